@@ -1,0 +1,122 @@
+// The renderer's shared steps and its reference path, which runs every block
+// through the genotype's own activation calls.
+#include "uPatternRenderer.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "uPatternRendererBlocks.h"
+
+namespace render_detail {
+
+TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int step,
+                         const TRenderOptions& options) {
+  if (step < 1) throw std::invalid_argument("The block size of a render must be at least 1");
+  genotype.ResetValues();
+
+  const double width = bitmap.Width();
+  const double height = bitmap.Height();
+  TRenderFrame frame;
+  frame.Step = step;
+  frame.Options = options;
+  frame.ScaleX = static_cast<float>(2.0 / width);
+  frame.ScaleY = static_cast<float>(2.0 / height);
+  frame.InverseSqrt2 = static_cast<float>(1.0 / std::sqrt(2.0));
+  frame.Aspect = static_cast<float>(width / height);
+  frame.HalfBlockX = static_cast<float>(step / width);
+  frame.HalfBlockY = static_cast<float>(step / height);
+  frame.BlockColumns = bitmap.Width() / step;
+  frame.BlockRows = bitmap.Height() / step;
+
+  genotype.InputNodes[0]->IsBias = true;
+  if (options.ModifyPerlin)
+    frame.NoiseModifier = static_cast<float>(genotype.ConnectList[0]->Weight + 1.0);
+  return frame;
+}
+
+int FedInputCount(const TRenderOptions& options) {
+  return 1 + (options.Coords ? 3 : 0) + (options.PerlinNoise ? 4 : 0);
+}
+
+void ComputeBlockInputs(const TRenderFrame& frame, const TNoise& noise, int bx, int by,
+                        TFedInputs& inputs) {
+  const double x = static_cast<float>(
+      (static_cast<double>(bx * frame.Step) * frame.ScaleX - 1.0 + frame.HalfBlockX) *
+      frame.Aspect);
+  const double y = static_cast<float>(static_cast<double>(by * frame.Step) * frame.ScaleY - 1.0 +
+                                      frame.HalfBlockY);
+  int count = 0;
+  inputs[count++] = 1.0;
+  if (frame.Options.Coords) {
+    inputs[count++] = x;
+    inputs[count++] = y;
+    inputs[count++] = static_cast<float>(std::sqrt(x * x + y * y) / frame.InverseSqrt2);
+  }
+  if (frame.Options.PerlinNoise) {
+    const double m = frame.NoiseModifier;
+    auto sample = [&](double scale, double offset, double z) {
+      return static_cast<double>(noise.Noise3D(static_cast<float>(scale * x + offset),
+                                               static_cast<float>(scale * y + offset),
+                                               static_cast<float>(z)));
+    };
+    inputs[count++] = sample(1, 10 * (m - 1), 0);
+    inputs[count++] = sample(2, 100 * m, 100 * m);
+    inputs[count++] = sample(4, 600 * m, 100 * m);
+    inputs[count++] = sample(8, 700 * m, 100 * m);
+  }
+}
+
+std::uint8_t ChannelByte(double output) {
+  return static_cast<std::uint8_t>(
+      static_cast<double>(FoldToUnit(static_cast<float>(output))) * 255.0);
+}
+
+double EvaluateThroughGenotype(TGenotype& genotype, const TFedInputs& inputs, int fedCount,
+                               bool useColor, int colorPass) {
+  genotype.ResetValues();
+  for (int i = 0; i < fedCount; ++i) genotype.AddInputValue(inputs[static_cast<std::size_t>(i)]);
+  if (useColor) {
+    const int count = genotype.InputNodes.Count();
+    const auto& selectors = ColorSelectors[static_cast<std::size_t>(colorPass)];
+    for (int i = 0; i < 3; ++i)
+      genotype.SetInputValue(count - 1 - i, selectors[static_cast<std::size_t>(i)]);
+  }
+  genotype.Iterate(-1);
+  return genotype.GetOutputValue(0);
+}
+
+}  // namespace render_detail
+
+using namespace render_detail;
+
+int InputCountFor(const TRenderOptions& options) {
+  return FedInputCount(options) + (options.UseColor ? 3 : 0);
+}
+
+float FoldToUnit(float value) {
+  // The loops below would never end on an infinity, and a NaN has no byte.
+  if (!std::isfinite(value)) throw EConvertError("A network output is not a finite number");
+  float v = value;
+  while (std::fabs(v) > 100) v = v / 100;
+  if (v > 1) v = 2 - v;
+  while (v < -1) v = v + 2;
+  return std::fabs(v);
+}
+
+void RenderGenotypeReference(TGenotype& genotype, TPixelBuffer& bitmap, int step,
+                             const TNoise& noise, const TRenderOptions& options) {
+  const TRenderFrame frame = BeginRender(genotype, bitmap, step, options);
+  const int fedCount = FedInputCount(options);
+  const int passes = ColorPassCount(options);
+  TFedInputs inputs{};
+  std::uint8_t channels[3] = {0, 0, 0};
+  for (int bx = 0; bx < frame.BlockColumns; ++bx) {
+    for (int by = 0; by < frame.BlockRows; ++by) {
+      ComputeBlockInputs(frame, noise, bx, by, inputs);
+      for (int pass = 0; pass < passes; ++pass)
+        channels[pass] = ChannelByte(
+            EvaluateThroughGenotype(genotype, inputs, fedCount, options.UseColor, pass));
+      FillBlock(bitmap, step, bx, by, BlockColor(channels, options.UseColor));
+    }
+  }
+}

@@ -1,0 +1,40 @@
+// Turns a genotype's network into a picture: the network is evaluated once
+// per square block of Step x Step pixels (three times in colour), at the
+// block's centre, and the block is filled with the resulting colour.
+#pragma once
+
+#include "Noise.h"
+#include "uNeatClasses.h"
+#include "uPixelBuffer.h"
+
+struct TRenderOptions {
+  bool UseColor = false;
+  bool Coords = true;
+  bool PerlinNoise = false;
+  bool ModifyPerlin = false;
+};
+
+// The number of input nodes an image genotype needs for these options.
+int InputCountFor(const TRenderOptions& options);
+
+// A triangle wave of period 2 with values in [0, 1]; magnitudes above 100
+// are first divided by 100 until they are at most 100.
+float FoldToUnit(float value);
+
+// Draws the genotype into the bitmap at its current size. Compiles the
+// network into flat arrays and evaluates many blocks at once on all render
+// threads; pixels and the genotype's final state (node values, IsBias,
+// InputCursor) are those RenderGenotypeReference gives, and so are its
+// failures.
+void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const TNoise& noise,
+                    const TRenderOptions& options);
+
+// The same picture through the genotype's own activation calls, one block
+// after the other.
+void RenderGenotypeReference(TGenotype& genotype, TPixelBuffer& bitmap, int step,
+                             const TNoise& noise, const TRenderOptions& options);
+
+// How many threads RenderGenotype uses; starts at the number of cores.
+// A count below 1 means the number of cores.
+void SetRenderThreadCount(int count);
+int RenderThreadCount();

@@ -1,0 +1,72 @@
+// What the reference and the fast renderer share: the per-render frame, the
+// inputs of one block, the channel bytes and the block fill. Internal to the
+// renderer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "uPatternRenderer.h"
+
+namespace render_detail {
+
+// Bias, x, y, d and four noise samples at most.
+inline constexpr int MaxFedInputs = 8;
+using TFedInputs = std::array<double, MaxFedInputs>;
+
+// The per-render constants; every float is rounded once as it is computed.
+struct TRenderFrame {
+  int Step = 1;
+  int BlockColumns = 0;
+  int BlockRows = 0;
+  float ScaleX = 0;
+  float ScaleY = 0;
+  float InverseSqrt2 = 0;
+  float Aspect = 0;
+  float HalfBlockX = 0;
+  float HalfBlockY = 0;
+  float NoiseModifier = 1;
+  TRenderOptions Options;
+};
+
+// The values before the first block: resets the network, marks input 0 as
+// the bias and reads the noise modifier, failing as those steps fail.
+TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int step,
+                         const TRenderOptions& options);
+
+// How many values FeedInputs adds for these options.
+int FedInputCount(const TRenderOptions& options);
+
+// The fed values of block (bx, by), widened to double, in feeding order.
+void ComputeBlockInputs(const TRenderFrame& frame, const TNoise& noise, int bx, int by,
+                        TFedInputs& inputs);
+
+// The selector triple for the last, second last and third last input of
+// colour pass 0 (red), 1 (green) or 2 (blue).
+inline constexpr std::array<std::array<double, 3>, 3> ColorSelectors = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+inline int ColorPassCount(const TRenderOptions& options) { return options.UseColor ? 3 : 1; }
+
+// trunc(FoldToUnit(output rounded to float) x 255).
+std::uint8_t ChannelByte(double output);
+
+// The block colour from the byte of each pass: grey or red, green, blue.
+inline std::uint32_t BlockColor(const std::uint8_t* channels, bool useColor) {
+  return useColor ? Color32(channels[0], channels[1], channels[2])
+                  : Color32(channels[0], channels[0], channels[0]);
+}
+
+inline void FillBlock(TPixelBuffer& bitmap, int step, int bx, int by, std::uint32_t color) {
+  const int width = bitmap.Width();
+  std::uint32_t* row = bitmap.Bits() + static_cast<std::size_t>(by) * step * width + bx * step;
+  for (int y = 0; y < step; ++y, row += width)
+    for (int x = 0; x < step; ++x) row[x] = color;
+}
+
+// One evaluation through the genotype's own calls: FeedInputs, the
+// selectors of the colour pass (when in colour), Iterate(-1), output 0.
+double EvaluateThroughGenotype(TGenotype& genotype, const TFedInputs& inputs, int fedCount,
+                               bool useColor, int colorPass);
+
+}  // namespace render_detail
