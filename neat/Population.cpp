@@ -1,22 +1,31 @@
 // The population component: generations, evaluation and the best individual.
 #include <cmath>
+#include <exception>
+#include <vector>
 
 #include "uNEATPlatform.h"
 #include "uNEATStrFunctions.h"
 #include "uNeatClasses.h"
 
 namespace {
-// Empties the genotypes and frees them; used where nothing may throw.
-void DestroyGenotypes(TGenotypeList& list) noexcept {
-  for (TGenotype* genotype : list) {
+// Returns every genotype's nodes and links to the cache and frees the
+// genotypes; the list is empty afterwards even when a genotype's bookkeeping
+// turns out broken, so it never holds freed genotypes. Returns the first
+// such failure.
+std::exception_ptr DestroyGenotypes(TGenotypeList& list) noexcept {
+  std::vector<TGenotype*> genotypes;
+  genotypes.swap(list.Items());
+  std::exception_ptr failure;
+  for (TGenotype* genotype : genotypes) {
     try {
       genotype->ClearGenes();
     } catch (...) {
       // The genotype's destructor frees whatever ClearGenes left behind.
+      if (!failure) failure = std::current_exception();
     }
     delete genotype;
   }
-  list.Clear();
+  return failure;
 }
 }  // namespace
 
@@ -43,11 +52,7 @@ void TNEATPopulation::ClearGenotypes() {
   ClearSplitInnovations();
   NEATAssert(Genotypes->Empty() || Genotypes->Count() == PopulationSize, "Genotypes have dissappeared!",
              NEATUnitName);
-  for (TGenotype* genotype : *Genotypes) {
-    genotype->ClearGenes();
-    delete genotype;
-  }
-  Genotypes->Clear();
+  if (std::exception_ptr failure = DestroyGenotypes(*Genotypes)) std::rethrow_exception(failure);
 }
 
 void TNEATPopulation::CreateInitialPopulation() {
@@ -124,6 +129,8 @@ void TNEATPopulation::CreateFitnessMonitor() {
   if (!UseFitnessMonitor || FitnessMonitor) return;
   FitnessMonitor = NEATPlatform().CreateFitnessMonitor(*this);
   if (!FitnessMonitor) return;
+  // The population frees its monitor, whoever the host made its owner.
+  if (FitnessMonitor->Owner() != this) InsertComponent(FitnessMonitor);
   FitnessMonitor->Population = this;
   NEATPlatform().ShowFitnessMonitor(*FitnessMonitor);
   FitnessMonitor->SetTargetFitness(TargetFitness);

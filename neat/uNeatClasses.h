@@ -394,6 +394,8 @@ class TNEATPopulation : public TComponent {
 
  private:
   double FSurvivalThreshold = 0.4;
+  // A StartRun call is on the stack (Running alone is cleared by StopRun).
+  bool FStartRunActive = false;
 };
 
 // The abstract fitness monitor window the population reports to. The
