@@ -135,9 +135,13 @@ void LayoutNodes(std::vector<TLayoutNode>& nodes, int maxNodeDepth, bool jitterN
   }
 }
 
-int ScreenX(double x) { return TruncPlus(x, CanvasMargin); }
+int ScreenX(double x) {
+  return TruncPlus(x, CanvasMargin);
+}
 
-int ScreenY(double y) { return TruncPlus(2 * y, CanvasMargin); }
+int ScreenY(double y) {
+  return TruncPlus(2 * y, CanvasMargin);
+}
 
 void DrawGenotype(TGenotype& genotype, TGenotypeCanvas& canvas, bool ShowNodeNumbers,
                   bool ShowConnectNumbers, bool ShowValues, bool JitterNodes) {

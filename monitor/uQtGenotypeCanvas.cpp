@@ -6,10 +6,14 @@
 
 namespace {
 
-QColor ToQColor(TCanvasColor color) { return QColor(color.Red, color.Green, color.Blue); }
+QColor ToQColor(TCanvasColor color) {
+  return QColor(color.Red, color.Green, color.Blue);
+}
 
 // Pixel centres, so that antialiased thin strokes stay sharp.
-QPointF PixelCentre(QPoint point) { return QPointF(point) + QPointF(0.5, 0.5); }
+QPointF PixelCentre(QPoint point) {
+  return QPointF(point) + QPointF(0.5, 0.5);
+}
 
 }  // namespace
 
@@ -32,24 +36,34 @@ void TQPainterGenotypeCanvas::FillRect(const TCanvasRect& rect) {
                     FBrush);
 }
 
-void TQPainterGenotypeCanvas::SetBrushColor(TCanvasColor color) { FBrush.setColor(ToQColor(color)); }
+void TQPainterGenotypeCanvas::SetBrushColor(TCanvasColor color) {
+  FBrush.setColor(ToQColor(color));
+}
 
-void TQPainterGenotypeCanvas::SetPenColor(TCanvasColor color) { FPen.setColor(ToQColor(color)); }
+void TQPainterGenotypeCanvas::SetPenColor(TCanvasColor color) {
+  FPen.setColor(ToQColor(color));
+}
 
-void TQPainterGenotypeCanvas::SetPenWidth(int width) { FPen.setWidth(width); }
+void TQPainterGenotypeCanvas::SetPenWidth(int width) {
+  FPen.setWidth(width);
+}
 
-void TQPainterGenotypeCanvas::SetPenStyleSolid() { FPen.setStyle(Qt::SolidLine); }
+void TQPainterGenotypeCanvas::SetPenStyleSolid() {
+  FPen.setStyle(Qt::SolidLine);
+}
 
 void TQPainterGenotypeCanvas::Ellipse(const TCanvasRect& box) {
   // The box's right and bottom edges lie outside the ellipse, as with the
   // one-pixel outline drawn along the pixel centres inside it.
   FPainter.setPen(FPen);
   FPainter.setBrush(FBrush);
-  FPainter.drawEllipse(QRectF(box.Left + 0.5, box.Top + 0.5, box.Right - box.Left - 1,
-                              box.Bottom - box.Top - 1));
+  FPainter.drawEllipse(
+      QRectF(box.Left + 0.5, box.Top + 0.5, box.Right - box.Left - 1, box.Bottom - box.Top - 1));
 }
 
-void TQPainterGenotypeCanvas::MoveTo(int x, int y) { FPenPosition = QPoint(x, y); }
+void TQPainterGenotypeCanvas::MoveTo(int x, int y) {
+  FPenPosition = QPoint(x, y);
+}
 
 void TQPainterGenotypeCanvas::LineTo(int x, int y) {
   const QPoint target(x, y);

@@ -45,8 +45,12 @@ constexpr double Third = 400.0 / 3;
 INSTANTIATE_TEST_SUITE_P(
     Layouts, LayoutTest,
     ::testing::Values(
-        TLayoutCase{"ThreeInputsOneHiddenOneOutput", {0, 0, 0, 50, 100}, 3, {100, 200, 300, 200, 200}},
-        TLayoutCase{"LayersInterleavedInTheList", {0, 100, 0, 100, 0}, 2, {100, Third, 200, 2 * Third, 300}},
+        TLayoutCase{
+            "ThreeInputsOneHiddenOneOutput", {0, 0, 0, 50, 100}, 3, {100, 200, 300, 200, 200}},
+        TLayoutCase{"LayersInterleavedInTheList",
+                    {0, 100, 0, 100, 0},
+                    2,
+                    {100, Third, 200, 2 * Third, 300}},
         TLayoutCase{"DepthZeroLeavesEveryNodeAtZero", {0, 50, 100}, 0, {0, 0, 0}},
         // Too small a depth: the output layer is never reached.
         TLayoutCase{"DepthBelowTheLayerCount", {0, 50, 100}, 2, {200, 200, 0}},
@@ -55,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Positions no layer search can reach keep 0.
         TLayoutCase{"PositionsOutsideZeroToHundred", {-5, 0, 150, 100}, 3, {0, 200, 0, 200}},
         TLayoutCase{"NoNodes", {}, 3, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(ScreenMappingTest, TruncatesTowardZeroAndDoublesTheLayerPosition) {
   EXPECT_EQ(ScreenX(0), 20);
@@ -77,7 +81,9 @@ class DrawGenotypeTest : public ::testing::Test {
  protected:
   void SetUp() override { SetDecimalSeparator('.'); }
 
-  std::unique_ptr<TGenotype> Make(std::string_view text) { return GenotypeFromText(Population, text); }
+  std::unique_ptr<TGenotype> Make(std::string_view text) {
+    return GenotypeFromText(Population, text);
+  }
 
   TTestPopulation Population;
   TRecordingCanvas Canvas;
@@ -106,9 +112,16 @@ TEST_F(DrawGenotypeTest, LayoutExampleLandsOnTheCanvasAndInTheGenotype) {
                                              "ellipse 215,215 225,225",
                                          }));
   EXPECT_THAT(Canvas.CallsOf("brush"), ElementsAreArray({
-                                           "brush blue", "brush white", "brush blue", "brush white",
-                                           "brush blue", "brush white", "brush white", "brush white",
-                                           "brush green", "brush white",
+                                           "brush blue",
+                                           "brush white",
+                                           "brush blue",
+                                           "brush white",
+                                           "brush blue",
+                                           "brush white",
+                                           "brush white",
+                                           "brush white",
+                                           "brush green",
+                                           "brush white",
                                        }));
 }
 
@@ -136,22 +149,46 @@ TEST_F(DrawGenotypeTest, WholeDrawingWithEveryLabel) {
   EXPECT_THAT(Canvas.Calls, ElementsAreArray({
                                 "fill 0,0 441,241",
                                 // link 0: weight -2.7
-                                "pen red", "width 3", "move 153,20", "line 220,220",
-                                "text 180,114 0", "text 186,120 -2.70",
-                                "width 1", "pen black", "solid",
+                                "pen red",
+                                "width 3",
+                                "move 153,20",
+                                "line 220,220",
+                                "text 180,114 0",
+                                "text 186,120 -2.70",
+                                "width 1",
+                                "pen black",
+                                "solid",
                                 // link 1: weight 0
-                                "pen red", "width 1", "move 286,20", "line 220,220",
-                                "text 247,114 1", "text 253,120 0.00",
-                                "width 1", "pen black", "solid",
+                                "pen red",
+                                "width 1",
+                                "move 286,20",
+                                "line 220,220",
+                                "text 247,114 1",
+                                "text 253,120 0.00",
+                                "width 1",
+                                "pen black",
+                                "solid",
                                 // node 0
-                                "brush yellow", "ellipse 148,15 158,25", "brush white",
-                                "text 158,15 0", "text 158,28 1.00", "text 158,41 1.00",
+                                "brush yellow",
+                                "ellipse 148,15 158,25",
+                                "brush white",
+                                "text 158,15 0",
+                                "text 158,28 1.00",
+                                "text 158,41 1.00",
                                 // node 1
-                                "brush blue", "ellipse 281,15 291,25", "brush white",
-                                "text 291,15 1", "text 291,28 0.25", "text 291,41 0.25",
+                                "brush blue",
+                                "ellipse 281,15 291,25",
+                                "brush white",
+                                "text 291,15 1",
+                                "text 291,28 0.25",
+                                "text 291,41 0.25",
                                 // node 2
-                                "brush green", "ellipse 215,215 225,225", "brush white",
-                                "text 225,215 2", "text 225,228 0.50", "text 225,241 -1.00",
+                                "brush green",
+                                "ellipse 215,215 225,225",
+                                "brush white",
+                                "text 225,215 2",
+                                "text 225,228 0.50",
+                                "text 225,241 -1.00",
                             }));
 }
 
@@ -185,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // What God Mode shows.
                       TLabelCase{false, true, false, {"text 214,114 5"}},
                       TLabelCase{true, false, false, {"text 225,15 0", "text 225,215 1"}},
-                      TLabelCase{false, false, true,
+                      TLabelCase{false,
+                                 false,
+                                 true,
                                  {"text 220,120 1.25", "text 225,28 0.00", "text 225,41 0.00",
                                   "text 225,228 0.50", "text 225,241 -1.00"}}));
 
@@ -298,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         TMissingNodeCase{"MissingHead", 0, 12, "HeadNodeID (12) could not be located!"},
         // The tail is looked up first.
         TMissingNodeCase{"BothMissing", 7, 8, "TailNodeID (7) could not be located!"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST_F(DrawGenotypeTest, DisabledLinkToAMissingNodeIsSkipped) {
   auto genotype = Make("I 0\nO 1\n");

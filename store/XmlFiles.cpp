@@ -1,0 +1,120 @@
+// Reading a document's file, and replacing it so that no failure or crash in
+// the middle leaves a truncated store behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "XmlFormat.h"
+#include "uXmlDocument.h"
+
+namespace {
+
+[[noreturn]] void RaiseFileError(const std::string& action, const std::string& fileName,
+                                 int error) {
+  throw EXmlError("Cannot " + action + " '" + fileName + "': " + std::strerror(error));
+}
+
+// Closes the descriptor and removes the temporary file unless the save got
+// as far as the rename.
+class TTemporaryFile {
+ public:
+  explicit TTemporaryFile(std::string pattern) : FName(std::move(pattern)) {
+    FDescriptor = mkstemp(FName.data());
+    if (FDescriptor < 0) FName.clear();
+  }
+  ~TTemporaryFile() {
+    if (FDescriptor >= 0) close(FDescriptor);
+    if (!FName.empty()) unlink(FName.c_str());
+  }
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  bool Created() const { return FDescriptor >= 0; }
+  int Descriptor() const { return FDescriptor; }
+  const std::string& Name() const { return FName; }
+  // Closes the file and reports the error of the close, or 0.
+  int Close() {
+    const int result = close(FDescriptor);
+    FDescriptor = -1;
+    return result == 0 ? 0 : errno;
+  }
+  // The file now lives under another name; nothing to remove.
+  void Release() { FName.clear(); }
+
+ private:
+  std::string FName;
+  int FDescriptor = -1;
+};
+
+int WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// The mode a newly created file would get: what the umask leaves of rw-rw-rw-.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string ReadFileContents(const std::string& fileName) {
+  const int descriptor = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) RaiseFileError("read", fileName, errno);
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = read(descriptor, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int error = errno;
+      close(descriptor);
+      RaiseFileError("read", fileName, error);
+    }
+    if (count == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(descriptor);
+  return contents;
+}
+
+void ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
+  const std::filesystem::path target(fileName);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  TTemporaryFile temporary((folder / (target.filename().string() + ".tmp-XXXXXX")).string());
+  if (!temporary.Created()) RaiseFileError("create a temporary file in", folder.string(), errno);
+
+  struct stat existing {};
+  const mode_t mode =
+      stat(fileName.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
+  if (fchmod(temporary.Descriptor(), mode) != 0) RaiseFileError("save", fileName, errno);
+  if (const int error = WriteAll(temporary.Descriptor(), bytes))
+    RaiseFileError("save", fileName, error);
+  if (fsync(temporary.Descriptor()) != 0) RaiseFileError("save", fileName, errno);
+  if (const int error = temporary.Close()) RaiseFileError("save", fileName, error);
+  if (std::rename(temporary.Name().c_str(), fileName.c_str()) != 0)
+    RaiseFileError("save", fileName, errno);
+  temporary.Release();
+
+  // Makes the rename itself durable. The new file is in place already, so a
+  // folder that cannot be flushed (some file systems refuse) is no failure.
+  const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderDescriptor >= 0) {
+    fsync(folderDescriptor);
+    close(folderDescriptor);
+  }
+}

@@ -1,0 +1,48 @@
+// Inner parts of the XML document: text encodings, the readable layout and
+// the safe replacement of a file. Only store/ sources include this.
+#pragma once
+
+#include <iconv.h>
+
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+// The bytes of a document as UTF-8 without a byte order mark. The encoding
+// comes from a byte order mark, else from the declaration, else UTF-8. Throws
+// EXmlError naming SourceName and the position of a byte the encoding does
+// not allow.
+std::string DecodeXmlBytes(std::string_view bytes, const std::string& sourceName);
+
+// 1-based line and column (in characters) of Offset in UTF-8 Text.
+void XmlTextPosition(std::string_view text, std::size_t offset, int& line, int& column);
+
+// Appends UTF-8 text to a Windows-1252 byte string.
+class TWindows1252Encoder {
+ public:
+  enum TContext { ecName, ecText, ecAttributeValue };
+
+  TWindows1252Encoder();
+  ~TWindows1252Encoder();
+  TWindows1252Encoder(const TWindows1252Encoder&) = delete;
+  TWindows1252Encoder& operator=(const TWindows1252Encoder&) = delete;
+
+  // Names are written as they are and fail (EXmlError) on a character the
+  // code page cannot hold. Text and attribute values are escaped, and such
+  // characters become numeric character references.
+  void Append(std::string& out, std::string_view utf8, TContext context);
+
+ private:
+  iconv_t FConverter;
+};
+
+// The whole document below the declaration, Root being its element.
+std::string ReadableLayoutText(const pugi::xml_node& root);
+
+// Writes Bytes to a temporary file in FileName's folder, flushes it, renames
+// it over FileName and flushes the folder. Throws EXmlError; the previous
+// file is then untouched.
+void ReplaceFileContents(const std::string& fileName, std::string_view bytes);
+
+// The whole content of a file; EXmlError when it cannot be read.
+std::string ReadFileContents(const std::string& fileName);

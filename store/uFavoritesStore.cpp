@@ -1,0 +1,167 @@
+#include "uFavoritesStore.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "XmlFormat.h"
+#include "uNEATToXML.h"
+
+namespace {
+
+constexpr const char* StoreFileName = "Images.xml";
+constexpr const char* RootName = "Genotypes";
+constexpr const char* CollectionName = "Collection";
+constexpr const char* EntryName = "Genotype";
+
+bool IsNamed(TXmlNode element, std::string_view name) {
+  const std::string elementName = element.Name();
+  return std::equal(elementName.begin(), elementName.end(), name.begin(), name.end(),
+                    [](char a, char b) {
+                      auto lower = [](char c) {
+                        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                      };
+                      return lower(a) == lower(b);
+                    });
+}
+
+// A name beside Path that says what the file is and when it was found so,
+// and that no file has yet.
+std::string UnreadableFileName(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".unreadable-" + stamp;
+  std::string candidate = base;
+  for (int number = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate));
+       ++number)
+    candidate = base + "-" + std::to_string(number);
+  return candidate;
+}
+
+}  // namespace
+
+std::string FavoritesStorePath() {
+  return (std::filesystem::current_path() / StoreFileName).string();
+}
+
+TFavoritesStore::TFavoritesStore(std::string path) : FPath(std::move(path)) {}
+
+std::string TFavoritesStore::Path() const {
+  return FPath.empty() ? FavoritesStorePath() : FPath;
+}
+
+void TFavoritesStore::Open() {
+  const std::string path = Path();
+  FUnreadableFile.clear();
+  FDocument.CreateRoot(RootName);
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return;
+  try {
+    FDocument.LoadFromFile(path);
+  } catch (const EXmlError&) {
+    FUnreadableFile = path;
+    throw;
+  }
+}
+
+std::string TFavoritesStore::Save() {
+  const std::string path = Path();
+  FKeptUnreadableAs.clear();
+  // Fails before anything on disk changes when the document cannot be written.
+  const std::string text = FDocument.SaveToText();
+  if (!FUnreadableFile.empty() && FUnreadableFile == path &&
+      std::filesystem::exists(std::filesystem::symlink_status(path))) {
+    const std::string keptAs = UnreadableFileName(path);
+    std::error_code error;
+    std::filesystem::rename(path, keptAs, error);
+    if (error)
+      throw EXmlError("Cannot keep the unreadable store '" + path + "' as '" + keptAs +
+                      "': " + error.message());
+    FKeptUnreadableAs = keptAs;
+  }
+  FUnreadableFile.clear();
+  ReplaceFileContents(path, text);
+  return FKeptUnreadableAs;
+}
+
+TXmlNode TFavoritesStore::Root() const {
+  const TXmlNode root = FDocument.Root();
+  if (!root) throw EListError("The favourites store is not open");
+  return root;
+}
+
+std::vector<TFavoriteCollection> TFavoritesStore::Collections() const {
+  std::vector<TFavoriteCollection> collections;
+  const TXmlNode root = FDocument.Root();
+  if (!root) return collections;
+  for (const TXmlNode child : root.Children())
+    if (IsNamed(child, CollectionName)) collections.push_back({child, child.Attribute("Name")});
+  return collections;
+}
+
+std::vector<TFavoriteEntry> TFavoritesStore::Entries(TXmlNode collection) const {
+  std::vector<TFavoriteEntry> entries;
+  for (const TXmlNode child : collection.Children())
+    if (IsNamed(child, EntryName))
+      entries.push_back({child, child.ReadString("Name", ""), child.ReadBool("Coords", false),
+                         child.ReadBool("PerlinNoise", false)});
+  return entries;
+}
+
+TXmlNode TFavoritesStore::FindCollection(std::string_view name) const {
+  for (const TFavoriteCollection& collection : Collections())
+    if (collection.Name == name) return collection.Element;
+  return TXmlNode();
+}
+
+TXmlNode TFavoritesStore::FindEntry(TXmlNode collection, std::string_view name) const {
+  for (const TFavoriteEntry& entry : Entries(collection))
+    if (entry.Name == name) return entry.Element;
+  return TXmlNode();
+}
+
+TXmlNode TFavoritesStore::AddCollection(std::string_view name) {
+  TXmlNode collection = Root().AddChild(CollectionName);
+  collection.SetAttribute("Name", name);
+  return collection;
+}
+
+TXmlNode TFavoritesStore::AddEntry(TXmlNode collection, std::string_view name,
+                                   const TGenotype& genotype, bool coords, bool perlinNoise) {
+  TXmlNode entry = collection.AddChild(EntryName);
+  try {
+    entry.WriteString("Name", name);
+    entry.WriteBool("Coords", coords);
+    entry.WriteBool("PerlinNoise", perlinNoise);
+    GenotypeToXML(genotype, entry);
+  } catch (...) {
+    collection.RemoveChild(entry);
+    throw;
+  }
+  return entry;
+}
+
+void TFavoritesStore::RenameCollection(TXmlNode collection, std::string_view name) {
+  collection.SetAttribute("Name", name);
+}
+
+void TFavoritesStore::RenameEntry(TXmlNode entry, std::string_view name) {
+  entry.WriteString("Name", name);
+}
+
+void TFavoritesStore::MoveEntry(TXmlNode entry, TXmlNode collection) {
+  entry.MoveTo(collection);
+}
+
+void TFavoritesStore::Delete(TXmlNode element) {
+  const TXmlNode parent = element.Parent();
+  if (!parent) throw EListError("The root of the favourites store cannot be deleted");
+  TXmlNode(parent).RemoveChild(element);
+}
+
+void TFavoritesStore::LoadEntry(TXmlNode entry, TGenotype& genotype) const {
+  XMLToGenotype(genotype, entry);
+}

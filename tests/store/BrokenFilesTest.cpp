@@ -1,0 +1,160 @@
+// Broken store files: each gives a clear error that names the problem, and
+// nothing on disk changes.
+#include <gtest/gtest.h>
+
+#include "uFavoritesStore.h"
+#include "uGenotypeText.h"
+#include "uStoreTestSupport.h"
+
+namespace {
+
+enum TStage { bsOpen, bsLoadEntry };
+
+struct TBrokenFile {
+  const char* Name;
+  std::string Bytes;
+  TStage Stage;
+  // A part of the error message.
+  const char* Message;
+};
+
+void PrintTo(const TBrokenFile& file, std::ostream* stream) {
+  *stream << file.Name;
+}
+
+std::string StoreWithEntry(const std::string& entry) {
+  return "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Genotypes>\r\n  <Collection "
+         "Name=\"C\">\r\n" +
+         entry + "\r\n  </Collection>\r\n</Genotypes>\r\n";
+}
+
+std::string NodeEntry(const std::string& idAttribute, const std::string& extra = "") {
+  return "<Genotype MaxNodeDepth=\"1\"><Node " + idAttribute +
+         " TransferFunction=\"Sigmoid\" NodeType=\"input\"/>" + extra + "</Genotype>";
+}
+
+std::string LinkEntry(const std::string& innovation, const std::string& weight) {
+  return "<Genotype MaxNodeDepth=\"1\"><Node ID=\"0\" TransferFunction=\"Sigmoid\" "
+         "NodeType=\"input\"/>"
+         "<Link InnovationID=\"" +
+         innovation + "\"><Weight>" + weight +
+         "</Weight><HeadNodeID>0</HeadNodeID><TailNodeID>0</TailNodeID></Link></Genotype>";
+}
+
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
+std::vector<TBrokenFile> BrokenFiles() {
+  const std::string good = ReadBytes(TestDataFile("SmallStore.xml"));
+  return {
+      {"Malformed", "<Genotypes>\r\n  <Collection Name=\"A\">\r\n</Genotypes>\r\n", bsOpen,
+       "line 3, column 3: Start-end tags mismatch"},
+      {"UnquotedAttribute", "<Genotypes><Collection Name=A/></Genotypes>", bsOpen,
+       "line 1, column 29: Error parsing element attribute"},
+      {"Truncated", good.substr(0, good.size() / 2), bsOpen,
+       "the file ends before the document is complete"},
+      {"Empty", "", bsOpen, "no root element"},
+      {"TwoRoots", "<Genotypes/>\r\n<Genotypes/>\r\n", bsOpen,
+       "line 2, column 2: a second root element 'Genotypes' after 'Genotypes'"},
+      {"TextAfterRoot", "<Genotypes/>\r\nstray", bsOpen,
+       "line 2, column 1: text outside the root element"},
+      {"AttributeTwice", "<Genotypes><Collection Name=\"a\" Name=\"b\"/></Genotypes>", bsOpen,
+       "the attribute 'Name' appears twice in element 'Collection'"},
+      {"DeepNesting", Nested(100000), bsOpen, "elements nested more than 256 levels deep"},
+      {"InvalidUtf8",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Genotypes>\n<x>\xFF</x></Genotypes>", bsOpen,
+       "line 3, column 4: byte 0xFF is not valid in encoding 'UTF-8'"},
+      {"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"klingon\"?><Genotypes/>", bsOpen,
+       "the encoding 'klingon' is not supported"},
+      {"IDNotANumber", StoreWithEntry(NodeEntry("ID=\"abc\"")), bsLoadEntry,
+       "Node element 1, attribute ID: 'abc' is not a valid integer value"},
+      {"IDMissing", StoreWithEntry(NodeEntry("")), bsLoadEntry,
+       "Node element 1, attribute ID: '' is not a valid integer value"},
+      {"IDNegative", StoreWithEntry(NodeEntry("ID=\"-2\"")), bsLoadEntry,
+       "Node element 1, attribute ID: -2 is out of range (-1, or 0 to 2147483646)"},
+      {"IDOverflowsWhenRaised", StoreWithEntry(NodeEntry("ID=\"2147483647\"")), bsLoadEntry,
+       "attribute ID: 2147483647 is out of range"},
+      {"IDBeyondInteger", StoreWithEntry(NodeEntry("ID=\"99999999999\"")), bsLoadEntry,
+       "'99999999999' is not a valid integer value"},
+      {"IDTwice",
+       StoreWithEntry(NodeEntry("ID=\"0\"", "<Node ID=\"0\" TransferFunction=\"Sigmoid\"/>")),
+       bsLoadEntry, "Node element 2: node ID 0 is given twice. Duplicates are not allowed!"},
+      {"InnovationOverflowsWhenRaised", StoreWithEntry(LinkEntry("2147483647", "1")), bsLoadEntry,
+       "Link element 1, attribute InnovationID: 2147483647 is out of range"},
+      {"InnovationNegative", StoreWithEntry(LinkEntry("-7", "1")), bsLoadEntry,
+       "attribute InnovationID: -7 is out of range"},
+      {"InnovationNotANumber", StoreWithEntry(LinkEntry("1.5", "1")), bsLoadEntry,
+       "Link element 1, attribute InnovationID: '1.5' is not a valid integer value"},
+      {"MaxNodeDepthNegative",
+       StoreWithEntry("<Genotype MaxNodeDepth=\"-1\"><Node ID=\"0\" "
+                      "TransferFunction=\"Sigmoid\"/></Genotype>"),
+       bsLoadEntry, "Genotype element, attribute MaxNodeDepth: -1 is below 0"},
+      {"MaxNodeDepthMissing",
+       StoreWithEntry("<Genotype><Node ID=\"0\" TransferFunction=\"Sigmoid\"/></Genotype>"),
+       bsLoadEntry, "Genotype element, attribute MaxNodeDepth: '' is not a valid integer value"},
+      {"WeightNaN", StoreWithEntry(LinkEntry("0", "nan")), bsLoadEntry,
+       "Link element 1: Weight 'nan' is not a finite number"},
+      {"WeightInfinite", StoreWithEntry(LinkEntry("0", "-INF")), bsLoadEntry,
+       "Link element 1: Weight '-INF' is not a finite number"},
+      {"WeightOverflows", StoreWithEntry(LinkEntry("0", "1,5E999")), bsLoadEntry,
+       "Link element 1: Weight '1,5E999' is not a finite number"},
+      {"PositionInfinite",
+       StoreWithEntry("<Genotype MaxNodeDepth=\"1\"><Node ID=\"0\" TransferFunction=\"Sigmoid\">"
+                      "<XPos>inf</XPos></Node></Genotype>"),
+       bsLoadEntry, "Node element 1: XPos 'inf' is not a finite number"},
+      {"UnknownTransferFunction",
+       StoreWithEntry(
+           "<Genotype MaxNodeDepth=\"1\"><Node ID=\"0\" TransferFunction=\"Tanh\"/></Genotype>"),
+       bsLoadEntry, "Node element 1: the transfer function 'Tanh' is not registered"},
+  };
+}
+
+class BrokenFileTest : public testing::TestWithParam<TBrokenFile> {
+ protected:
+  void SetUp() override { RegisterGaussianTransferFunction(); }
+};
+
+TEST_P(BrokenFileTest, GivesItsErrorAndChangesNothing) {
+  const TBrokenFile& broken = GetParam();
+  TTemporaryFolder folder;
+  const std::string path = folder.File("Images.xml");
+  WriteBytes(path, broken.Bytes);
+  TTestPopulation population;
+  TGenotype genotype(&population);
+  std::string message;
+  try {
+    TFavoritesStore store(path);
+    store.Open();
+    ASSERT_EQ(broken.Stage, bsLoadEntry) << "opened without an error";
+    const TXmlNode entry = store.Entries(store.Collections().at(0).Element).at(0).Element;
+    store.LoadEntry(entry, genotype);
+    ADD_FAILURE() << "read without an error";
+  } catch (const EXmlError& error) {
+    EXPECT_EQ(broken.Stage, bsOpen) << error.what();
+    message = error.what();
+  } catch (const EConvertError& error) {
+    message = error.what();
+  } catch (const EListError& error) {
+    message = error.what();
+  }
+  EXPECT_NE(message.find(broken.Message), std::string::npos) << message;
+  if (broken.Stage == bsOpen) {
+    EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+  }
+  EXPECT_EQ(ReadBytes(path), broken.Bytes);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Images.xml"});
+  EXPECT_EQ(genotype.NodeList.Count(), 0);
+  EXPECT_EQ(population.NextNodeID, 0);
+  EXPECT_EQ(population.NextInnovation, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, BrokenFileTest, testing::ValuesIn(BrokenFiles()),
+                         [](const testing::TestParamInfo<TBrokenFile>& test) {
+                           return test.param.Name;
+                         });
+
+}  // namespace
