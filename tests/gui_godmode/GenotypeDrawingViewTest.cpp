@@ -1,9 +1,7 @@
 // The diagram on Qt: what the drawing view's picture holds after a drawing.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPainter>
-#include <memory>
 
 #include "uGenotypeText.h"
 #include "uNEATStrFunctions.h"
@@ -11,14 +9,8 @@
 
 namespace {
 
-class QtGenotypeCanvasTest : public ::testing::Test {
+class GenotypeDrawingViewTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "visaro_drawing_widget_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) Application = std::make_unique<QApplication>(argc, argv);
-  }
   void SetUp() override { SetDecimalSeparator('.'); }
 
   static QColor At(const TGenotypeDrawingView& view, int x, int y) {
@@ -33,7 +25,6 @@ class QtGenotypeCanvasTest : public ::testing::Test {
     return false;
   }
 
-  static inline std::unique_ptr<QApplication> Application;
   TTestPopulation Population;
 };
 
@@ -49,7 +40,7 @@ constexpr const char* Network = R"(
   depth 3
 )";
 
-TEST_F(QtGenotypeCanvasTest, PictureShowsNodesLinksAndLabels) {
+TEST_F(GenotypeDrawingViewTest, PictureShowsNodesLinksAndLabels) {
   auto genotype = GenotypeFromText(Population, Network);
   TGenotypeDrawingView view(nullptr, QSize(417, 249));
   EXPECT_EQ(view.size(), QSize(417, 249));
@@ -66,7 +57,7 @@ TEST_F(QtGenotypeCanvasTest, PictureShowsNodesLinksAndLabels) {
   EXPECT_FALSE(HasDarkPixel(view.Picture(), QRect(300, 100, 40, 40)));
 }
 
-TEST_F(QtGenotypeCanvasTest, FailedDrawingKeepsWhatWasDrawnAndReplacesTheOldPicture) {
+TEST_F(GenotypeDrawingViewTest, FailedDrawingKeepsWhatWasDrawnAndReplacesTheOldPicture) {
   auto genotype = GenotypeFromText(Population, Network);
   TGenotypeDrawingView view(nullptr, QSize(417, 249));
   view.ShowGenotype(*genotype, false, false, false, false);
@@ -87,7 +78,7 @@ TEST_F(QtGenotypeCanvasTest, FailedDrawingKeepsWhatWasDrawnAndReplacesTheOldPict
   EXPECT_EQ(At(view, 145, 70), QColor(255, 255, 255)) << "the old drawing is gone";
 }
 
-TEST_F(QtGenotypeCanvasTest, ClipRectIsTheDeviceOrThePaintersClip) {
+TEST_F(GenotypeDrawingViewTest, ClipRectIsTheDeviceOrThePaintersClip) {
   QImage image(50, 30, QImage::Format_RGB32);
   QPainter painter(&image);
   TQPainterGenotypeCanvas canvas(painter);
