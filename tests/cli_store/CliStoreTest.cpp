@@ -1,0 +1,286 @@
+// visaro-cli list and render, run as the user runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Noise.h"
+#include "uFavoritesStore.h"
+#include "uImageFiles.h"
+#include "uPatternRenderer.h"
+
+namespace {
+
+// Node and link lines of an image genotype with the bias, the three
+// coordinate inputs and ExtraInputs more, one hidden node and one output.
+std::string ImageGenes(int extraInputs) {
+  std::string genes;
+  const int inputs = 4 + extraInputs;
+  for (int id = 0; id < inputs; ++id)
+    genes +=
+        "<Node ID=\"" + std::to_string(id) +
+        "\" TransferFunction=\"Sigmoid\" NodeType=\"input\"><XPos>0</XPos><YPos>0</YPos></Node>\n";
+  const std::string hidden = std::to_string(inputs);
+  const std::string output = std::to_string(inputs + 1);
+  genes += "<Node ID=\"" + hidden + "\" TransferFunction=\"Gaussian\" NodeType=\"hidden\"/>\n";
+  genes += "<Node ID=\"" + output + "\" TransferFunction=\"Sigmoid\" NodeType=\"output\"/>\n";
+  auto link = [&](int innovation, int tail, const std::string& head, const char* weight) {
+    genes += "<Link InnovationID=\"" + std::to_string(innovation) + "\"><Weight>" + weight +
+             "</Weight><HeadNodeID>" + head + "</HeadNodeID><TailNodeID>" + std::to_string(tail) +
+             "</TailNodeID></Link>\n";
+  };
+  link(0, 1, hidden, "2,5");
+  link(1, 2, hidden, "-1.75");
+  link(2, 3, output, "3");
+  link(3, std::stoi(hidden), output, "1.5");
+  for (int i = 0; i < extraInputs; ++i) link(4 + i, 4 + i, output, "2");
+  return genes;
+}
+
+std::string Entry(const std::string& name, const char* coords, const char* perlin,
+                  const std::string& genes) {
+  return "<Genotype MaxNodeDepth=\"3\"><Name>" + name + "</Name><Coords>" + coords +
+         "</Coords><PerlinNoise>" + perlin + "</PerlinNoise><Fitness>0</Fitness>\n" + genes +
+         "</Genotype>\n";
+}
+
+std::string StoreText() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Genotypes>\n<Collection "
+         "Name=\"Abstract\">\n" +
+         Entry("Grey rings", "True", "False", ImageGenes(0)) +
+         Entry("Noisy", "True", "True", ImageGenes(4)) +
+         Entry("Noisy colour", "True", "True", ImageGenes(7)) +
+         Entry("No output", "True", "False",
+               "<Node ID=\"0\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>"
+               "<Node ID=\"1\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>"
+               "<Node ID=\"2\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>"
+               "<Node ID=\"3\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>") +
+         Entry("Bad ID", "True", "False", "<Node ID=\"-5\" TransferFunction=\"Sigmoid\"/>") +
+         "</Collection>\n<Collection Name=\"Späte Ideen\"/>\n"
+         "<Collection Name=\"Abstract\"><Genotype "
+         "MaxNodeDepth=\"0\"><Name>second</Name></Genotype></Collection>\n"
+         "</Genotypes>\n";
+}
+
+struct TRun {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Error;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class CliStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "visaro-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Folder = pattern;
+    std::ofstream(Folder / "Images.xml", std::ios::binary) << StoreText();
+    RegisterGaussianTransferFunction();
+  }
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+
+  // Runs visaro-cli in the test's folder.
+  TRun Run(const std::vector<std::string>& arguments) const {
+    std::string command = "cd " + Quoted(Folder.string()) + " && " + Quoted(VISARO_CLI);
+    for (const std::string& argument : arguments) {
+      command += ' ';
+      command += Quoted(argument);
+    }
+    command += " >" + Quoted((Folder / "stdout.txt").string()) + " 2>" +
+               Quoted((Folder / "stderr.txt").string());
+    const int status = std::system(command.c_str());
+    TRun run;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Out = FileText(Folder / "stdout.txt");
+    run.Error = FileText(Folder / "stderr.txt");
+    std::filesystem::remove(Folder / "stdout.txt");
+    std::filesystem::remove(Folder / "stderr.txt");
+    return run;
+  }
+
+  // What the renderer gives in this process for the entry, as a BMP file.
+  std::string ExpectedImage(const std::string& entryName, int width, int height,
+                            const TRenderOptions& options) {
+    TFavoritesStore store((Folder / "Images.xml").string());
+    store.Open();
+    TNEATPopulation population(nullptr);
+    population.ActivationIterations = 4;
+    TGenotype genotype(&population);
+    store.LoadEntry(store.FindEntry(store.FindCollection("Abstract"), entryName), genotype);
+    const TNoise noise(1024);
+    TPixelBuffer bitmap(width, height);
+    bitmap.Clear(Color32(0, 0, 0));
+    RenderGenotype(genotype, bitmap, 1, noise, options);
+    const std::string path = (Folder / "expected.bmp").string();
+    SaveImage(bitmap, path);
+    std::string bytes = FileText(path);
+    std::filesystem::remove(path);
+    return bytes;
+  }
+
+  std::filesystem::path Folder;
+};
+
+TEST_F(CliStoreTest, ListShowsEveryCollectionAndEntryInFileOrder) {
+  const TRun run = Run({"list"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Error;
+  EXPECT_EQ(run.Out,
+            "Abstract\n"
+            "  Grey rings (Coords on, Perlin Noise off)\n"
+            "  Noisy (Coords on, Perlin Noise on)\n"
+            "  Noisy colour (Coords on, Perlin Noise on)\n"
+            "  No output (Coords on, Perlin Noise off)\n"
+            "  Bad ID (Coords on, Perlin Noise off)\n"
+            "Späte Ideen\n"
+            "  (no entries)\n"
+            "Abstract\n"
+            "  second (Coords off, Perlin Noise off)\n");
+  EXPECT_EQ(run.Error, "");
+  EXPECT_EQ(Run({"list", "--store", "Images.xml"}).Out, run.Out);
+}
+
+TEST_F(CliStoreTest, RenderDrawsTheEntryAsTheWindowsDo) {
+  TRenderOptions grey;
+  const TRun run = Run({"render", "-o", "grey.bmp", "--collection", "Abstract", "--entry",
+                        "Grey rings", "--size", "64x48"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Error;
+  EXPECT_EQ(run.Error, "");
+  EXPECT_EQ(FileText(Folder / "grey.bmp"), ExpectedImage("Grey rings", 64, 48, grey));
+
+  // The entry's Perlin Noise option applies without being asked for.
+  TRenderOptions noisyColour;
+  noisyColour.PerlinNoise = true;
+  noisyColour.UseColor = true;
+  noisyColour.ModifyPerlin = true;
+  ASSERT_EQ(
+      Run({"render", "--store=Images.xml", "--collection", "Abstract", "--entry", "Noisy colour",
+           "--size", "40x30", "--color", "--modify-perlin", "-o", "noisy.bmp"})
+          .ExitCode,
+      0);
+  EXPECT_EQ(FileText(Folder / "noisy.bmp"), ExpectedImage("Noisy colour", 40, 30, noisyColour));
+}
+
+TEST_F(CliStoreTest, RenderReadsAGenotypeFile) {
+  std::ofstream(Folder / "rings.xml")
+      << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Genotype MaxNodeDepth=\"3\">\n"
+      << ImageGenes(0) << "</Genotype>\n";
+  const TRun run = Run({"render", "--genotype", "rings.xml", "--size", "32x24", "-o", "rings.png"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Error;
+  EXPECT_EQ(FileText(Folder / "rings.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+  ASSERT_EQ(
+      Run({"render", "--genotype", "rings.xml", "--size", "32x24", "-o", "rings.bmp"}).ExitCode, 0);
+  EXPECT_EQ(FileText(Folder / "rings.bmp"), ExpectedImage("Grey rings", 32, 24, TRenderOptions()));
+}
+
+struct TBadCommand {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  int ExitCode;
+  const char* Message;
+};
+
+void PrintTo(const TBadCommand& command, std::ostream* stream) {
+  *stream << command.Name;
+}
+
+class CliStoreErrorTest : public CliStoreTest, public testing::WithParamInterface<TBadCommand> {};
+
+TEST_P(CliStoreErrorTest, GivesOneLineAndAnExitCode) {
+  std::ofstream(Folder / "broken.xml") << "<Genotypes><Collection Name=\"x\"></Genotypes>";
+  std::ofstream(Folder / "store-as-genotype.xml") << "<Genotypes/>";
+  const TBadCommand& command = GetParam();
+  std::vector<std::string> arguments = command.Arguments;
+  const TRun run = Run(arguments);
+  EXPECT_EQ(run.ExitCode, command.ExitCode) << run.Error;
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(run.Error.find(command.Message), std::string::npos) << run.Error;
+  EXPECT_EQ(run.Error.rfind("visaro-cli ", 0), 0u) << run.Error;
+  EXPECT_EQ(std::count(run.Error.begin(), run.Error.end(), '\n'), 1) << run.Error;
+  EXPECT_FALSE(std::filesystem::exists(Folder / "out.bmp"));
+}
+
+std::vector<std::string> RenderOf(const std::string& entry, std::vector<std::string> more = {}) {
+  std::vector<std::string> arguments = {"render",       "-o",       "out.bmp", "--size", "16x16",
+                                        "--collection", "Abstract", "--entry", entry};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliStoreErrorTest,
+    testing::Values(
+        TBadCommand{"ListMissingStore",
+                    {"list", "--store", "missing.xml"},
+                    1,
+                    "missing.xml: the store file does not exist"},
+        TBadCommand{"ListBrokenStore",
+                    {"list", "--store", "broken.xml"},
+                    1,
+                    "broken.xml: line 1, column 35: Start-end tags mismatch"},
+        TBadCommand{"ListUnknownOption", {"list", "--all"}, 2, "unknown option '--all'"},
+        TBadCommand{"NoSuchCollection",
+                    {"render", "-o", "out.bmp", "--collection", "Nope", "--entry", "x"},
+                    1,
+                    "there is no collection named 'Nope'"},
+        TBadCommand{"NoSuchEntry", RenderOf("second"), 1,
+                    "the collection 'Abstract' has no entry named 'second'"},
+        TBadCommand{"MissingStore", RenderOf("Noisy", {"--store", "missing.xml"}), 1,
+                    "the store file does not exist"},
+        TBadCommand{"InputsDoNotFit", RenderOf("Noisy", {"--no-perlin"}), 1,
+                    "the genotype has 8 input nodes, but these options need 4 (bias, Coords)"},
+        TBadCommand{"NoiseNeedsMoreInputs", RenderOf("Grey rings", {"--perlin"}), 1,
+                    "the genotype has 4 input nodes, but these options need 8 (bias, Coords, "
+                    "Perlin Noise)"},
+        TBadCommand{"ColourNeedsMoreInputs", RenderOf("Grey rings", {"--color"}), 1,
+                    "these options need 7 (bias, Coords, colour)"},
+        TBadCommand{"NoOutputNode", RenderOf("No output"), 1, "the genotype has no output node"},
+        TBadCommand{"BadEntry", RenderOf("Bad ID"), 1,
+                    "entry 'Bad ID' of collection 'Abstract': Node element 1, attribute ID: -5 is "
+                    "out of range"},
+        TBadCommand{"GenotypeFileOfAnotherKind",
+                    {"render", "-o", "out.bmp", "--genotype", "store-as-genotype.xml"},
+                    1,
+                    "the root element is 'Genotypes', not 'Genotype'"},
+        TBadCommand{"UnwritableOutput",
+                    {"render", "-o", "no/such/folder/out.bmp", "--size", "8x8", "--collection",
+                     "Abstract", "--entry", "Grey rings"},
+                    1,
+                    "no/such/folder/out.bmp"},
+        TBadCommand{"SizeWithoutHeight", RenderOf("Grey rings", {"--size", "10"}), 2,
+                    "--size needs WIDTHxHEIGHT"},
+        TBadCommand{"SizeZero", RenderOf("Grey rings", {"--size", "0x10"}), 2,
+                    "--size needs a whole number from 1 to 10000, not '0'"},
+        TBadCommand{"StepNotANumber", RenderOf("Grey rings", {"--step", "two"}), 2,
+                    "--step needs a whole number"},
+        TBadCommand{"IterationsTooMany", RenderOf("Grey rings", {"--iterations", "5000"}), 2,
+                    "--iterations needs a whole number from 1 to 1000"},
+        TBadCommand{"ValueMissing", RenderOf("Grey rings", {"--step"}), 2, "--step needs a value"},
+        TBadCommand{"UnknownOption", RenderOf("Grey rings", {"--colour"}), 2,
+                    "unknown option '--colour'"},
+        TBadCommand{
+            "NoOutput", {"render", "--collection", "Abstract", "--entry", "Noisy"}, 2, "-o OUT"},
+        TBadCommand{"TwoSources", RenderOf("Noisy", {"--genotype", "x.xml"}), 2, "give either"},
+        TBadCommand{"EntryWithoutCollection",
+                    {"render", "-o", "out.bmp", "--entry", "Noisy"},
+                    2,
+                    "--collection and --entry together"}),
+    [](const testing::TestParamInfo<TBadCommand>& test) { return std::string(test.param.Name); });
+
+}  // namespace
