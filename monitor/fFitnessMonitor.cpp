@@ -1,0 +1,516 @@
+#include "fFitnessMonitor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+#include "uGuard.h"
+#include "uNEATStrFunctions.h"
+#include "uQtGenotypeCanvas.h"
+
+namespace {
+
+constexpr int ChartRefreshMilliseconds = 100;
+
+QString ToQString(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QString JoinLines(const std::vector<std::string>& lines) {
+  QStringList joined;
+  joined.reserve(static_cast<qsizetype>(lines.size()));
+  for (const std::string& line : lines) joined.append(ToQString(line));
+  return joined.join(QLatin1Char('\n'));
+}
+
+QPlainTextEdit* CreateMemo(QWidget* parent, const char* name) {
+  auto* memo = new QPlainTextEdit(parent);
+  memo->setObjectName(name);
+  QFont font(QStringLiteral("Courier New"), 8);
+  font.setStyleHint(QFont::TypeWriter);
+  memo->setFont(font);
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return memo;
+}
+
+QWidget* PageWith(QWidget* content) {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  content->setParent(page);
+  layout->addWidget(content);
+  return page;
+}
+
+QChartView* CreateChartView(const char* name) {
+  auto* chart = new QChart;
+  chart->setBackgroundRoundness(0);
+  chart->setMargins(QMargins(2, 2, 2, 2));
+  chart->legend()->hide();
+  auto* view = new QChartView(chart);
+  view->setObjectName(name);
+  view->setRenderHint(QPainter::Antialiasing);
+  return view;
+}
+
+QLineSeries* AddLineSeries(QChart* chart, const QString& title, const QColor& color, int width) {
+  auto* series = new QLineSeries(chart);
+  series->setName(title);
+  QPen pen(color);
+  pen.setWidth(width);
+  series->setPen(pen);
+  chart->addSeries(series);
+  return series;
+}
+
+QValueAxis* AddAxis(QChart* chart, Qt::Alignment alignment, double minimum, double maximum) {
+  auto* axis = new QValueAxis(chart);
+  axis->setRange(minimum, maximum);
+  axis->setLabelFormat(QStringLiteral("%g"));
+  chart->addAxis(axis, alignment);
+  return axis;
+}
+
+void AttachSeries(QLineSeries* series, QValueAxis* horizontal, QValueAxis* vertical) {
+  series->attachAxis(horizontal);
+  series->attachAxis(vertical);
+}
+
+// A species colour is stored with red in the lowest byte.
+QColor SpeciesColor(std::int32_t color) {
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// The top of the size axis: a round number with room above the largest size.
+double SizeAxisTop(double largestSize) {
+  return std::max(10.0, std::ceil(largestSize * 1.1 / 10) * 10);
+}
+
+}  // namespace
+
+TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBase(owner) {
+  setObjectName(QStringLiteral("frmFitnessMonitor"));
+  setWindowTitle(QStringLiteral("Vorelle : Fitness Monitor"));
+  resize(603, 609);
+  // The program ends with its main window, whether or not this one is shown.
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->setObjectName(QStringLiteral("Splitter1"));
+  splitter->setHandleWidth(7);
+  splitter->setChildrenCollapsible(false);
+  PageControl1 = new QTabWidget(splitter);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  const auto addPage = [this](QWidget* page, const char* name, const char* caption) {
+    page->setObjectName(name);
+    PageControl1->addTab(page, QString::fromLatin1(caption));
+  };
+  addPage(CreateCumulativeSuccessPage(), "TabSheet1", "Cumulative successrate");
+  TabSheet2 = CreateFitnessSpreadPage();
+  addPage(TabSheet2, "TabSheet2", "Fitness spread");
+  addPage(CreateReportPage(), "TabSheet3", "Report");
+  addPage(CreateHistogramPage(), "TabSheet4", "Histogram");
+  addPage(CreateChampViewPage(), "TabSheet5", "ChampView");
+  addPage(CreateChampCodePage(), "TabSheet6", "ChampCode");
+  PageControl1->setCurrentIndex(0);
+  CreateGenerationFitnessChart();
+  splitter->addWidget(Chart_GenerationFitness);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  splitter->setSizes({400, 166});
+  setCentralWidget(splitter);
+
+  FChartFlushTimer.setSingleShot(true);
+  connect(&FChartFlushTimer, &QTimer::timeout, this,
+          [this] { Guarded([this] { FlushGenerationPoints(); }); });
+}
+
+void TfrmFitnessMonitor::CreateActions() {
+  const auto createAction = [this](QAction*& action, const char* name, const char* caption,
+                                   void (TfrmFitnessMonitor::*handler)()) {
+    action = new QAction(QString::fromLatin1(caption), this);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    addAction(action);
+  };
+  createAction(Action_StartRun, "Action_StartRun", "&Start run",
+               &TfrmFitnessMonitor::Action_StartRunExecute);
+  createAction(Action_StopRun, "Action_StopRun", "Sto&p run",
+               &TfrmFitnessMonitor::Action_StopRunExecute);
+  Action_StopRun->setEnabled(false);
+  createAction(Action_CreateHistogram, "Action_CreateHistogram", "Create &histogram",
+               &TfrmFitnessMonitor::Action_CreateHistogramExecute);
+  createAction(Action_SaveReport, "Action_SaveReport", "Save Report &As...",
+               &TfrmFitnessMonitor::Action_SaveReportExecute);
+  createAction(Action_Close, "Action_Close", "&Close", &TfrmFitnessMonitor::Action_CloseExecute);
+  createAction(Action_AboutPellmar, "Action_AboutPellmar", "About Pellmar",
+               &TfrmFitnessMonitor::Action_AboutPellmarExecute);
+}
+
+void TfrmFitnessMonitor::CreateMenus() {
+  menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("File1"));
+  file->addAction(Action_SaveReport);
+  file->addSeparator();
+  file->addAction(Action_Close);
+  QMenu* evolution = menuBar()->addMenu(QStringLiteral("&Evolution"));
+  evolution->setObjectName(QStringLiteral("Evolution1"));
+  evolution->addAction(Action_StartRun);
+  evolution->addAction(Action_StopRun);
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help1"));
+  help->addAction(Action_AboutPellmar);
+}
+
+void TfrmFitnessMonitor::CreateToolBar() {
+  auto* toolBar = addToolBar(QStringLiteral("ToolBar1"));
+  toolBar->setObjectName(QStringLiteral("ToolBar1"));
+  toolBar->setMovable(false);
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  toolBar->addAction(Action_StartRun);
+  toolBar->widgetForAction(Action_StartRun)->setObjectName(QStringLiteral("ToolButton1"));
+  toolBar->addSeparator();
+  toolBar->addAction(Action_StopRun);
+  toolBar->widgetForAction(Action_StopRun)->setObjectName(QStringLiteral("ToolButton2"));
+}
+
+QWidget* TfrmFitnessMonitor::CreateCumulativeSuccessPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 4);
+  Chart_CumSuccess = CreateChartView("Chart_CumSuccess");
+  QChart* chart = Chart_CumSuccess->chart();
+  FCumulativeSuccessSeries =
+      AddLineSeries(chart, QStringLiteral("Cumulative successrate"), QColor(0, 128, 64), 2);
+  FCumulativeGenerationAxis = AddAxis(chart, Qt::AlignBottom, 0, 25);
+  AttachSeries(FCumulativeSuccessSeries, FCumulativeGenerationAxis,
+               AddAxis(chart, Qt::AlignLeft, -5, 105));
+  layout->addWidget(Chart_CumSuccess, 1);
+
+  // Each caption is followed by its value, in a grid of three pairs a row so
+  // that the page stays narrow; the values keep a width of their own so that
+  // changing numbers neither shift the rows nor widen the window.
+  auto* statistics = new QGridLayout;
+  statistics->setContentsMargins(6, 0, 6, 0);
+  statistics->setHorizontalSpacing(4);
+  statistics->setColumnStretch(6, 1);
+  int cell = 0;
+  const auto addStatistic = [page, statistics, &cell](const char* caption, const char* name,
+                                                      const char* initial) {
+    const int row = cell / 3;
+    const int column = 2 * (cell % 3);
+    ++cell;
+    statistics->addWidget(new QLabel(QString::fromLatin1(caption), page), row, column);
+    auto* value = new QLabel(QString::fromLatin1(initial), page);
+    value->setObjectName(name);
+    QFont bold = value->font();
+    bold.setBold(true);
+    value->setFont(bold);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    statistics->addWidget(value, row, column + 1);
+    return value;
+  };
+  Label_Runs = addStatistic("Runs completed", "Label_Runs", "0");
+  Label_Hits = addStatistic("| Hits", "Label_Hits", "0");
+  Label_HitPercentage = addStatistic("| Hit%", "Label_HitPercentage", "0,00%");
+  Label_Generation = addStatistic("| Generation ", "Label_Generation", "0");
+  Label_AvgWinGeneration = addStatistic("| Avg. win gen", "Label_AvgWinGeneration", "0");
+  Label_AverageEvalsPerWin = addStatistic("| Avg. evals", "Label_AverageEvalsPerWin", "0");
+  Label_SpeciesCount = addStatistic("Species", "Label_SpeciesCount", "0");
+  Label_MinRelatedness = addStatistic("| MRel", "Label_MinRelatedness", "0");
+  Label_PopulationSize = addStatistic("| PopSize", "Label_PopulationSize", "0");
+  layout->addLayout(statistics);
+  return page;
+}
+
+QWidget* TfrmFitnessMonitor::CreateFitnessSpreadPage() {
+  Chart_FitnessLine = CreateChartView("Chart_FitnessLine");
+  QChart* chart = Chart_FitnessLine->chart();
+  FFitnessLineSeries = AddLineSeries(chart, QString(), QColor(Qt::red), 2);
+  FFitnessLineSeries->setPointsVisible(false);
+  FSpreadIndexAxis = AddAxis(chart, Qt::AlignBottom, 0, 10);
+  FSpreadFitnessAxis = AddAxis(chart, Qt::AlignLeft, 0, 100);
+  AttachSeries(FFitnessLineSeries, FSpreadIndexAxis, FSpreadFitnessAxis);
+  return PageWith(Chart_FitnessLine);
+}
+
+QWidget* TfrmFitnessMonitor::CreateReportPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 4, 4);
+  Memo_History = CreateMemo(page, "Memo_History");
+  Memo_History->setReadOnly(true);
+  layout->addWidget(Memo_History, 1);
+  auto* button = new QPushButton(Action_CreateHistogram->text(), page);
+  button->setObjectName(QStringLiteral("Button4"));
+  connect(button, &QPushButton::clicked, Action_CreateHistogram, &QAction::trigger);
+  layout->addWidget(button, 0, Qt::AlignRight);
+  return page;
+}
+
+QWidget* TfrmFitnessMonitor::CreateHistogramPage() {
+  Memo_Histogram = CreateMemo(nullptr, "Memo_Histogram");
+  return PageWith(Memo_Histogram);
+}
+
+QWidget* TfrmFitnessMonitor::CreateChampViewPage() {
+  auto* page = new QWidget;
+  auto* layout = new QHBoxLayout(page);
+  Image_WinnerView = new TGenotypeDrawingView(page, QSize(401, 321));
+  Image_WinnerView->setObjectName(QStringLiteral("Image_WinnerView"));
+  layout->addWidget(Image_WinnerView, 0, Qt::AlignTop);
+  auto* options = new QVBoxLayout;
+  const auto addCheckBox = [page, options](const char* name, const char* caption) {
+    auto* checkBox = new QCheckBox(QString::fromLatin1(caption), page);
+    checkBox->setObjectName(name);
+    options->addWidget(checkBox);
+    return checkBox;
+  };
+  CheckBox_ShowNodeNumbers = addCheckBox("CheckBox_ShowNodeNumbers", "Show Node Numbers");
+  CheckBox_ShowConnectNumbers = addCheckBox("CheckBox_ShowConnectNumbers", "Show Connect Numbers");
+  CheckBox_ShowValues = addCheckBox("CheckBox_ShowValues", "Show Values");
+  options->addStretch();
+  layout->addLayout(options);
+  return page;
+}
+
+QWidget* TfrmFitnessMonitor::CreateChampCodePage() {
+  Memo_ChampCode = CreateMemo(nullptr, "Memo_ChampCode");
+  return PageWith(Memo_ChampCode);
+}
+
+void TfrmFitnessMonitor::CreateGenerationFitnessChart() {
+  Chart_GenerationFitness = CreateChartView("Chart_GenerationFitness");
+  Chart_GenerationFitness->setMinimumHeight(100);
+  QChart* chart = Chart_GenerationFitness->chart();
+  chart->legend()->show();
+  chart->legend()->setAlignment(Qt::AlignRight);
+  const QColor navy(0, 0, 128);
+  const QColor red(255, 0, 0);
+  FBestFitnessSeries = AddLineSeries(chart, QStringLiteral("Best fitness"), navy, 2);
+  FAverageFitnessSeries = AddLineSeries(chart, QStringLiteral("Av. Fitness"), navy, 1);
+  FSizeOfBestSeries = AddLineSeries(chart, QStringLiteral("Size of best"), red, 2);
+  FAverageSizeSeries = AddLineSeries(chart, QStringLiteral("Av. size"), red, 1);
+  FGenerationAxis = AddAxis(chart, Qt::AlignBottom, 0, 65);
+  FFitnessAxis = AddAxis(chart, Qt::AlignLeft, 0, 100);
+  FSizeAxis = AddAxis(chart, Qt::AlignRight, 0, SizeAxisTop(0));
+  AttachSeries(FBestFitnessSeries, FGenerationAxis, FFitnessAxis);
+  AttachSeries(FAverageFitnessSeries, FGenerationAxis, FFitnessAxis);
+  AttachSeries(FSizeOfBestSeries, FGenerationAxis, FSizeAxis);
+  AttachSeries(FAverageSizeSeries, FGenerationAxis, FSizeAxis);
+}
+
+// ---------------------------------------------------------------------------
+// The operations the population calls
+
+void TfrmFitnessMonitor::SetTargetFitness(double value) {
+  FFitnessAxis->setMax(value);
+  FSpreadFitnessAxis->setMax(value);
+  MaxFitness = value;
+}
+
+void TfrmFitnessMonitor::SetRunning(bool value) {
+  Action_StopRun->setEnabled(value);
+  Action_StartRun->setEnabled(!value);
+  if (!value) Action_CreateHistogramExecute();
+}
+
+void TfrmFitnessMonitor::ResetStatistics() {
+  FReport.ResetStatistics(LocalDateTimeText());
+  ShowHistory();
+  Memo_Histogram->clear();
+}
+
+void TfrmFitnessMonitor::GenerationEvaluated() {
+  NEATAssert(Population != nullptr, "No population has been assigned!", FitnessMonitorUnitName);
+  const TNEATPopulation& population = *Population;
+  NEATAssert(population.BestIndividual != nullptr, "BestIndividual not assigned!",
+             FitnessMonitorUnitName);
+  TGenotype& best = *population.BestIndividual;
+
+  Label_Generation->setText(QString::number(population.Generation));
+  Label_SpeciesCount->setText(
+      ToQString(Format("%d (%d)", population.LiveSpeciesCount, population.SpeciesList.Count())));
+  Label_MinRelatedness->setText(ToQString(Format("%2.1f", population.MinSpeciesRelatedness)));
+  Label_PopulationSize->setText(QString::number(population.PopulationSize));
+
+  if (const auto line = FReport.AddRunResultLine()) {
+    if (*line + 1 == FReport.History.size())
+      Memo_History->appendPlainText(ToQString(FReport.History.back()));
+    else
+      ShowHistory();
+  }
+
+  if (population.Generation == 0) {
+    DrawCumulativeSuccess();
+    ClearGenerationChart();
+    ShowRunStatistics();
+  }
+  if (FGenerationAxis->max() != population.GenerationsToRun)
+    FGenerationAxis->setMax(population.GenerationsToRun);
+  AddGenerationPoints(best);
+  if (population.PreviousBestFitness != best.Fitness) ShowChampion(&best);
+  if (isVisible() && PageControl1->currentWidget() == TabSheet2) UpdateFitnessSpread();
+
+  // Last: everything above shows the runs finished before this generation.
+  FReport.CountFinishedRun();
+}
+
+void TfrmFitnessMonitor::ShowChampion(TGenotype* genotype) {
+  if (!genotype) return;
+  Image_WinnerView->ShowGenotype(*genotype, CheckBox_ShowNodeNumbers->isChecked(),
+                                 CheckBox_ShowConnectNumbers->isChecked(),
+                                 CheckBox_ShowValues->isChecked(), true);
+  Memo_ChampCode->setPlainText(ToQString(ReplaceAll("\r\n", "\n", genotype->AsText())));
+}
+
+// ---------------------------------------------------------------------------
+// Charts and labels
+
+void TfrmFitnessMonitor::ShowRunStatistics() {
+  Label_HitPercentage->setText(ToQString(FReport.HitPercentageText()));
+  Label_Runs->setText(QString::number(RunsDone));
+  Label_Hits->setText(QString::number(RunsWon));
+  if (const auto average = FReport.AverageWinGenerationText())
+    Label_AvgWinGeneration->setText(ToQString(*average));
+  if (const auto evaluations = FReport.AverageEvalsPerWinText())
+    Label_AverageEvalsPerWin->setText(ToQString(*evaluations));
+}
+
+void TfrmFitnessMonitor::DrawCumulativeSuccess() {
+  FCumulativeGenerationAxis->setMax(Population->GenerationsToRun);
+  QList<QPointF> points;
+  for (const TChartPoint& point : FReport.CumulativeSuccess()) points.append({point.X, point.Y});
+  FCumulativeSuccessSeries->replace(points);
+}
+
+void TfrmFitnessMonitor::UpdateFitnessSpread() {
+  QList<QPointF> points;
+  QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> colors;
+  int index = 0;
+  for (const TGenotype* genotype : *Population->Genotypes) {
+    points.append({static_cast<double>(index), genotype->Fitness});
+    if (genotype->SpeciesHint)
+      colors.insert(index, {{QXYSeries::PointConfiguration::Color,
+                             SpeciesColor(genotype->SpeciesHint->Color)},
+                            {QXYSeries::PointConfiguration::Visibility, true},
+                            {QXYSeries::PointConfiguration::Size, 6.0}});
+    ++index;
+  }
+  FSpreadIndexAxis->setRange(0, std::max(1, index - 1));
+  FFitnessLineSeries->replace(points);
+  FFitnessLineSeries->setPointsConfiguration(colors);
+  Chart_FitnessLine->repaint();
+  QCoreApplication::processEvents();
+}
+
+void TfrmFitnessMonitor::AddGenerationPoints(const TGenotype& best) {
+  const TNEATPopulation& population = *Population;
+  const double generation = population.Generation;
+  const double sizeOfBest = best.GetSize();
+  const double averageSize = population.AverageSize();
+  FPendingPoints.BestFitness.append({generation, best.Fitness});
+  FPendingPoints.AverageFitness.append({generation, population.AverageFitness()});
+  FPendingPoints.SizeOfBest.append({generation, sizeOfBest});
+  FPendingPoints.AverageSize.append({generation, averageSize});
+  FLargestSize = std::max({FLargestSize, sizeOfBest, averageSize});
+  if (!FSinceChartFlush.isValid() || FSinceChartFlush.elapsed() >= ChartRefreshMilliseconds)
+    FlushGenerationPoints();
+  else if (!FChartFlushTimer.isActive())
+    FChartFlushTimer.start(ChartRefreshMilliseconds);
+}
+
+void TfrmFitnessMonitor::FlushGenerationPoints() {
+  FChartFlushTimer.stop();
+  FSinceChartFlush.restart();
+  if (FPendingPoints.BestFitness.isEmpty()) return;
+  const double sizeTop = SizeAxisTop(FLargestSize);
+  if (FSizeAxis->max() != sizeTop) FSizeAxis->setMax(sizeTop);
+  FBestFitnessSeries->append(FPendingPoints.BestFitness);
+  FAverageFitnessSeries->append(FPendingPoints.AverageFitness);
+  FSizeOfBestSeries->append(FPendingPoints.SizeOfBest);
+  FAverageSizeSeries->append(FPendingPoints.AverageSize);
+  FPendingPoints = {};
+}
+
+void TfrmFitnessMonitor::ClearGenerationChart() {
+  FPendingPoints = {};
+  FLargestSize = 0;
+  FBestFitnessSeries->clear();
+  FAverageFitnessSeries->clear();
+  FSizeOfBestSeries->clear();
+  FAverageSizeSeries->clear();
+}
+
+void TfrmFitnessMonitor::ShowHistory() {
+  Memo_History->setPlainText(JoinLines(FReport.History));
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void TfrmFitnessMonitor::Action_StartRunExecute() {
+  if (Population) Population->StartRun(-1, true);
+}
+
+void TfrmFitnessMonitor::Action_StopRunExecute() {
+  if (Population) Population->StopRun();
+}
+
+void TfrmFitnessMonitor::Action_CreateHistogramExecute() {
+  FReport.CreateHistogram();
+  Memo_Histogram->setPlainText(JoinLines(FReport.Histogram));
+  ShowHistory();
+}
+
+void TfrmFitnessMonitor::Action_SaveReportExecute() {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("SaveReportDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setNameFilter(QStringLiteral("Text file (*.txt)"));
+  dialog.selectFile(QStringLiteral("*.txt"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  Action_SaveReportAccept(dialog.selectedFiles().constFirst());
+}
+
+void TfrmFitnessMonitor::Action_SaveReportAccept(const QString& fileName) {
+  SaveReport(FReport.History, fileName.toStdString());
+}
+
+void TfrmFitnessMonitor::Action_CloseExecute() {
+  hide();
+}
+
+void TfrmFitnessMonitor::Action_AboutPellmarExecute() {
+  QMessageBox::information(this, QApplication::applicationDisplayName(),
+                           QStringLiteral("Aboutbox goes here!"));
+}

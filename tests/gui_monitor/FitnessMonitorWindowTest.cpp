@@ -1,0 +1,517 @@
+// The fitness monitor window, created by a population through the platform
+// as the program does, driven by the population's calls and by its actions.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QValueAxis>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "fFitnessMonitor.h"
+#include "uGenotypeText.h"
+#include "uGuard.h"
+#include "uNEATPlatform.h"
+#include "uNEATStrFunctions.h"
+#include "uQtGenotypeCanvas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Size 5 (3 nodes, 2 links), no hidden node.
+constexpr const char* PlainGenotype = R"(
+  I 0
+  I 1
+  O 2
+  C 0 : 0 -> 2 0.5
+  C 1 : 1 -> 2 -0.5
+)";
+
+// Size 9 (5 nodes, 4 links), one hidden node.
+constexpr const char* GrownGenotype = R"(
+  I 0
+  I 1
+  O 2
+  H 3
+  H 4 Sigmoid 60
+  C 0 : 0 -> 2 0.5
+  C 1 : 1 -> 3 -1.5
+  C 2 : 3 -> 4 2.5
+  C 3 : 4 -> 2 1
+)";
+
+class TWindowPlatform : public TNEATPlatform {
+ public:
+  void ProcessMessages() override { QCoreApplication::processEvents(); }
+  TfrmFitnessMonitorBase* CreateFitnessMonitor(TNEATPopulation& population) override {
+    return new TfrmFitnessMonitor(&population);
+  }
+  void ShowFitnessMonitor(TfrmFitnessMonitorBase& monitor) override {
+    dynamic_cast<QWidget&>(monitor).show();
+  }
+};
+
+// Runs Answer once a modal window other than the one open now has opened.
+void WhenModalOpens(std::function<void(QWidget*)> answer) {
+  QWidget* openNow = QApplication::activeModalWidget();
+  QTimer::singleShot(0, [answer, openNow] {
+    QWidget* modal = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          modal = QApplication::activeModalWidget();
+          return modal != nullptr && modal != openNow;
+        },
+        5000);
+    ASSERT_NE(modal, nullptr) << "no modal window opened";
+    answer(modal);
+  });
+}
+
+// What pressing the dialog's default button does.
+void Accept(QFileDialog* dialog) {
+  QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+}
+
+void ClickButton(QMessageBox* box, QMessageBox::StandardButton which) {
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box->button(which), Qt::LeftButton);
+}
+
+std::string FileContents(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+class FitnessMonitorWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "visaro_monitor_window_tests";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr)
+      Application = std::make_unique<TVisaroApplication>(argc, argv);
+  }
+
+  void SetUp() override {
+    SetDecimalSeparator('.');
+    InstallNEATPlatform(&Platform);
+    Population.PopulationSize = 4;
+    Population.TargetFitness = 3.9;
+    Population.GenerationsToRun = 10;
+    for (int i = 0; i < Population.PopulationSize; ++i)
+      Population.Genotypes->Add(
+          GenotypeFromText(Population, i == 0 ? GrownGenotype : PlainGenotype).release());
+    Population.CreateFitnessMonitor();
+    Window = dynamic_cast<TfrmFitnessMonitor*>(Population.FitnessMonitor);
+    ASSERT_NE(Window, nullptr);
+    Window->ResetStatistics();
+    // An error box nobody answers would hang the test.
+    ErrorWatch.callOnTimeout([this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (ExpectErrorBox || !box || box->objectName() != "ErrorMessageBox") return;
+      ADD_FAILURE() << "unexpected error: " << box->text().toStdString();
+      box->done(QMessageBox::Ok);
+    });
+    ErrorWatch.start(250);
+  }
+
+  void TearDown() override { InstallNEATPlatform(nullptr); }
+
+  template <class T>
+  T* Find(const char* name) {
+    T* widget = Window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QString Text(const char* labelName) { return Find<QLabel>(labelName)->text(); }
+  QValueAxis* Axis(const char* chartName, Qt::Alignment alignment) {
+    for (QAbstractAxis* axis : Find<QChartView>(chartName)->chart()->axes())
+      if (axis->alignment() == alignment) return qobject_cast<QValueAxis*>(axis);
+    ADD_FAILURE() << chartName << " has no such axis";
+    return nullptr;
+  }
+  QList<QAbstractSeries*> Series(const char* chartName) {
+    return Find<QChartView>(chartName)->chart()->series();
+  }
+  QLineSeries* LineSeries(const char* chartName, int index) {
+    return qobject_cast<QLineSeries*>(Series(chartName).at(index));
+  }
+  QStringList HistoryLines() {
+    return Find<QPlainTextEdit>("Memo_History")->toPlainText().split(QLatin1Char('\n'));
+  }
+
+  // What the population settles before it calls GenerationEvaluated: the
+  // best genotype (the first) has BestFitness, the others 1.
+  void Evaluate(int generation, double bestFitness, double previousBestFitness) {
+    Population.Generation = generation;
+    Population.PreviousBestFitness = previousBestFitness;
+    Population.TotalFitness = 0;
+    for (TGenotype* genotype : *Population.Genotypes) {
+      genotype->Fitness = genotype == (*Population.Genotypes)[0] ? bestFitness : 1.0;
+      Population.TotalFitness += genotype->Fitness;
+    }
+    Population.BestIndividual = (*Population.Genotypes)[0];
+    Window->GenerationEvaluated();
+  }
+
+  // One run of generations 0 .. LastGeneration; the last one reaches the
+  // target when Won.
+  void Run(int lastGeneration, bool won) {
+    for (int generation = 0; generation <= lastGeneration; ++generation)
+      Evaluate(generation, won && generation == lastGeneration ? 3.9 : 2.0 + generation * 0.01,
+               generation == 0 ? -1.0 : 2.0 + (generation - 1) * 0.01);
+  }
+
+  static inline std::unique_ptr<QApplication> Application;
+  TWindowPlatform Platform;
+  TNEATPopulation Population{nullptr};
+  TfrmFitnessMonitor* Window = nullptr;
+  QTimer ErrorWatch;
+  bool ExpectErrorBox = false;
+};
+
+TEST_F(FitnessMonitorWindowTest, WindowAsCreated) {
+  EXPECT_EQ(Window->windowTitle(), "Vorelle : Fitness Monitor");
+  EXPECT_EQ(Window->size(), QSize(603, 609));
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_EQ(Window->MaxFitness, 3.9);
+
+  auto* pages = Find<QTabWidget>("PageControl1");
+  QStringList captions;
+  for (int i = 0; i < pages->count(); ++i) captions << pages->tabText(i);
+  EXPECT_EQ(captions, (QStringList{"Cumulative successrate", "Fitness spread", "Report",
+                                   "Histogram", "ChampView", "ChampCode"}));
+  EXPECT_EQ(pages->currentWidget()->objectName(), "TabSheet1");
+  EXPECT_EQ(Find<QSplitter>("Splitter1")->handleWidth(), 7);
+
+  EXPECT_EQ(Find<QToolButton>("ToolButton1")->defaultAction(), Find<QAction>("Action_StartRun"));
+  EXPECT_EQ(Find<QToolButton>("ToolButton2")->defaultAction(), Find<QAction>("Action_StopRun"));
+  EXPECT_EQ(Find<QAction>("Action_StartRun")->text(), "&Start run");
+  EXPECT_EQ(Find<QAction>("Action_StopRun")->text(), "Sto&p run");
+  EXPECT_TRUE(Find<QAction>("Action_StartRun")->isEnabled());
+  EXPECT_FALSE(Find<QAction>("Action_StopRun")->isEnabled());
+  EXPECT_EQ(Find<QPushButton>("Button4")->text(), "Create &histogram");
+
+  QStringList menus;
+  for (QAction* menu : Window->menuBar()->actions()) {
+    QStringList items;
+    for (QAction* item : menu->menu()->actions())
+      items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    menus << menu->text() + ": " + items.join(", ");
+  }
+  EXPECT_EQ(menus, (QStringList{"&File: Save Report &As..., -, &Close",
+                                "&Evolution: &Start run, Sto&p run", "&Help: About Pellmar"}));
+
+  for (const char* name :
+       {"CheckBox_ShowNodeNumbers", "CheckBox_ShowConnectNumbers", "CheckBox_ShowValues"})
+    EXPECT_FALSE(Find<QCheckBox>(name)->isChecked()) << name;
+  EXPECT_TRUE(Find<QPlainTextEdit>("Memo_History")->isReadOnly());
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo_Histogram")->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(Find<QWidget>("Image_WinnerView")->size(), QSize(401, 321));
+  EXPECT_EQ(Text("Label_HitPercentage"), "0,00%");
+  EXPECT_EQ(Text("Label_Runs"), "0");
+}
+
+struct TSeriesCase {
+  const char* Chart;
+  int Index;
+  const char* Title;
+  QColor Color;
+  int Width;
+  Qt::Alignment VerticalAxis;
+};
+
+class FitnessMonitorSeriesTest : public FitnessMonitorWindowTest,
+                                 public ::testing::WithParamInterface<TSeriesCase> {};
+
+TEST_P(FitnessMonitorSeriesTest, SeriesAsDesigned) {
+  const TSeriesCase& expected = GetParam();
+  QLineSeries* series = LineSeries(expected.Chart, expected.Index);
+  ASSERT_NE(series, nullptr);
+  EXPECT_EQ(series->name(), expected.Title);
+  EXPECT_EQ(series->pen().color(), expected.Color);
+  EXPECT_EQ(series->pen().width(), expected.Width);
+  QList<Qt::Alignment> axes;
+  for (QAbstractAxis* axis : series->attachedAxes()) axes << axis->alignment();
+  EXPECT_TRUE(axes.contains(Qt::AlignBottom));
+  EXPECT_TRUE(axes.contains(expected.VerticalAxis));
+}
+
+const TSeriesCase SeriesCases[] = {
+    {"Chart_GenerationFitness", 0, "Best fitness", QColor(0, 0, 128), 2, Qt::AlignLeft},
+    {"Chart_GenerationFitness", 1, "Av. Fitness", QColor(0, 0, 128), 1, Qt::AlignLeft},
+    {"Chart_GenerationFitness", 2, "Size of best", QColor(255, 0, 0), 2, Qt::AlignRight},
+    {"Chart_GenerationFitness", 3, "Av. size", QColor(255, 0, 0), 1, Qt::AlignRight},
+    {"Chart_CumSuccess", 0, "Cumulative successrate", QColor(0, 128, 64), 2, Qt::AlignLeft},
+    {"Chart_FitnessLine", 0, "", QColor(255, 0, 0), 2, Qt::AlignLeft},
+};
+
+INSTANTIATE_TEST_SUITE_P(Charts, FitnessMonitorSeriesTest, ::testing::ValuesIn(SeriesCases));
+
+TEST_F(FitnessMonitorWindowTest, ChartAxesAndLegends) {
+  const auto axis = [this](const char* chart, Qt::Alignment alignment) {
+    return Axis(chart, alignment);
+  };
+  EXPECT_EQ(axis("Chart_GenerationFitness", Qt::AlignLeft)->max(), 3.9) << "target fitness";
+  EXPECT_EQ(axis("Chart_FitnessLine", Qt::AlignLeft)->max(), 3.9) << "target fitness";
+  EXPECT_EQ(axis("Chart_CumSuccess", Qt::AlignLeft)->min(), -5);
+  EXPECT_EQ(axis("Chart_CumSuccess", Qt::AlignLeft)->max(), 105);
+  EXPECT_TRUE(Find<QChartView>("Chart_GenerationFitness")->chart()->legend()->isVisible());
+  EXPECT_FALSE(Find<QChartView>("Chart_CumSuccess")->chart()->legend()->isVisible());
+  EXPECT_FALSE(Find<QChartView>("Chart_FitnessLine")->chart()->legend()->isVisible());
+
+  Window->SetTargetFitness(16);
+  EXPECT_EQ(axis("Chart_GenerationFitness", Qt::AlignLeft)->max(), 16);
+  EXPECT_EQ(axis("Chart_FitnessLine", Qt::AlignLeft)->max(), 16);
+  EXPECT_EQ(Window->MaxFitness, 16);
+
+  Evaluate(0, 2, -1);
+  EXPECT_EQ(axis("Chart_GenerationFitness", Qt::AlignBottom)->max(), 10) << "GenerationsToRun";
+  EXPECT_EQ(axis("Chart_CumSuccess", Qt::AlignBottom)->max(), 10) << "GenerationsToRun";
+}
+
+TEST_F(FitnessMonitorWindowTest, GenerationShowsLabelsAndChartPoints) {
+  auto* species = new TSpecies(&Population);
+  Population.SpeciesList.Add(species);
+  Population.SpeciesList.Add(new TSpecies(&Population));
+  Population.LiveSpeciesCount = 1;
+  Population.MinSpeciesRelatedness = 2.25;
+  Run(2, false);
+
+  EXPECT_EQ(Text("Label_Generation"), "2");
+  EXPECT_EQ(Text("Label_SpeciesCount"), "1 (2)");
+  EXPECT_EQ(Text("Label_MinRelatedness"), "2.2");
+  EXPECT_EQ(Text("Label_PopulationSize"), "4");
+  QLineSeries* best = LineSeries("Chart_GenerationFitness", 0);
+  QLineSeries* averageSize = LineSeries("Chart_GenerationFitness", 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return best->count() == 3; }, 2000)) << best->count();
+  EXPECT_EQ(best->at(2), QPointF(2, 2.02));
+  EXPECT_EQ(LineSeries("Chart_GenerationFitness", 1)->at(2), QPointF(2, (2.02 + 3) / 4));
+  EXPECT_EQ(LineSeries("Chart_GenerationFitness", 2)->at(2), QPointF(2, 9));
+  EXPECT_EQ(averageSize->at(0), QPointF(0, (9 + 3 * 5) / 4.0));
+
+  Evaluate(0, 2, -1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return best->count() == 1; }, 2000))
+      << "a new run starts a new chart";
+}
+
+TEST_F(FitnessMonitorWindowTest, RunStatisticsShowAtTheNextRunsStart) {
+  Run(Population.GenerationsToRun, false);
+  Run(4, true);
+  Run(Population.GenerationsToRun, false);
+  EXPECT_EQ(Text("Label_Runs"), "2") << "runs finished before the last one started";
+  Evaluate(0, 2, -1);
+
+  EXPECT_EQ(Text("Label_Runs"), "3");
+  EXPECT_EQ(Text("Label_Hits"), "1");
+  EXPECT_EQ(Text("Label_HitPercentage"), "33.33%");
+  EXPECT_EQ(Text("Label_AvgWinGeneration"), "4.00");
+  EXPECT_EQ(Text("Label_AverageEvalsPerWin"), "16.00");
+  QLineSeries* cumulative = LineSeries("Chart_CumSuccess", 0);
+  ASSERT_EQ(cumulative->count(), 11);
+  EXPECT_EQ(cumulative->at(3).y(), 0);
+  EXPECT_NEAR(cumulative->at(4).y(), 100.0 / 3, 1e-9);
+
+  const QStringList lines = HistoryLines();
+  EXPECT_EQ(lines.mid(26), (QStringList{"Failed\t11\t0\t9\t0\t2", "Won\t4\t1\t9\t0\t2",
+                                        "Failed\t11\t2\t9\t0\t2"}));
+}
+
+TEST_F(FitnessMonitorWindowTest, ChampionShownWhenTheBestFitnessChanges) {
+  TSeededRandom seed(4711);
+  auto* champCode = Find<QPlainTextEdit>("Memo_ChampCode");
+  auto* view = dynamic_cast<TGenotypeDrawingView*>(Find<QWidget>("Image_WinnerView"));
+  ASSERT_NE(view, nullptr);
+  Evaluate(0, 2, -1);
+  const QString expectedCode =
+      QString::fromStdString(ReplaceAll("\r\n", "\n", (*Population.Genotypes)[0]->AsText()));
+  EXPECT_EQ(champCode->toPlainText(), expectedCode);
+  const QImage firstDrawing = view->Picture();
+
+  QTest::mouseClick(Find<QCheckBox>("CheckBox_ShowValues"), Qt::LeftButton);
+  ASSERT_TRUE(Find<QCheckBox>("CheckBox_ShowValues")->isChecked());
+  Evaluate(1, 2, 2);
+  EXPECT_EQ(view->Picture(), firstDrawing) << "same best fitness: not drawn again";
+
+  Evaluate(2, 2.5, 2);
+  EXPECT_NE(view->Picture(), firstDrawing);
+}
+
+TEST_F(FitnessMonitorWindowTest, FitnessSpreadOnlyWhileItsPageIsShown) {
+  auto* species = new TSpecies(&Population);
+  species->Color = 0x804020;
+  Population.SpeciesList.Add(species);
+  (*Population.Genotypes)[1]->SpeciesHint = species;
+  QLineSeries* spread = LineSeries("Chart_FitnessLine", 0);
+
+  Evaluate(0, 2, -1);
+  EXPECT_EQ(spread->count(), 0);
+
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  Evaluate(1, 3, 2);
+  ASSERT_EQ(spread->count(), 4);
+  EXPECT_EQ(spread->at(0), QPointF(0, 3));
+  EXPECT_EQ(spread->at(3), QPointF(3, 1));
+  const auto colors = spread->pointsConfiguration();
+  EXPECT_EQ(colors.keys(), QList<int>{1});
+  EXPECT_EQ(colors[1][QXYSeries::PointConfiguration::Color].value<QColor>(),
+            QColor(0x20, 0x40, 0x80));
+
+  Window->hide();
+  Evaluate(2, 3.5, 3);
+  EXPECT_EQ(spread->at(0), QPointF(0, 3)) << "hidden window: the chart stays as it was";
+}
+
+TEST_F(FitnessMonitorWindowTest, HistogramDuringAndAfterARun) {
+  Run(Population.GenerationsToRun, false);
+  Run(3, true);
+  Window->SetRunning(true);
+  Population.Running = true;
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(2);
+  QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+
+  EXPECT_FALSE(HistoryLines().contains("Total runs : 2"));
+  EXPECT_EQ(HistoryLines()[22], "End success rate: 50.00%");
+  const QStringList histogram =
+      Find<QPlainTextEdit>("Memo_Histogram")->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(histogram.size(), 12);
+  EXPECT_EQ(histogram[0], "Generation\tSuccessrate\tHits");
+  EXPECT_EQ(histogram[4], "3\t50.00\t50.00");
+
+  // The batch ends: StopRun says so at once and StartRun again on its way out.
+  Population.Running = false;
+  Window->SetRunning(false);
+  Window->SetRunning(false);
+  EXPECT_TRUE(Find<QAction>("Action_StartRun")->isEnabled());
+  EXPECT_FALSE(Find<QAction>("Action_StopRun")->isEnabled());
+  const QStringList lines = HistoryLines();
+  EXPECT_EQ(lines.count("Total runs : 2"), 1);
+  EXPECT_EQ(lines.size(), 28 + 5 + 12);
+  EXPECT_EQ(lines.back(), "10\t50.00\t0.00");
+}
+
+TEST_F(FitnessMonitorWindowTest, StartAndStopABatch) {
+  Population.GenerationsToRun = 2;
+  Population.OnCalculateFitness = [](TNEATPopulation&, TGenotype&) { return 1.0; };
+  QTimer::singleShot(200, [this] {
+    EXPECT_TRUE(Find<QAction>("Action_StopRun")->isEnabled()) << "running";
+    EXPECT_FALSE(Find<QAction>("Action_StartRun")->isEnabled()) << "running";
+    QTest::mouseClick(Find<QToolButton>("ToolButton2"), Qt::LeftButton);
+  });
+  QTest::mouseClick(Find<QToolButton>("ToolButton1"), Qt::LeftButton);
+
+  EXPECT_FALSE(Population.Running);
+  EXPECT_TRUE(Find<QAction>("Action_StartRun")->isEnabled());
+  EXPECT_FALSE(Find<QAction>("Action_StopRun")->isEnabled());
+  EXPECT_GT(Window->RunsDone, 0);
+  const QStringList lines = HistoryLines();
+  EXPECT_EQ(lines.count(QStringLiteral("Total runs : %1").arg(Window->RunsDone)), 1);
+  EXPECT_EQ(lines.filter(QRegularExpression("^Failed\t3\t")).size(), Window->RunsDone);
+  EXPECT_EQ(Window->Report().History.size(), static_cast<std::size_t>(lines.size()));
+}
+
+TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
+  const fs::path folder = fs::temp_directory_path() / "visaro-monitor-save";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  Run(2, true);
+  WhenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->defaultSuffix(), "txt");
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Text file (*.txt)"});
+    dialog->selectFile(QString::fromStdString((folder / "report").string()));
+    Accept(dialog);
+  });
+  Find<QAction>("Action_SaveReport")->trigger();
+
+  std::string expected;
+  for (const std::string& line : Window->Report().History) expected += line + "\r\n";
+  EXPECT_EQ(FileContents(folder / "report.txt"), expected);
+  EXPECT_NE(expected.find("Won\t2\t0\t9\t0\t2\r\n"), std::string::npos);
+
+  // Saving again over the file asks first.
+  Run(Population.GenerationsToRun, false);
+  WhenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString((folder / "report.txt").string()));
+    WhenModalOpens([](QWidget* question) {
+      ClickButton(qobject_cast<QMessageBox*>(question), QMessageBox::Yes);
+    });
+    Accept(dialog);
+  });
+  Find<QAction>("Action_SaveReport")->trigger();
+  EXPECT_NE(FileContents(folder / "report.txt").find("Failed\t11\t1\t"), std::string::npos);
+  fs::remove_all(folder);
+}
+
+TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
+  Run(2, true);
+  const QString before = Find<QPlainTextEdit>("Memo_History")->toPlainText();
+  ExpectErrorBox = true;
+  QString shownError;
+  WhenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    // Nobody, not even root, can create files in /sys.
+    dialog->selectFile(QStringLiteral("/sys/visaro-report.txt"));
+    WhenModalOpens([&](QWidget* error) {
+      auto* box = qobject_cast<QMessageBox*>(error);
+      ASSERT_NE(box, nullptr);
+      shownError = box->text();
+      ClickButton(box, QMessageBox::Ok);
+    });
+    Accept(dialog);
+  });
+  Find<QAction>("Action_SaveReport")->trigger();
+
+  EXPECT_TRUE(shownError.contains("/sys/visaro-report.txt")) << shownError.toStdString();
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo_History")->toPlainText(), before);
+}
+
+TEST_F(FitnessMonitorWindowTest, CloseOnlyHides) {
+  Find<QAction>("Action_Close")->trigger();
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_EQ(Population.FitnessMonitor, Window);
+  Evaluate(0, 2, -1);
+  EXPECT_EQ(Text("Label_Generation"), "0");
+}
+
+TEST_F(FitnessMonitorWindowTest, AboutShowsAMessage) {
+  QString shown;
+  WhenModalOpens([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    ClickButton(box, QMessageBox::Ok);
+  });
+  Find<QAction>("Action_AboutPellmar")->trigger();
+  EXPECT_EQ(shown, "Aboutbox goes here!");
+}
+
+}  // namespace
