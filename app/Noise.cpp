@@ -42,7 +42,7 @@ inline float Lerp(float t, float a, float b) {
 }
 
 struct TAxis {
-  // The floor's residue modulo 256: the lattice only sees the low 8 bits.
+  // The low 8 bits of the floor, all the lattice sees.
   int Cell;
   float Fraction0;
   float Fraction1;
@@ -51,9 +51,21 @@ struct TAxis {
 
 inline TAxis SplitAxis(float value) {
   if (!std::isfinite(value)) throw EConvertError("Noise needs finite coordinates");
-  const double floor = std::floor(double{value});
+  // Below 2^30 the floor fits an int, and converting is far cheaper than
+  // floor and fmod.
+  double floor;
+  int cell;
+  if (std::fabs(value) < 1073741824.0f) {
+    int truncated = static_cast<int>(value);
+    if (value < static_cast<float>(truncated)) --truncated;
+    floor = truncated;
+    cell = truncated & 0xFF;
+  } else {
+    floor = std::floor(double{value});
+    cell = static_cast<int>(std::fmod(floor, 256.0)) & 0xFF;
+  }
   TAxis axis;
-  axis.Cell = static_cast<int>(std::fmod(floor, 256.0));
+  axis.Cell = cell;
   axis.Fraction0 = static_cast<float>(double{value} - floor);
   axis.Fraction1 = static_cast<float>(double{axis.Fraction0} - 1.0);
   const double f = axis.Fraction0;

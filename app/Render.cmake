@@ -12,6 +12,10 @@ add_library(visaro_render STATIC
   uPatternRenderer.h
   uPatternRendererBlocks.h
   uPatternRendererFast.cpp
+  uPatternRendererNetwork.cpp
+  uPatternRendererNetwork.h
+  uPatternRendererThreads.cpp
+  uPatternRendererThreads.h
   uPixelBuffer.cpp
   uPixelBuffer.h
 )
@@ -21,4 +25,15 @@ target_link_libraries(visaro_render
   PUBLIC visaro_neat
   PRIVATE visaro_exact_float visaro_warnings JPEG::JPEG PNG::PNG Threads::Threads)
 
+# GCC 12's basic-block vectoriser drops a rounding to float between double
+# operations when it packs two such values into one vector, which changes
+# coordinates and noise samples; the loop vectoriser keeps them.
+target_compile_options(visaro_render PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-tree-slp-vectorize>)
+
 target_link_libraries(visaro_widgets PUBLIC visaro_render)
+
+# The batch kernel's clamps and selects vectorise only when comparisons may
+# be executed speculatively; no result changes, as no floating-point
+# exception is ever looked at.
+set_source_files_properties(uPatternRendererNetwork.cpp PROPERTIES
+  COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-fno-trapping-math>")

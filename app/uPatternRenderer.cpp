@@ -38,32 +38,32 @@ int FedInputCount(const TRenderOptions& options) {
   return 1 + (options.Coords ? 3 : 0) + (options.PerlinNoise ? 4 : 0);
 }
 
+void ComputeNoiseSamples(const TRenderFrame& frame, const TNoise& noise, double x, double y,
+                         double* samples) {
+  const double m = frame.NoiseModifier;
+  auto sample = [&](double scale, double offset, double z) {
+    return static_cast<double>(noise.Noise3D(static_cast<float>(scale * x + offset),
+                                             static_cast<float>(scale * y + offset),
+                                             static_cast<float>(z)));
+  };
+  samples[0] = sample(1, 10 * (m - 1), 0);
+  samples[1] = sample(2, 100 * m, 100 * m);
+  samples[2] = sample(4, 600 * m, 100 * m);
+  samples[3] = sample(8, 700 * m, 100 * m);
+}
+
 void ComputeBlockInputs(const TRenderFrame& frame, const TNoise& noise, int bx, int by,
                         TFedInputs& inputs) {
-  const double x = static_cast<float>(
-      (static_cast<double>(bx * frame.Step) * frame.ScaleX - 1.0 + frame.HalfBlockX) *
-      frame.Aspect);
-  const double y = static_cast<float>(static_cast<double>(by * frame.Step) * frame.ScaleY - 1.0 +
-                                      frame.HalfBlockY);
+  const double x = BlockX(frame, bx);
+  const double y = BlockY(frame, by);
   int count = 0;
   inputs[count++] = 1.0;
   if (frame.Options.Coords) {
     inputs[count++] = x;
     inputs[count++] = y;
-    inputs[count++] = static_cast<float>(std::sqrt(x * x + y * y) / frame.InverseSqrt2);
+    inputs[count++] = BlockDistance(frame, x, y);
   }
-  if (frame.Options.PerlinNoise) {
-    const double m = frame.NoiseModifier;
-    auto sample = [&](double scale, double offset, double z) {
-      return static_cast<double>(noise.Noise3D(static_cast<float>(scale * x + offset),
-                                               static_cast<float>(scale * y + offset),
-                                               static_cast<float>(z)));
-    };
-    inputs[count++] = sample(1, 10 * (m - 1), 0);
-    inputs[count++] = sample(2, 100 * m, 100 * m);
-    inputs[count++] = sample(4, 600 * m, 100 * m);
-    inputs[count++] = sample(8, 700 * m, 100 * m);
-  }
+  if (frame.Options.PerlinNoise) ComputeNoiseSamples(frame, noise, x, y, inputs.data() + count);
 }
 
 std::uint8_t ChannelByte(double output) {

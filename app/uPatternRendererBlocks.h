@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "uPatternRenderer.h"
@@ -37,6 +38,26 @@ TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int st
 // How many values FeedInputs adds for these options.
 int FedInputCount(const TRenderOptions& options);
 
+// The block centre's coordinates and distance, each rounded to float once.
+// Inline so that the fast path's loops over many blocks compute exactly the
+// same values.
+inline double BlockX(const TRenderFrame& frame, int bx) {
+  return static_cast<float>(
+      (static_cast<double>(bx * frame.Step) * frame.ScaleX - 1.0 + frame.HalfBlockX) *
+      frame.Aspect);
+}
+inline double BlockY(const TRenderFrame& frame, int by) {
+  return static_cast<float>(static_cast<double>(by * frame.Step) * frame.ScaleY - 1.0 +
+                            frame.HalfBlockY);
+}
+inline double BlockDistance(const TRenderFrame& frame, double x, double y) {
+  return static_cast<float>(std::sqrt(x * x + y * y) / frame.InverseSqrt2);
+}
+
+// The four noise samples at (x, y): noiseA .. noiseD.
+void ComputeNoiseSamples(const TRenderFrame& frame, const TNoise& noise, double x, double y,
+                         double* samples);
+
 // The fed values of block (bx, by), widened to double, in feeding order.
 void ComputeBlockInputs(const TRenderFrame& frame, const TNoise& noise, int bx, int by,
                         TFedInputs& inputs);
@@ -58,8 +79,13 @@ inline std::uint32_t BlockColor(const std::uint8_t* channels, bool useColor) {
 }
 
 inline void FillBlock(TPixelBuffer& bitmap, int step, int bx, int by, std::uint32_t color) {
-  const int width = bitmap.Width();
-  std::uint32_t* row = bitmap.Bits() + static_cast<std::size_t>(by) * step * width + bx * step;
+  const std::size_t width = static_cast<std::size_t>(bitmap.Width());
+  std::uint32_t* row = bitmap.Bits() + static_cast<std::size_t>(by) * step * width +
+                       static_cast<std::size_t>(bx) * step;
+  if (step == 1) {
+    *row = color;
+    return;
+  }
   for (int y = 0; y < step; ++y, row += width)
     for (int x = 0; x < step; ++x) row[x] = color;
 }

@@ -1,0 +1,106 @@
+// The fast renderer's form of a prepared network: flat arrays evaluated for
+// a batch of blocks at once in double precision. Internal to the renderer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "uPatternRendererBlocks.h"
+
+namespace render_detail {
+
+// Blocks evaluated together; every row of the batch holds one value per lane.
+inline constexpr int BatchLanes = 32;
+
+enum class TTransfer : std::uint8_t { Sigmoid, Gaussian };
+
+struct TCompiledLink {
+  int TailSlot = 0;
+  double Weight = 0;
+  int Delay = 0;
+  // First of the Delay + 1 rows of this link's delay line.
+  int DelayRow = 0;
+};
+
+// A non-input node in evaluation order with its incoming links, which are
+// consecutive in TCompiledNetwork::Links in IncomingConnects order.
+struct TCompiledNode {
+  int Slot = 0;
+  TTransfer Transfer = TTransfer::Sigmoid;
+  int FirstLink = 0;
+  int LinkCount = 0;
+};
+
+// Slots 0 .. InputCount - 1 are the input nodes in InputNodes order, the
+// rest the computed nodes in evaluation order.
+struct TCompiledNetwork {
+  int InputCount = 0;
+  int SlotCount = 0;
+  int OutputSlot = 0;
+  int PassCount = 1;
+  // Stop after the first pass that changes no value, as Iterate does when
+  // the population's ActivationIterations is -1. Whether a pass changed
+  // nothing depends on the last bit of every value, which only the engine's
+  // own arithmetic reproduces, so such networks are evaluated lane by lane
+  // with EvaluateLaneExactly.
+  bool Relaxation = false;
+  // An input nobody feeds has Value != OldValue, so the network never counts
+  // as relaxed.
+  bool InputsNeverRelaxed = false;
+  int DelayRowCount = 0;
+  std::vector<double> InitialInputs;
+  std::vector<TCompiledNode> Nodes;
+  std::vector<TCompiledLink> Links;
+};
+
+// The network in flat form, or nothing when this genotype or render must take
+// the reference path: anything that would fail, fire events, or is outside
+// what the flat form reproduces exactly (other transfer functions or node
+// classes, a network changed since it was prepared, values that could leave
+// the finite range).
+std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype,
+                                               const TRenderFrame& frame);
+
+// One worker's rows for a batch; allocated once per render, reused for every
+// batch.
+class TNetworkBatch {
+ public:
+  explicit TNetworkBatch(const TCompiledNetwork& network);
+
+  double* InputRow(int input) { return Row(input); }
+  // Evaluates all lanes: ResetValues, the inputs as the rows hold them,
+  // Iterate(-1). Output()[lane] is output node 0 afterwards. Not for
+  // networks in relaxation mode.
+  void Evaluate();
+  const double* Output() const { return FOutput; }
+  // The lane again with the engine's extended-precision transfer functions,
+  // which gives exactly what the genotype's own Iterate gives.
+  double EvaluateLaneExactly(int lane);
+
+ private:
+  const TCompiledNetwork& FNetwork;
+  std::unique_ptr<double[]> FStorage;
+  double* FValues = nullptr;
+  double* FDelayLines = nullptr;
+  double* FSum = nullptr;
+  double* FOutput = nullptr;
+  std::vector<int> FDelayHeads;
+  std::vector<double> FLaneValues;
+  std::vector<double> FLaneOldValues;
+  std::vector<double> FLaneDelayLines;
+
+  double* Row(int slot) { return FValues + static_cast<std::ptrdiff_t>(slot) * BatchLanes; }
+};
+
+// The channel byte of a fast output when every value within the fast path's
+// error of it gives the same byte; otherwise -1, and the lane must be
+// evaluated exactly.
+int CertainChannelByte(double output);
+
+// CertainChannelByte for the outputs of all lanes at once, for outputs in
+// [-1, 1]; every other lane gets -1 too.
+void CertainChannelBytes(const double* outputs, int* bytes);
+
+}  // namespace render_detail

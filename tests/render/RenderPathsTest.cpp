@@ -1,0 +1,125 @@
+// The fast renderer against the reference path: random networks with hidden
+// nodes, recurrent links, self-links, delays, disabled links and both
+// transfer functions, under every option and activation setting, must give
+// the same pixels, the same failures and the same final activation.
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <random>
+#include <string>
+#include <typeinfo>
+
+#include "uGenotypeText.h"
+#include "uPatternRenderer.h"
+#include "uRandomImageGenotype.h"
+
+namespace {
+
+struct TPathCase {
+  const char* Name;
+  TRenderOptions Options;
+  int Step;
+  int Width;
+  int Height;
+  int ActivationIterations = 4;
+  // Inputs beyond (or, when negative, short of) what the options feed.
+  int ExtraInputs = 0;
+};
+
+constexpr TRenderOptions Grey{false, true, false, false};
+constexpr TRenderOptions GreyNoise{false, true, true, false};
+constexpr TRenderOptions GreyNoiseOnly{false, false, true, false};
+constexpr TRenderOptions Color{true, true, false, false};
+constexpr TRenderOptions ColorNoise{true, true, true, false};
+constexpr TRenderOptions ModifiedNoise{false, true, true, true};
+constexpr TRenderOptions ColorModifiedNoise{true, false, true, true};
+constexpr TRenderOptions BiasOnly{false, false, false, false};
+constexpr TRenderOptions BiasOnlyColor{true, false, false, false};
+
+const TPathCase PathCases[] = {
+    {"GreyStep1", Grey, 1, 37, 23},
+    {"GreyStep3OddSize", Grey, 3, 41, 29},
+    {"GreyStep4", Grey, 4, 53, 30},
+    {"GreyStep8", Grey, 8, 67, 45},
+    {"GreyNoiseStep1", GreyNoise, 1, 31, 19},
+    {"NoiseWithoutCoords", GreyNoiseOnly, 3, 40, 40},
+    {"ColorStep1", Color, 1, 29, 21},
+    {"ColorStep4", Color, 4, 50, 33},
+    {"ColorNoiseStep3", ColorNoise, 3, 35, 26},
+    {"ModifiedNoise", ModifiedNoise, 1, 27, 17},
+    {"ColorModifiedNoise", ColorModifiedNoise, 4, 44, 31},
+    {"BiasOnly", BiasOnly, 1, 13, 7},
+    {"BiasOnlyColor", BiasOnlyColor, 1, 13, 7},
+    {"ExtraInputsKeepTheirValues", GreyNoise, 3, 33, 21, 4, 3},
+    {"ExtraInputsInColor", Color, 3, 33, 21, 4, 2},
+    // Colour with fewer inputs than fed values plus selectors: the selectors
+    // overwrite fed values.
+    {"SelectorsOverwriteFedValues", ColorNoise, 4, 32, 24, 4, -3},
+    {"OneIteration", Color, 3, 31, 22, 1},
+    {"IterationsFromTheDepth", Grey, 3, 31, 22, 0},
+    {"Relaxation", Color, 3, 31, 22, -1},
+    {"RelaxationWithNoise", GreyNoise, 2, 30, 20, -1},
+    {"TooFewInputs", GreyNoise, 2, 20, 16, 4, -4},
+    {"TooFewInputsForSelectors", BiasOnlyColor, 1, 9, 9, 4, -2},
+    {"NarrowerThanABlock", Color, 8, 7, 30},
+    {"EmptyBitmap", Grey, 1, 0, 0},
+};
+
+struct TRenderOutcome {
+  TPixelBuffer Bitmap;
+  std::string Error;
+  TActivationState State;
+};
+
+using TRender = void (*)(TGenotype&, TPixelBuffer&, int, const TNoise&, const TRenderOptions&);
+
+class RenderPathsTest : public ::testing::TestWithParam<TPathCase> {
+ protected:
+  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+
+  TTestPopulation Population;
+  TNoise Noise{1024};
+
+  TRenderOutcome Render(TRender render, std::uint32_t seed, const TRandomNetworkShape& shape) {
+    const TPathCase& c = GetParam();
+    auto genotype = RandomImageGenotype(Population, seed, shape);
+    // Inputs no option feeds keep what they held before the render.
+    std::mt19937 random(seed);
+    for (TNode* input : genotype->InputNodes)
+      input->SetValue(std::uniform_real_distribution<double>(-2, 2)(random));
+    TRenderOutcome outcome;
+    outcome.Bitmap.SetSize(c.Width, c.Height);
+    outcome.Bitmap.Clear(0x12345678);
+    try {
+      render(*genotype, outcome.Bitmap, c.Step, Noise, c.Options);
+    } catch (const std::exception& error) {
+      outcome.Error = std::string(typeid(error).name()) + ": " + error.what();
+    }
+    outcome.State = ActivationStateOf(*genotype);
+    return outcome;
+  }
+};
+
+TEST_P(RenderPathsTest, FastPathGivesTheReferencePicture) {
+  const TPathCase& c = GetParam();
+  Population.ActivationIterations = c.ActivationIterations;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    TRandomNetworkShape shape;
+    shape.InputCount = std::max(1, InputCountFor(c.Options) + c.ExtraInputs);
+    shape.HiddenCount = static_cast<int>(seed % 6);
+    shape.LinkCount = 4 + static_cast<int>(seed * 7 % 30);
+    SetRenderThreadCount(1 + static_cast<int>(seed % 4));
+    const TRenderOutcome reference = Render(RenderGenotypeReference, seed, shape);
+    const TRenderOutcome fast = Render(RenderGenotype, seed, shape);
+    SetRenderThreadCount(0);
+    ASSERT_EQ(fast.Error, reference.Error) << "seed " << seed;
+    ASSERT_TRUE(fast.Bitmap == reference.Bitmap) << "seed " << seed;
+    ASSERT_TRUE(fast.State == reference.State)
+        << "seed " << seed << ": " << DescribeDifference(reference.State, fast.State);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RenderPathsTest, ::testing::ValuesIn(PathCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
+}  // namespace
