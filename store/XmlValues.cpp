@@ -102,7 +102,9 @@ std::string XmlFloatText(double value) {
     if (IsDigit(c)) digits += c;
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
-  const char separator = DecimalSeparator();
+  // A reader takes a full stop or a comma; a locale with any other
+  // separator would write floats that no store can read back.
+  const char separator = DecimalSeparator() == ',' ? ',' : '.';
   if (exponent >= -4 && exponent < 15) {
     if (exponent < 0) {
       written += '0';

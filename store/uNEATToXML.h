@@ -9,7 +9,8 @@ inline constexpr const char* NEATToXMLUnitName = "uNEATToXML";
 
 // Writes Genotype into Element (renamed "Genotype"). Attributes and children
 // are added; a child value whose name Element already has is replaced.
-// Throws EConvertError, before changing Element, when a value is not finite.
+// Throws, before changing Element, EConvertError when a value is not finite
+// and EAssertionFailed for a node without a transfer function.
 void GenotypeToXML(const TGenotype& genotype, TXmlNode element);
 
 // Replaces the genes of Genotype, which must belong to a population, with

@@ -35,8 +35,9 @@ class EXmlError : public std::runtime_error {
 // with either separator; nothing here depends on the C library's locale.
 
 // The shortest text showing Value to at most 15 significant digits: fixed
-// notation from 0.0001 up to 10^15, otherwise like 2.5E-7. Throws
-// EConvertError for a value that is not finite.
+// notation from 0.0001 up to 10^15, otherwise like 2.5E-7, with a comma when
+// DecimalSeparator() is one and a full stop otherwise. Throws EConvertError
+// for a value that is not finite.
 std::string XmlFloatText(double value);
 
 enum class TXmlFloatParse { xfpValid, xfpInvalid, xfpNotFinite };

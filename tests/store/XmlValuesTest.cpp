@@ -42,6 +42,11 @@ TEST(XmlFloatText, UsesTheDecimalSeparator) {
   EXPECT_EQ(XmlFloatText(7), "7");
 }
 
+TEST(XmlFloatText, AnyOtherSeparatorBecomesAFullStop) {
+  TDecimalSeparatorPin separator('\'');
+  EXPECT_EQ(XmlFloatText(0.5), "0.5");
+}
+
 TEST(XmlFloatText, RefusesValuesThatAreNotFinite) {
   for (const double value : {std::nan(""), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()})
