@@ -48,7 +48,8 @@ void TNEATPopulation::ExecuteRun() {
   ClearInnovations();
   CreateInitialPopulation();
   EvaluateGeneration();
-  while (!Stopped && !NEATPlatform().Terminating() && Generation < GenerationsToRun && !TargetFitnessReached()) {
+  while (!Stopped && !NEATPlatform().Terminating() && Generation < GenerationsToRun &&
+         !TargetFitnessReached()) {
     ++Generation;
     PreviousBestFitness = BestIndividual->Fitness;
     BreedNextGeneration();

@@ -19,7 +19,8 @@ constexpr int ChampionCopyMinMembers = 4;
 // The crossover rule: the fitter parent is the mother (on equal fitness the
 // second one), and the child is mutated unless it is a real mix of two
 // parents that chance leaves alone.
-std::unique_ptr<TGenotype> CrossoverChild(TNEATPopulation& population, TGenotype* first, TGenotype* second) {
+std::unique_ptr<TGenotype> CrossoverChild(TNEATPopulation& population, TGenotype* first,
+                                          TGenotype* second) {
   auto child = std::make_unique<TGenotype>(&population);
   TGenotype* mother = first->Fitness > second->Fitness ? first : second;
   TGenotype* father = mother == first ? second : first;
@@ -90,9 +91,10 @@ void TNEATPopulation::BreedBySpecies() {
       std::unique_ptr<TGenotype> child;
       if (Random() > ReproduceMutateRate) {
         TGenotype* first = species->SelectMember();
-        TGenotype* second = Random() <= InterspeciesMatingChance
-                                ? TournamentSelect(*OldGenotypes, InterspeciesTournamentSize, nullptr)
-                                : species->SelectMember();
+        TGenotype* second =
+            Random() <= InterspeciesMatingChance
+                ? TournamentSelect(*OldGenotypes, InterspeciesTournamentSize, nullptr)
+                : species->SelectMember();
         child = CrossoverChild(*this, first, second);
       } else {
         child = MutatedCopy(*species->SelectMember());
@@ -136,12 +138,14 @@ TGenotype* TNEATPopulation::FitnessProportionalSelect(const TGenotypeList& list,
   return chosen;
 }
 
-TGenotype* TNEATPopulation::TournamentSelect(const TGenotypeList& list, int size, TGenotype* exclude) {
+TGenotype* TNEATPopulation::TournamentSelect(const TGenotypeList& list, int size,
+                                             TGenotype* exclude) {
   NEATAssert(!list.Empty(), "There are no genotypes in the list!", NEATUnitName);
   TGenotype* best = nullptr;
   for (int draw = 0; draw < size; ++draw) {
     TGenotype* candidate = list[Random(list.Count())];
-    if (candidate != exclude && (!best || candidate->AdjustedFitness > best->AdjustedFitness)) best = candidate;
+    if (candidate != exclude && (!best || candidate->AdjustedFitness > best->AdjustedFitness))
+      best = candidate;
   }
   return best ? best : list[0];
 }

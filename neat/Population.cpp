@@ -50,8 +50,8 @@ TNEATPopulation::~TNEATPopulation() {
 void TNEATPopulation::ClearGenotypes() {
   ClearInnovations();
   ClearSplitInnovations();
-  NEATAssert(Genotypes->Empty() || Genotypes->Count() == PopulationSize, "Genotypes have dissappeared!",
-             NEATUnitName);
+  NEATAssert(Genotypes->Empty() || Genotypes->Count() == PopulationSize,
+             "Genotypes have dissappeared!", NEATUnitName);
   if (std::exception_ptr failure = DestroyGenotypes(*Genotypes)) std::rethrow_exception(failure);
 }
 
@@ -73,7 +73,8 @@ void TNEATPopulation::CreateInitialPopulation() {
 }
 
 void TNEATPopulation::EvaluateGeneration() {
-  NEATAssert(static_cast<bool>(OnCalculateFitness), "You must assign a OnCalculateFitness event!", NEATUnitName);
+  NEATAssert(static_cast<bool>(OnCalculateFitness), "You must assign a OnCalculateFitness event!",
+             NEATUnitName);
   BestIndividual = nullptr;
   TotalFitness = 0;
   TotalAdjustedFitness = 0;
@@ -82,13 +83,17 @@ void TNEATPopulation::EvaluateGeneration() {
     CurrentGenotypeIndex = i;
     genotype.Fitness = OnCalculateFitness(*this, genotype);
     ++EvaluationCount;
-    NEATAssert(genotype.Fitness >= 0,
-               Format("Fitness MUST be zero or above, %f is not a valid fitness.!", genotype.Fitness), NEATUnitName);
+    // Not NEATAssert: the message would be formatted for every genotype.
+    if (!(genotype.Fitness >= 0))
+      throw EAssertionFailed(
+          Format("Fitness MUST be zero or above, %f is not a valid fitness.!", genotype.Fitness),
+          NEATUnitName);
     genotype.AdjustedFitness = genotype.Fitness;
     TotalFitness += genotype.Fitness;
     TotalAdjustedFitness += genotype.Fitness;
     if (!BestIndividual || genotype.Fitness > BestIndividual->Fitness ||
-        (genotype.Fitness == BestIndividual->Fitness && genotype.GetSize() < BestIndividual->GetSize()))
+        (genotype.Fitness == BestIndividual->Fitness &&
+         genotype.GetSize() < BestIndividual->GetSize()))
       BestIndividual = &genotype;
     NEATPlatform().ProcessMessages();
     if (NEATPlatform().Terminating()) throw EAbort();
@@ -103,7 +108,8 @@ void TNEATPopulation::ShowBestIndividual() {
   NEATAssert(BestIndividual != nullptr, "BestIndividual not assigned!", NEATUnitName);
   if (OnShowBestIndividual) {
     // A NaN on either side compares unequal, yet counts as no difference.
-    const bool different = !std::isnan(PreviousBestFitness) && !std::isnan(BestIndividual->Fitness) &&
+    const bool different = !std::isnan(PreviousBestFitness) &&
+                           !std::isnan(BestIndividual->Fitness) &&
                            PreviousBestFitness != BestIndividual->Fitness;
     OnShowBestIndividual(*this, *BestIndividual, different);
   }

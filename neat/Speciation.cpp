@@ -32,7 +32,9 @@ bool BetterChampion(const TGenotype& candidate, const TGenotype& champion) {
 }
 }  // namespace
 
-TSpecies::TSpecies(TNEATPopulation* population) : NEATPopulation(population) { Color = Random(16777216); }
+TSpecies::TSpecies(TNEATPopulation* population) : NEATPopulation(population) {
+  Color = Random(16777216);
+}
 
 TSpecies::~TSpecies() {
   if (DefiningMember) {
@@ -65,13 +67,14 @@ void TSpecies::CalculateExpectedOffspring() {
     }
   } else {
     NEATAssert(SpeciesPunish > 0, "SpeciesPunish can't be zero.", NEATUnitName);
-    sum = Champion->Fitness * SpeciesPunish / population.TotalPunishedChampionFitness * population.PopulationSize;
+    sum = Champion->Fitness * SpeciesPunish / population.TotalPunishedChampionFitness *
+          population.PopulationSize;
   }
   ExpectedOffspringCount = TruncatedCount(sum);
-  NEATAssert(ExpectedOffspringCount <= population.PopulationSize,
-             Format("ExpectedOffspringCount is too large, %d, max allowed is %d.", ExpectedOffspringCount,
-                    population.PopulationSize),
-             NEATUnitName);
+  if (ExpectedOffspringCount > population.PopulationSize)
+    throw EAssertionFailed(Format("ExpectedOffspringCount is too large, %d, max allowed is %d.",
+                                  ExpectedOffspringCount, population.PopulationSize),
+                           NEATUnitName);
 }
 
 void TSpecies::CullToSurvivalThreshold() {
@@ -93,7 +96,9 @@ void TSpecies::CalculateAdjustedFitnessSum() {
   for (const TGenotype* genotype : Genotypes) AdjustedFitnessSum += genotype->AdjustedFitness;
 }
 
-TGenotype* TSpecies::SelectMember() { return NEATPopulation->FitnessProportionalSelect(Genotypes, AdjustedFitnessSum); }
+TGenotype* TSpecies::SelectMember() {
+  return NEATPopulation->FitnessProportionalSelect(Genotypes, AdjustedFitnessSum);
+}
 
 void TNEATPopulation::ResetSpecies(bool freeAll) {
   if (freeAll) {
@@ -118,7 +123,8 @@ void TNEATPopulation::ResetSpecies(bool freeAll) {
 TSpecies* TNEATPopulation::FindSpecies(TGenotype& genotype) {
   // A dead species has no defining member left to compare with.
   auto accepts = [&](const TSpecies& species) {
-    return species.DefiningMember && genotype.CalculateRelatedness(*species.DefiningMember) < MinSpeciesRelatedness;
+    return species.DefiningMember &&
+           genotype.CalculateRelatedness(*species.DefiningMember) < MinSpeciesRelatedness;
   };
   if (genotype.SpeciesHint && accepts(*genotype.SpeciesHint)) return genotype.SpeciesHint;
   for (TSpecies* species : SpeciesList) {
@@ -142,7 +148,8 @@ void TNEATPopulation::AdjustMinSpeciesRelatedness() {
     MinSpeciesRelatedness += step;
   else
     MinSpeciesRelatedness -= step;
-  MinSpeciesRelatedness = std::clamp(MinSpeciesRelatedness, MinRelatednessLowest, MinRelatednessHighest);
+  MinSpeciesRelatedness =
+      std::clamp(MinSpeciesRelatedness, MinRelatednessLowest, MinRelatednessHighest);
 }
 
 void TNEATPopulation::Speciate() {
@@ -176,13 +183,16 @@ void TNEATPopulation::Speciate() {
   for (auto it = SpeciesList.Items().rbegin(); it != SpeciesList.Items().rend(); ++it) {
     TSpecies& species = **it;
     if (!species.Champion) continue;
-    if (species.Champion->Fitness > species.OldChampionFitness) species.LastImprovementGeneration = Generation;
+    if (species.Champion->Fitness > species.OldChampionFitness)
+      species.LastImprovementGeneration = Generation;
     species.OldChampionFitness = species.Champion->Fitness;
-    if (&species != bestSpecies && (!runnerUp || species.Champion->Fitness > runnerUp->Champion->Fitness))
+    if (&species != bestSpecies &&
+        (!runnerUp || species.Champion->Fitness > runnerUp->Champion->Fitness))
       runnerUp = &species;
   }
 
-  const bool stagnant = Generation - bestSpecies->LastImprovementGeneration >= StagnationGenerations + 1;
+  const bool stagnant =
+      Generation - bestSpecies->LastImprovementGeneration >= StagnationGenerations + 1;
   // The stagnation lasts one speciation at a time.
   if (stagnant) bestSpecies->LastImprovementGeneration = Generation;
 
@@ -202,7 +212,8 @@ void TNEATPopulation::Speciate() {
       continue;
     }
     ++LiveSpeciesCount;
-    if (species.Champion != BestIndividual && Generation - species.LastImprovementGeneration > StagnationGenerations)
+    if (species.Champion != BestIndividual &&
+        Generation - species.LastImprovementGeneration > StagnationGenerations)
       species.SpeciesPunish = species.SpeciesPunish / SpeciesStagnationDivisor;
     TotalPunishedChampionFitness += species.Champion->Fitness * species.SpeciesPunish;
     const int memberCount = species.Genotypes.Count();

@@ -77,7 +77,8 @@ TEST_F(BatchRunTest, RunCountZeroOrBelowRunsUntilStopped) {
   for (int runCount : {0, -1}) {
     RunsStarted = 0;
     OnEvaluation = [&](TNEATPopulation& population) {
-      if (RunsStarted == 3 && population.Generation == 1 && population.CurrentGenotypeIndex == 0) population.StopRun();
+      if (RunsStarted == 3 && population.Generation == 1 && population.CurrentGenotypeIndex == 0)
+        population.StopRun();
     };
     Population.StartRun(runCount, true);
     EXPECT_EQ(RunsStarted, 3) << runCount;
@@ -154,16 +155,18 @@ TEST_F(BatchRunTest, MonitorHearsTheBatchInOrder) {
   Population.TargetFitness = 3.9;
   Population.GenerationsToRun = 2;
   Population.StartRun(1, true);
-  EXPECT_EQ(Platform.Log, (TStrings{"Create", "Show", "SetTargetFitness(3.90)", "ResetStatistics",
-                                    "SetRunning(true)", "GenerationEvaluated(0)", "GenerationEvaluated(1)",
-                                    "GenerationEvaluated(2)", "SetRunning(false)", "SetRunning(false)"}));
+  EXPECT_EQ(Platform.Log,
+            (TStrings{"Create", "Show", "SetTargetFitness(3.90)", "ResetStatistics",
+                      "SetRunning(true)", "GenerationEvaluated(0)", "GenerationEvaluated(1)",
+                      "GenerationEvaluated(2)", "SetRunning(false)", "SetRunning(false)"}));
 
   // A second batch keeps the window and, without a reset, the statistics.
   Platform.Log.clear();
   Population.GenerationsToRun = 0;
   Population.StartRun(2, false);
-  EXPECT_EQ(Platform.Log, (TStrings{"SetRunning(true)", "GenerationEvaluated(0)", "GenerationEvaluated(0)",
-                                    "SetRunning(false)", "SetRunning(false)"}));
+  EXPECT_EQ(Platform.Log,
+            (TStrings{"SetRunning(true)", "GenerationEvaluated(0)", "GenerationEvaluated(0)",
+                      "SetRunning(false)", "SetRunning(false)"}));
 }
 
 TEST_F(BatchRunTest, WithoutMonitorNoWindowIsMadeOrCalled) {

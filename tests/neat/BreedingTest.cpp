@@ -33,13 +33,17 @@ std::string OneLinkWeighted(double weight) {
 
 std::string ThreeLinksWeighted(double weight) {
   const std::string w = std::to_string(weight);
-  return "I 0\nI 1\nI 2\nO 3\nC 0 : 0 -> 3 " + w + "\nC 1 : 1 -> 3 " + w + "\nC 2 : 2 -> 3 " + w + "\n";
+  return "I 0\nI 1\nI 2\nO 3\nC 0 : 0 -> 3 " + w + "\nC 1 : 1 -> 3 " + w + "\nC 2 : 2 -> 3 " + w +
+         "\n";
 }
 
 // So that no node or link the breeding takes from the cache is newly made:
 // a new node draws its transfer function, which would shift every draw after it.
 void WarmUpCache(TNEATPopulation& population) {
-  for (int i = 0; i < 100; ++i) GenotypeFromText(population, ThreeLinksWeighted(1))->ClearGenes();
+  // All at once: the cache hands out the objects it got back last.
+  std::vector<std::unique_ptr<TGenotype>> spares;
+  for (int i = 0; i < 100; ++i) spares.push_back(GenotypeFromText(population, ThreeLinksWeighted(1)));
+  for (auto& spare : spares) spare->ClearGenes();
 }
 
 class BreedingTest : public ::testing::Test {
@@ -116,8 +120,9 @@ TEST_F(BreedingTest, ReproduceMutateRateChoosesBetweenMutationAndCrossover) {
     int mixed = 0;
     for (const TGenotype* child : *Population.Genotypes) {
       const double first = child->ConnectList[0]->Weight;
-      const bool uniform = std::all_of(child->ConnectList.begin(), child->ConnectList.end(),
-                                       [&](const TConnect* connect) { return connect->Weight == first; });
+      const bool uniform =
+          std::all_of(child->ConnectList.begin(), child->ConnectList.end(),
+                      [&](const TConnect* connect) { return connect->Weight == first; });
       if (!uniform || std::find(weights.begin(), weights.end(), first) == weights.end()) ++mixed;
     }
     if (testCase.CrossoverExpected)
@@ -142,7 +147,8 @@ void PrintTo(const TCrossoverCase& testCase, std::ostream* stream) {
           << testCase.MutateCrossed << ", weight mutation chance " << testCase.WeightMutationChance;
 }
 
-class BreedingCrossoverRuleTest : public BreedingTest, public ::testing::WithParamInterface<TCrossoverCase> {};
+class BreedingCrossoverRuleTest : public BreedingTest,
+                                  public ::testing::WithParamInterface<TCrossoverCase> {};
 
 constexpr double WeightX = 0.5;
 constexpr double WeightY = -1.0;
@@ -181,7 +187,8 @@ TCrossoverPrediction FollowCrossoverRule(std::uint32_t seed, const TCrossoverCas
   prediction.Weight = weight[mother];
   draws.NextReal();  // whether the output node comes from the father
   if (draws.NextReal() > 0.5)
-    prediction.Weight = draws.NextReal() <= 0.4 ? (weight[mother] + weight[father]) / 2 : weight[father];
+    prediction.Weight =
+        draws.NextReal() <= 0.4 ? (weight[mother] + weight[father]) / 2 : weight[father];
   if (prediction.SameParent) {
     prediction.Mutated = true;
   } else if (draws.NextReal() < 0.2) {
@@ -234,8 +241,10 @@ TEST_P(BreedingCrossoverRuleTest, MotherMutationAndWeightOnlyBranchFollowTheDraw
 }
 
 INSTANTIATE_TEST_SUITE_P(BreedingRules, BreedingCrossoverRuleTest,
-                         ::testing::Values(TCrossoverCase{1, 1, true, 1.0}, TCrossoverCase{1, 1, false, 0.0},
-                                           TCrossoverCase{2, 1, false, 1.0}, TCrossoverCase{1, 2, true, 0.5}));
+                         ::testing::Values(TCrossoverCase{1, 1, true, 1.0},
+                                           TCrossoverCase{1, 1, false, 0.0},
+                                           TCrossoverCase{2, 1, false, 1.0},
+                                           TCrossoverCase{1, 2, true, 0.5}));
 
 TEST_F(BreedingTest, FitnessProportionalSelectDrawsAndSubtracts) {
   Population.PopulationSize = 4;
@@ -254,7 +263,8 @@ TEST_F(BreedingTest, FitnessProportionalSelectDrawsAndSubtracts) {
         remainder -= fitness[expected];
       }
       RandomGenerator.SetSeed(seed);
-      EXPECT_EQ(Population.FitnessProportionalSelect(*Population.Genotypes, total), Child(expected));
+      EXPECT_EQ(Population.FitnessProportionalSelect(*Population.Genotypes, total),
+                Child(expected));
       EXPECT_EQ(RandomGenerator.Seed(), draws.Seed()) << "seed " << seed;
     }
   }
@@ -299,7 +309,8 @@ std::uint32_t SeedDrawing(const std::vector<int>& wanted, int n) {
   for (std::uint32_t seed = 1;; ++seed) {
     TRandomGenerator draws;
     draws.SetSeed(seed);
-    if (std::all_of(wanted.begin(), wanted.end(), [&](int index) { return draws.NextInt(n) == index; }))
+    if (std::all_of(wanted.begin(), wanted.end(),
+                    [&](int index) { return draws.NextInt(n) == index; }))
       return seed;
   }
 }
@@ -314,18 +325,16 @@ TEST_F(BreedingTest, TournamentKeepsTheEarlierOfEqualDrawsAndSkipsExclude) {
     int Expected;
   };
   const TCase cases[] = {
-      {{3}, -1, 3},
-      {{2}, 2, 0},           // the single draw was excluded: the first of the list
-      {{2, 1, 0}, -1, 2},    // 2 and 1 tie: the earlier draw stays
-      {{1, 2, 3}, 1, 2},
-      {{0, 3, 3}, 3, 0},
-      {{}, -1, 0},           // no draws at all
+      {{3}, -1, 3},       {{2}, 2, 0},  // the single draw was excluded: the first of the list
+      {{2, 1, 0}, -1, 2},               // 2 and 1 tie: the earlier draw stays
+      {{1, 2, 3}, 1, 2},  {{0, 3, 3}, 3, 0}, {{}, -1, 0},  // no draws at all
   };
   for (const TCase& testCase : cases) {
     const std::uint32_t seed = SeedDrawing(testCase.Draws, 4);
     RandomGenerator.SetSeed(seed);
     TGenotype* exclude = testCase.ExcludeIndex < 0 ? nullptr : Child(testCase.ExcludeIndex);
-    EXPECT_EQ(Population.TournamentSelect(*Population.Genotypes, static_cast<int>(testCase.Draws.size()), exclude),
+    EXPECT_EQ(Population.TournamentSelect(*Population.Genotypes,
+                                          static_cast<int>(testCase.Draws.size()), exclude),
               Child(testCase.Expected));
     TRandomGenerator after;
     after.SetSeed(seed);
@@ -429,8 +438,13 @@ class BreedingBySpeciesTest : public BreedingTest {
 };
 
 TEST_F(BreedingBySpeciesTest, ChampionCopiesNeedABigSpeciesOrTheBest) {
-  MakeSpecies({{5, false, false, 1}, {3, false, false, 1}, {3, true, false, 1}, {4, false, false, 1},
-               {5, false, true, 1}, {5, false, false, 0}, {6, false, false, 2}});
+  MakeSpecies({{5, false, false, 1},
+               {3, false, false, 1},
+               {3, true, false, 1},
+               {4, false, false, 1},
+               {5, false, true, 1},
+               {5, false, false, 0},
+               {6, false, false, 2}});
   Population.PopulationSize = 6;
   Population.BreedBySpecies();
 
@@ -494,7 +508,8 @@ TEST_F(BreedingTest, EverySchemeBreedsAFullGenerationWithTheBestParentInIt) {
         ASSERT_TRUE(std::any_of(population.Genotypes->begin(), population.Genotypes->end(),
                                 [&](const TGenotype* child) { return child->IsIdentical(*best); }))
             << "seed " << seed << ", scheme " << selection;
-        for (const TSpecies* species : population.SpeciesList) ASSERT_EQ(species->ExpectedOffspringCount, 0);
+        for (const TSpecies* species : population.SpeciesList)
+          ASSERT_EQ(species->ExpectedOffspringCount, 0);
         for (const TGenotype* child : *population.Genotypes)
           for (const TConnect* connect : child->ConnectList) ASSERT_TRUE(connect->IsValid());
       }

@@ -132,7 +132,8 @@ TEST_F(PopulationTest, EvaluationSetsFitnessTotalsAndTheBestIndividual) {
   EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_DOUBLE_EQ(Population.TotalFitness, 1 + 2 + 3 + 1 + 2);
   EXPECT_EQ(Population.TotalAdjustedFitness, Population.TotalFitness);
-  for (const TGenotype* genotype : *Population.Genotypes) EXPECT_EQ(genotype->AdjustedFitness, genotype->Fitness);
+  for (const TGenotype* genotype : *Population.Genotypes)
+    EXPECT_EQ(genotype->AdjustedFitness, genotype->Fitness);
   EXPECT_EQ(Population.BestIndividual, (*Population.Genotypes)[2]);
   EXPECT_EQ(Population.EvaluationCount, 5);
   EXPECT_DOUBLE_EQ(Population.AverageFitness(), 9.0 / 5);
@@ -168,7 +169,8 @@ TEST_F(PopulationTest, NegativeOrNaNFitnessFailsWithTheValue) {
   };
   const TCase cases[] = {
       {-0.5, "Fitness MUST be zero or above, -0.50 is not a valid fitness.!"},
-      {std::numeric_limits<double>::quiet_NaN(), "Fitness MUST be zero or above, NAN is not a valid fitness.!"},
+      {std::numeric_limits<double>::quiet_NaN(),
+       "Fitness MUST be zero or above, NAN is not a valid fitness.!"},
   };
   for (const TCase& testCase : cases) {
     Population.CreateInitialPopulation();

@@ -218,7 +218,8 @@ TEST_F(SpeciationTest, ASpeciesWithoutMembersDiesAndStaysDead) {
 TEST_F(SpeciationTest, TenEqualMembersShareTheirFitness) {
   Evaluate(std::vector<std::string>(10, Base), std::vector<double>(10, 1.0));
   ASSERT_EQ(Population.SpeciesList.Count(), 1);
-  for (const TGenotype* genotype : *Population.Genotypes) EXPECT_DOUBLE_EQ(genotype->AdjustedFitness, 0.1);
+  for (const TGenotype* genotype : *Population.Genotypes)
+    EXPECT_DOUBLE_EQ(genotype->AdjustedFitness, 0.1);
   EXPECT_EQ(Species(0)->ExpectedOffspringCount, 10);
   EXPECT_EQ(Species(0)->Genotypes.Count(), 4);
 }
@@ -244,9 +245,12 @@ TEST_F(SpeciationTest, StagnantSpeciesArePunishedUnlessTheyHoldTheBest) {
     Population.Generation = step.Generation;
     Evaluate({Base, SplitFirst, SplitSecond}, {3, 2, 1});
     ASSERT_EQ(Population.SpeciesList.Count(), 3) << "generation " << step.Generation;
-    EXPECT_DOUBLE_EQ(Species(0)->SpeciesPunish, step.BestPunish) << "generation " << step.Generation;
-    EXPECT_DOUBLE_EQ(Species(1)->SpeciesPunish, step.RunnerUpPunish) << "generation " << step.Generation;
-    EXPECT_DOUBLE_EQ(Species(2)->SpeciesPunish, step.ThirdPunish) << "generation " << step.Generation;
+    EXPECT_DOUBLE_EQ(Species(0)->SpeciesPunish, step.BestPunish)
+        << "generation " << step.Generation;
+    EXPECT_DOUBLE_EQ(Species(1)->SpeciesPunish, step.RunnerUpPunish)
+        << "generation " << step.Generation;
+    EXPECT_DOUBLE_EQ(Species(2)->SpeciesPunish, step.ThirdPunish)
+        << "generation " << step.Generation;
     EXPECT_DOUBLE_EQ(Genotype(1)->AdjustedFitness, 2 * step.RunnerUpPunish);
   }
   EXPECT_EQ(Species(0)->LastImprovementGeneration, 141);
@@ -336,14 +340,16 @@ TEST_F(SpeciationTest, CullingKeepsTheFittestShareRoundedUp) {
       survivors.push_back(genotype->Fitness);
       sum += genotype->AdjustedFitness;
     }
-    EXPECT_EQ(survivors, testCase.Survivors) << testCase.Fitness.size() << " members, " << testCase.Threshold;
+    EXPECT_EQ(survivors, testCase.Survivors)
+        << testCase.Fitness.size() << " members, " << testCase.Threshold;
     EXPECT_EQ(species->AdjustedFitnessSum, sum);
   }
 }
 
 TEST_F(SpeciationTest, CullingOrSummingAnEmptySpeciesFails) {
   TSpecies* species = SpeciesWithMembers({});
-  for (auto operation : {&TSpecies::CullToSurvivalThreshold, &TSpecies::CalculateAdjustedFitnessSum}) {
+  for (auto operation :
+       {&TSpecies::CullToSurvivalThreshold, &TSpecies::CalculateAdjustedFitnessSum}) {
     try {
       (species->*operation)();
       FAIL() << "no failure";
@@ -361,9 +367,9 @@ TEST_F(SpeciationTest, MinSpeciesRelatednessMovesTowardTheTargetCount) {
     double After;
   };
   const TCase cases[] = {
-      {0, 30, 3.0, 3.0},   {10, 8, 3.0, 3.0},   {10, 12, 3.0, 3.0},  {10, 7, 3.0, 2.9},
-      {10, 13, 3.0, 3.1},  {10, 5, 3.0, 2.9},  {10, 16, 3.0, 4.0},  {10, 4, 3.0, 2.0},   {10, 30, 3.0, 8.0},
-      {10, 21, 3.0, 5.75}, {10, 0, 0.5, 0.4},   {10, 30, 14.0, 15.0},
+      {0, 30, 3.0, 3.0},  {10, 8, 3.0, 3.0},   {10, 12, 3.0, 3.0}, {10, 7, 3.0, 2.9},
+      {10, 13, 3.0, 3.1}, {10, 5, 3.0, 2.9},   {10, 16, 3.0, 4.0}, {10, 4, 3.0, 2.0},
+      {10, 30, 3.0, 8.0}, {10, 21, 3.0, 5.75}, {10, 0, 0.5, 0.4},  {10, 30, 14.0, 15.0},
   };
   for (const TCase& testCase : cases) {
     Population.SpeciesTargetCount = testCase.Target;

@@ -15,13 +15,20 @@
 // Writes every call, in order, to a log that outlives it.
 class TRecordingMonitor : public TfrmFitnessMonitorBase {
  public:
-  TRecordingMonitor(TComponent* owner, std::vector<std::string>& log) : TfrmFitnessMonitorBase(owner), FLog(log) {}
+  TRecordingMonitor(TComponent* owner, std::vector<std::string>& log)
+      : TfrmFitnessMonitorBase(owner), FLog(log) {}
   ~TRecordingMonitor() override { FLog.push_back("Destroyed"); }
 
-  void SetTargetFitness(double value) override { FLog.push_back(Format("SetTargetFitness(%f)", value)); }
-  void SetRunning(bool value) override { FLog.push_back(value ? "SetRunning(true)" : "SetRunning(false)"); }
+  void SetTargetFitness(double value) override {
+    FLog.push_back(Format("SetTargetFitness(%f)", value));
+  }
+  void SetRunning(bool value) override {
+    FLog.push_back(value ? "SetRunning(true)" : "SetRunning(false)");
+  }
   void ResetStatistics() override { FLog.push_back("ResetStatistics"); }
-  void GenerationEvaluated() override { FLog.push_back(Format("GenerationEvaluated(%d)", Population->Generation)); }
+  void GenerationEvaluated() override {
+    FLog.push_back(Format("GenerationEvaluated(%d)", Population->Generation));
+  }
 
  private:
   std::vector<std::string>& FLog;
@@ -73,7 +80,8 @@ inline void SetGeneration(TNEATPopulation& population, const std::vector<std::st
   if (!population.Genotypes->Empty()) population.PopulationSize = population.Genotypes->Count();
   population.ClearGenotypes();
   population.PopulationSize = static_cast<int>(texts.size());
-  for (const std::string& text : texts) population.Genotypes->Add(GenotypeFromText(population, text).release());
+  for (const std::string& text : texts)
+    population.Genotypes->Add(GenotypeFromText(population, text).release());
 }
 
 // Hands out these fitness values in list order, one per genotype.
