@@ -1,0 +1,2 @@
+# visaro-cli xor: batch runs of the engine on the XOR problem.
+target_sources(visaro-cli PRIVATE XorCommand.cpp uXorProblem.h)

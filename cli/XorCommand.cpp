@@ -1,0 +1,439 @@
+// visaro-cli xor: the engine's own batch runs on the XOR problem, so that its
+// evolution can be checked and measured without a display.
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uCliCommands.h"
+#include "uNEATPlatform.h"
+#include "uNEATRandom.h"
+#include "uNEATStrFunctions.h"
+#include "uNeatClasses.h"
+#include "uXorProblem.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Options
+
+struct TXorOptions {
+  int Runs = 100;
+  std::optional<std::uint32_t> Seed;
+  int PopulationSize = 150;
+  int Generations = 300;
+  TSelectionType Selection = stSpecies;
+  int Iterations = 0;
+  double Target = 3.9;
+  bool Help = false;
+};
+
+struct TSelectionName {
+  const char* Name;
+  TSelectionType Type;
+};
+constexpr TSelectionName SelectionNames[] = {{"species", stSpecies},
+                                             {"fitprop", stFitProp},
+                                             {"tournament", stTournament},
+                                             {"localtournament", stLocalTournament}};
+
+// A bad command line; the text names the option.
+class EUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+const char* SelectionName(TSelectionType type) {
+  for (const TSelectionName& entry : SelectionNames)
+    if (entry.Type == type) return entry.Name;
+  return "?";
+}
+
+void PrintHelp() {
+  const TXorOptions defaults;
+  std::printf(
+      "Usage: visaro-cli xor [OPTIONS]\n"
+      "\n"
+      "Evolves networks that compute XOR (a bias input fed 1, two operands, one output)\n"
+      "in a batch of runs, prints one line per finished run and a summary. Fitness is\n"
+      "4 minus the squared errors over the four cases; a run is won once the best\n"
+      "network reaches the target.\n"
+      "\n"
+      "Options:\n"
+      "  --runs N           runs in the batch (default %d)\n"
+      "  --seed N           seed of the random generator, 0 to 4294967295 (default: from\n"
+      "                     the clock; the seed used is printed)\n"
+      "  --population N     genotypes per generation (default %d)\n"
+      "  --generations N    generations bred per run at most (default %d)\n"
+      "  --selection S      species, fitprop, tournament or localtournament (default %s)\n"
+      "  --iterations K     network passes per case: 0 = one per layer of the network,\n"
+      "                     -1 = until it settles, at most 20 (default %d)\n"
+      "  --target F         fitness that wins a run, 4 at most (default %s)\n"
+      "  --help             this text\n"
+      "\n"
+      "Ctrl-C stops the batch after the generation being evaluated and prints the\n"
+      "summary of the runs finished so far.\n",
+      defaults.Runs, defaults.PopulationSize, defaults.Generations,
+      SelectionName(defaults.Selection), defaults.Iterations,
+      Format("%f", defaults.Target).c_str());
+}
+
+template <class T>
+T ParseInteger(const std::string& option, const std::string& text, T lowest, const char* wanted) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < lowest)
+    throw EUsageError(option + " needs " + wanted + ", not '" + text + "'");
+  return value;
+}
+
+double ParseReal(const std::string& option, const std::string& text) {
+  // Either decimal separator, whatever the locale.
+  std::string normalized = text;
+  std::replace(normalized.begin(), normalized.end(), ',', '.');
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
+  if (error != std::errc() || end != normalized.data() + normalized.size() || !std::isfinite(value))
+    throw EUsageError(option + " needs a number, not '" + text + "'");
+  return value;
+}
+
+TSelectionType ParseSelection(const std::string& option, const std::string& text) {
+  for (const TSelectionName& entry : SelectionNames)
+    if (text == entry.Name) return entry.Type;
+  throw EUsageError(option + " needs species, fitprop, tournament or localtournament, not '" +
+                    text + "'");
+}
+
+TXorOptions ParseOptions(const std::vector<std::string>& arguments) {
+  TXorOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string option = arguments[i];
+    std::optional<std::string> value;
+    if (const std::size_t equals = option.find('=');
+        option.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option.resize(equals);
+    }
+    if (option == "--help" || option == "-h") {
+      options.Help = true;
+      continue;
+    }
+    auto next = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 >= arguments.size()) throw EUsageError(option + " needs a value");
+      return arguments[++i];
+    };
+    if (option == "--runs")
+      options.Runs = ParseInteger(option, next(), 1, "a whole number of at least 1");
+    else if (option == "--seed")
+      options.Seed =
+          ParseInteger<std::uint32_t>(option, next(), 0, "a whole number from 0 to 4294967295");
+    else if (option == "--population")
+      options.PopulationSize = ParseInteger(option, next(), 1, "a whole number of at least 1");
+    else if (option == "--generations")
+      options.Generations = ParseInteger(option, next(), 0, "a whole number of at least 0");
+    else if (option == "--selection")
+      options.Selection = ParseSelection(option, next());
+    else if (option == "--iterations")
+      options.Iterations = ParseInteger(option, next(), -1, "a whole number of at least -1");
+    else if (option == "--target")
+      options.Target = ParseReal(option, next());
+    else
+      throw EUsageError("unknown option '" + arguments[i] + "'");
+  }
+  // The local tournament's window of 14 slots must fit twice around the ring.
+  if (options.Selection == stLocalTournament && options.PopulationSize < 7)
+    throw EUsageError("--population needs at least 7 genotypes with --selection localtournament");
+  return options;
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl-C
+
+volatile std::sig_atomic_t InterruptRequested = 0;
+
+extern "C" void RequestInterrupt(int) {
+  InterruptRequested = 1;
+}
+
+// Catches the first Ctrl-C for the life of the batch; a second one ends the
+// program at once.
+class TInterruptHandler {
+ public:
+  TInterruptHandler() {
+    InterruptRequested = 0;
+    struct sigaction action {};
+    action.sa_handler = RequestInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, &FPrevious);
+  }
+  ~TInterruptHandler() { sigaction(SIGINT, &FPrevious, nullptr); }
+  TInterruptHandler(const TInterruptHandler&) = delete;
+  TInterruptHandler& operator=(const TInterruptHandler&) = delete;
+
+ private:
+  struct sigaction FPrevious {};
+};
+
+// ---------------------------------------------------------------------------
+// Results
+
+struct TRunResult {
+  bool Won = false;
+  int Generation = 0;
+  int Evaluations = 0;
+  int HiddenNodes = 0;
+  double Seconds = 0;
+};
+
+// The fitness monitor's report line for the run that ended with the
+// generation just evaluated; RunIndex counts from 0.
+std::string RunReportLine(const TNEATPopulation& population, int runIndex) {
+  const TGenotype& best = *population.BestIndividual;
+  if (population.TargetFitnessReached())
+    return FormatTabbed("Won|%d|%d|%d|%d|%d", population.Generation, runIndex, best.GetSize(),
+                        population.EvaluationCount, best.GetHiddenNodeCount());
+  return FormatTabbed("Failed|%d|%d|%d|0|%d", population.Generation + 1, runIndex, best.GetSize(),
+                      best.GetHiddenNodeCount());
+}
+
+// A terminal line on standard error that is rewritten in place.
+class TProgressLine {
+ public:
+  TProgressLine() : FEnabled(isatty(STDERR_FILENO) == 1) {}
+
+  // Redraws at most ten times a second; Text is only asked for then.
+  template <class TText>
+  void Show(const TText& text) {
+    if (!FEnabled) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (FShown && now - FLastShown < std::chrono::milliseconds(100)) return;
+    FLastShown = now;
+    Clear();
+    const std::string line = text();
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    FShown = true;
+    FLength = line.size();
+  }
+  void Clear() {
+    if (!FEnabled || !FShown) return;
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(FLength), "");
+    std::fflush(stderr);
+    FShown = false;
+  }
+
+ private:
+  bool FEnabled;
+  bool FShown = false;
+  std::size_t FLength = 0;
+  std::chrono::steady_clock::time_point FLastShown{};
+};
+
+// The batch's fitness monitor: it writes the report line of every finished
+// run and keeps the counters a monitor keeps.
+class TXorRunRecorder : public TfrmFitnessMonitorBase {
+ public:
+  TXorRunRecorder(TNEATPopulation* owner, int runCount, std::vector<TRunResult>& results)
+      : TfrmFitnessMonitorBase(owner), FRunCount(runCount), FResults(results) {}
+
+  void ResetStatistics() override {
+    RunsDone = 0;
+    RunsWon = 0;
+    WinGenerationSum = 0;
+    FResults.clear();
+    FRunStarted = std::chrono::steady_clock::now();
+  }
+  void SetRunning(bool running) override {
+    if (!running) FProgress.Clear();
+  }
+  void GenerationEvaluated() override {
+    const TNEATPopulation& population = *Population;
+    const bool won = population.TargetFitnessReached();
+    if (won || population.Generation >= population.GenerationsToRun) {
+      FProgress.Clear();
+      std::printf("%s\n", RunReportLine(population, RunsDone).c_str());
+      std::fflush(stdout);
+      const auto now = std::chrono::steady_clock::now();
+      FResults.push_back({won, population.Generation, population.EvaluationCount,
+                          population.BestIndividual->GetHiddenNodeCount(),
+                          std::chrono::duration<double>(now - FRunStarted).count()});
+      FRunStarted = now;
+      ++RunsDone;
+      if (won) {
+        ++RunsWon;
+        WinGenerationSum += population.Generation;
+      }
+    }
+    FProgress.Show([&] {
+      return Format("run %d of %d, generation %d, %d won", RunsDone + 1, FRunCount,
+                    population.Generation, RunsWon);
+    });
+  }
+
+ private:
+  int FRunCount;
+  std::vector<TRunResult>& FResults;
+  TProgressLine FProgress;
+  // The end of the last run: a run's time includes building its initial population.
+  std::chrono::steady_clock::time_point FRunStarted = std::chrono::steady_clock::now();
+};
+
+// The host of the batch: it hands the population its monitor and turns a
+// Ctrl-C into StopRun between two evaluations.
+class TXorPlatform : public TNEATPlatform {
+ public:
+  TXorPlatform(int runCount, std::vector<TRunResult>& results)
+      : FRunCount(runCount), FResults(results) {}
+
+  void ProcessMessages() override {
+    if (InterruptRequested && FPopulation && !FPopulation->Stopped) FPopulation->StopRun();
+  }
+  // A command-line batch runs at the priority it was started with: the user
+  // chose to run it, and its speed is what it measures.
+  void LowerPriorityToIdle() override {}
+  TfrmFitnessMonitorBase* CreateFitnessMonitor(TNEATPopulation& population) override {
+    FPopulation = &population;
+    return new TXorRunRecorder(&population, FRunCount, FResults);
+  }
+
+ private:
+  int FRunCount;
+  std::vector<TRunResult>& FResults;
+  TNEATPopulation* FPopulation = nullptr;
+};
+
+class TInstalledPlatform {
+ public:
+  explicit TInstalledPlatform(TNEATPlatform& platform) { InstallNEATPlatform(&platform); }
+  ~TInstalledPlatform() { InstallNEATPlatform(nullptr); }
+  TInstalledPlatform(const TInstalledPlatform&) = delete;
+  TInstalledPlatform& operator=(const TInstalledPlatform&) = delete;
+};
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double value : values) sum += value;
+  return sum / static_cast<double>(values.size());
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string MeanText(const std::vector<double>& values) {
+  return values.empty() ? std::string("-") : Format("%f", Mean(values));
+}
+
+// The summary; the timing lines come last so that a comparison of two runs
+// of one seed can leave them out.
+void PrintSummary(const std::vector<TRunResult>& results, double seconds, long long evaluations) {
+  std::vector<double> winGenerations, winEvaluations, winHiddenNodes;
+  double longestRun = 0;
+  for (const TRunResult& result : results) {
+    longestRun = std::max(longestRun, result.Seconds);
+    if (!result.Won) continue;
+    winGenerations.push_back(result.Generation);
+    winEvaluations.push_back(result.Evaluations);
+    winHiddenNodes.push_back(result.HiddenNodes);
+  }
+  const int runs = static_cast<int>(results.size());
+  const int won = static_cast<int>(winGenerations.size());
+  std::printf("\n");
+  std::printf("Runs: %d\n", runs);
+  std::printf("Runs won: %d\n", won);
+  std::printf("Success rate: %s%%\n", Format("%f", runs > 0 ? 100.0 * won / runs : 0.0).c_str());
+  std::printf("Mean winning generation: %s\n", MeanText(winGenerations).c_str());
+  std::printf("Median winning generation: %s\n",
+              winGenerations.empty() ? "-" : Format("%f", Median(winGenerations)).c_str());
+  std::printf("Mean evaluations per win: %s\n", MeanText(winEvaluations).c_str());
+  std::printf("Mean hidden nodes of the winners: %s\n", MeanText(winHiddenNodes).c_str());
+  std::printf("Wall time: %s s\n", Format("%f", seconds).c_str());
+  std::printf("Longest run: %s s\n", Format("%.3f", longestRun).c_str());
+  std::printf("Evaluations per second: %s\n",
+              seconds > 0 ? Format("%d", std::llround(evaluations / seconds)).c_str() : "-");
+}
+
+void PrintSettings(const TXorOptions& options, std::uint32_t seed) {
+  std::printf("Seed: %s\n", Format("%d", seed).c_str());
+  std::printf("Selection: %s\n", SelectionName(options.Selection));
+  std::printf("Population: %d\n", options.PopulationSize);
+  std::printf("Generations: %d\n", options.Generations);
+  std::printf("Iterations: %d\n", options.Iterations);
+  std::printf("Target: %s\n", Format("%f", options.Target).c_str());
+  std::printf("\n%s\n", FormatTabbed("Result|Fin.Gen|Run|Size|Evals|Hidden").c_str());
+  std::fflush(stdout);
+}
+
+int RunXor(const std::vector<std::string>& arguments) {
+  TXorOptions options;
+  try {
+    options = ParseOptions(arguments);
+  } catch (const EUsageError& error) {
+    std::fprintf(stderr, "visaro-cli xor: %s\nTry 'visaro-cli xor --help'.\n", error.what());
+    return ExitUsage;
+  }
+  if (options.Help) {
+    PrintHelp();
+    return 0;
+  }
+
+  if (options.Seed)
+    RandomGenerator.SetSeed(*options.Seed);
+  else
+    Randomize();
+  PrintSettings(options, RandomGenerator.Seed());
+
+  std::vector<TRunResult> results;
+  TXorPlatform platform(options.Runs, results);
+  TInstalledPlatform installed(platform);
+  TInterruptHandler interruptHandler;
+  long long evaluations = 0;
+  double seconds = 0;
+  {
+    TNEATPopulation population(nullptr);
+    SetUpXorPopulation(population);
+    population.OnCalculateFitness = [&evaluations](TNEATPopulation&, TGenotype& genotype) {
+      ++evaluations;
+      return XorFitness(genotype);
+    };
+    population.PopulationSize = options.PopulationSize;
+    population.GenerationsToRun = options.Generations;
+    population.SelectionType = options.Selection;
+    population.ActivationIterations = options.Iterations;
+    population.TargetFitness = options.Target;
+    population.UseFitnessMonitor = true;
+
+    const auto started = std::chrono::steady_clock::now();
+    population.StartRun(options.Runs, true);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  }
+  PrintSummary(results, seconds, evaluations);
+  if (InterruptRequested) {
+    std::fprintf(stderr, "visaro-cli xor: interrupted after %d finished runs\n",
+                 static_cast<int>(results.size()));
+    return 128 + SIGINT;
+  }
+  return 0;
+}
+
+const TCliCommandRegistration XorRegistration(
+    "xor", "evolve XOR networks in a batch of runs and report them", RunXor);
+
+}  // namespace

@@ -1,0 +1,271 @@
+// visaro-cli xor run as a separate program: what it prints, that a seed
+// repeats its batch, how it refuses bad command lines, and Ctrl-C.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TOutput {
+  int ExitCode = -1;
+  std::vector<std::string> Lines;
+  std::string Errors;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs visaro-cli with its standard output and error in files; the C locale
+// pins the decimal separator.
+class TCliProcess {
+ public:
+  explicit TCliProcess(const std::vector<std::string>& arguments) {
+    char outTemplate[] = "/tmp/visaro-xor-out.XXXXXX";
+    char errTemplate[] = "/tmp/visaro-xor-err.XXXXXX";
+    const int out = mkstemp(outTemplate);
+    const int err = mkstemp(errTemplate);
+    FOutPath = outTemplate;
+    FErrPath = errTemplate;
+    std::vector<std::string> argv = {VISARO_CLI};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    FPid = fork();
+    if (FPid == 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      setenv("LC_ALL", "C", 1);
+      std::vector<char*> pointers;
+      for (std::string& argument : argv) pointers.push_back(argument.data());
+      pointers.push_back(nullptr);
+      execv(pointers[0], pointers.data());
+      _exit(127);
+    }
+    close(out);
+    close(err);
+  }
+  ~TCliProcess() {
+    if (FPid > 0 && !FWaited) {
+      kill(FPid, SIGKILL);
+      waitpid(FPid, nullptr, 0);
+    }
+    unlink(FOutPath.c_str());
+    unlink(FErrPath.c_str());
+  }
+  TCliProcess(const TCliProcess&) = delete;
+  TCliProcess& operator=(const TCliProcess&) = delete;
+
+  std::string OutputSoFar() const { return ReadFile(FOutPath); }
+  void Signal(int signal) const { kill(FPid, signal); }
+
+  TOutput Wait() {
+    int status = 0;
+    waitpid(FPid, &status, 0);
+    FWaited = true;
+    TOutput output;
+    output.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    output.Lines = SplitLines(ReadFile(FOutPath));
+    output.Errors = ReadFile(FErrPath);
+    return output;
+  }
+
+ private:
+  pid_t FPid = -1;
+  bool FWaited = false;
+  std::string FOutPath;
+  std::string FErrPath;
+};
+
+TOutput RunCli(const std::vector<std::string>& arguments) {
+  return TCliProcess(arguments).Wait();
+}
+
+const std::regex RunLine(R"((Won|Failed)\t(\d+)\t(\d+)\t(\d+)\t(\d+)\t(\d+))");
+
+std::vector<std::string> RunLines(const TOutput& output) {
+  std::vector<std::string> lines;
+  for (const std::string& line : output.Lines)
+    if (std::regex_match(line, RunLine)) lines.push_back(line);
+  return lines;
+}
+
+// Everything but the lines that measure time.
+std::vector<std::string> WithoutTimings(const std::vector<std::string>& lines) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines)
+    if (line.rfind("Wall time:", 0) != 0 && line.rfind("Longest run:", 0) != 0 &&
+        line.rfind("Evaluations per second:", 0) != 0)
+      kept.push_back(line);
+  return kept;
+}
+
+TEST(CliXorTest, PrintsSettingsOneReportLinePerRunAndASummary) {
+  const TOutput output =
+      RunCli({"xor", "--runs", "4", "--seed", "42", "--population", "60", "--generations", "30"});
+  ASSERT_EQ(output.ExitCode, 0) << output.Errors;
+  EXPECT_EQ(output.Errors, "");
+  const std::vector<std::string> expectedStart = {"Seed: 42",
+                                                  "Selection: species",
+                                                  "Population: 60",
+                                                  "Generations: 30",
+                                                  "Iterations: 0",
+                                                  "Target: 3.90",
+                                                  "",
+                                                  "Result\tFin.Gen\tRun\tSize\tEvals\tHidden"};
+  ASSERT_GE(output.Lines.size(), expectedStart.size() + 4);
+  EXPECT_EQ(std::vector<std::string>(output.Lines.begin(), output.Lines.begin() + 8),
+            expectedStart);
+
+  int won = 0;
+  for (int run = 0; run < 4; ++run) {
+    const std::string& line = output.Lines[8 + static_cast<std::size_t>(run)];
+    std::smatch fields;
+    ASSERT_TRUE(std::regex_match(line, fields, RunLine)) << line;
+    EXPECT_EQ(std::stoi(fields[3]), run);
+    const int finalGeneration = std::stoi(fields[2]);
+    if (fields[1] == "Won") {
+      ++won;
+      // Every generation up to the winning one was evaluated in full.
+      EXPECT_EQ(std::stoi(fields[5]), (finalGeneration + 1) * 60) << line;
+    } else {
+      EXPECT_EQ(finalGeneration, 31) << line;
+      EXPECT_EQ(fields[5], "0") << line;
+    }
+    EXPECT_GE(std::stoi(fields[4]), 4 + 3) << line;
+  }
+
+  const std::vector<std::string> summary(output.Lines.begin() + 12, output.Lines.end());
+  const std::vector<std::string> labels = {"",
+                                           "Runs: 4",
+                                           "Runs won: " + std::to_string(won),
+                                           "Success rate: ",
+                                           "Mean winning generation: ",
+                                           "Median winning generation: ",
+                                           "Mean evaluations per win: ",
+                                           "Mean hidden nodes of the winners: ",
+                                           "Wall time: ",
+                                           "Longest run: ",
+                                           "Evaluations per second: "};
+  ASSERT_EQ(summary.size(), labels.size());
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    EXPECT_EQ(summary[i].substr(0, labels[i].size()), labels[i]) << summary[i];
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "Success rate: %.2f%%", 25.0 * won);
+  EXPECT_EQ(summary[3], rate);
+}
+
+TEST(CliXorTest, TheSameSeedRepeatsTheBatchLineForLine) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+  };
+  const TCase cases[] = {
+      {{"xor", "--runs", "5", "--seed", "7", "--population", "50"}},
+      {{"xor", "--runs", "5", "--seed", "7", "--population", "50", "--selection", "fitprop"}},
+      {{"xor", "--runs", "3", "--seed", "7", "--population", "30", "--selection=tournament",
+        "--iterations", "-1"}},
+      {{"xor", "--runs", "3", "--seed", "7", "--selection", "localtournament", "--target", "3,5"}},
+  };
+  for (const TCase& testCase : cases) {
+    const TOutput first = RunCli(testCase.Arguments);
+    const TOutput second = RunCli(testCase.Arguments);
+    ASSERT_EQ(first.ExitCode, 0) << first.Errors;
+    EXPECT_EQ(WithoutTimings(first.Lines), WithoutTimings(second.Lines))
+        << testCase.Arguments.back();
+    EXPECT_EQ(RunLines(first).size(), std::stoul(testCase.Arguments[2]));
+  }
+  const TOutput otherSeed = RunCli({"xor", "--runs", "5", "--seed", "8", "--population", "50"});
+  EXPECT_NE(RunLines(otherSeed), RunLines(RunCli(cases[0].Arguments)));
+}
+
+TEST(CliXorTest, WithoutSeedTheClockSeedIsPrinted) {
+  const TOutput output = RunCli({"xor", "--runs", "1", "--population", "20", "--generations", "2"});
+  ASSERT_EQ(output.ExitCode, 0) << output.Errors;
+  ASSERT_FALSE(output.Lines.empty());
+  EXPECT_TRUE(std::regex_match(output.Lines[0], std::regex(R"(Seed: \d+)"))) << output.Lines[0];
+}
+
+TEST(CliXorTest, BadCommandLinesNameTheOptionAndExitWithTwo) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    std::string Named;
+  };
+  const TCase cases[] = {
+      {{"--runs", "abc"}, "--runs"},
+      {{"--runs", "0"}, "--runs"},
+      {{"--runs"}, "--runs"},
+      {{"--seed", "-1"}, "--seed"},
+      {{"--seed", "4294967296"}, "--seed"},
+      {{"--population", "1.5"}, "--population"},
+      {{"--generations", "-3"}, "--generations"},
+      {{"--selection", "fast"}, "--selection"},
+      {{"--iterations", "-2"}, "--iterations"},
+      {{"--target", "nan"}, "--target"},
+      {{"--target=high"}, "--target"},
+      {{"--population", "6", "--selection", "localtournament"}, "--population"},
+      {{"--frobnicate"}, "--frobnicate"},
+  };
+  for (const TCase& testCase : cases) {
+    std::vector<std::string> arguments = {"xor"};
+    arguments.insert(arguments.end(), testCase.Arguments.begin(), testCase.Arguments.end());
+    const TOutput output = RunCli(arguments);
+    EXPECT_EQ(output.ExitCode, 2) << testCase.Named;
+    EXPECT_NE(output.Errors.find(testCase.Named), std::string::npos) << output.Errors;
+    EXPECT_TRUE(output.Lines.empty()) << testCase.Named;
+  }
+}
+
+TEST(CliXorTest, HelpListsEveryOptionWithItsDefault) {
+  const TOutput output = RunCli({"xor", "--help"});
+  EXPECT_EQ(output.ExitCode, 0);
+  std::string text;
+  for (const std::string& line : output.Lines) text += line + "\n";
+  for (const char* expected :
+       {"--runs N", "(default 100)", "--seed N", "from\n                     the clock",
+        "--population N", "(default 150)", "--generations N", "(default 300)", "--selection S",
+        "(default species)", "--iterations K", "(default 0)", "--target F", "(default 3.90)"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
+
+TEST(CliXorTest, CtrlCStopsTheBatchAndPrintsTheRunsFinishedSoFar) {
+  TCliProcess process({"xor", "--runs", "1000000", "--seed", "3"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (RunLines({0, SplitLines(process.OutputSoFar()), ""}).size() < 2) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no runs finished";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  process.Signal(SIGINT);
+  const TOutput output = process.Wait();
+  EXPECT_EQ(output.ExitCode, 130);
+  const std::size_t finished = RunLines(output).size();
+  EXPECT_GE(finished, 2u);
+  EXPECT_LT(finished, 1000000u);
+  EXPECT_NE(
+      std::find(output.Lines.begin(), output.Lines.end(), "Runs: " + std::to_string(finished)),
+      output.Lines.end());
+  EXPECT_NE(output.Errors.find("interrupted after " + std::to_string(finished) + " finished runs"),
+            std::string::npos)
+      << output.Errors;
+}
+
+}  // namespace
