@@ -37,10 +37,14 @@ std::string ReportText(const std::vector<std::string>& lines) {
   return text;
 }
 
-// A name beside FileName that no other writer uses.
+// A name in FileName's folder that no other writer uses. It does not grow
+// with FileName, so any name the folder accepts can be saved.
 std::string TemporaryNameFor(const std::string& fileName) {
   static std::atomic<unsigned> counter{0};
-  return fileName + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  const std::size_t slash = fileName.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+  return folder + ".report-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
 }
 
 // Writes all of Text to Descriptor; returns 0 or the error number.

@@ -45,6 +45,12 @@ TEST_F(ReportFileTest, EveryLineEndsWithCarriageReturnAndLineFeed) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"report.txt"});
 }
 
+TEST_F(ReportFileTest, LongestNameTheFolderTakes) {
+  const std::string name = std::string(251, 'r') + ".txt";
+  SaveReport({"line"}, (Folder / name).string());
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{name});
+}
+
 TEST_F(ReportFileTest, ReplacesAnExistingFile) {
   const fs::path file = Folder / "report.txt";
   std::ofstream(file) << "an older and much longer report that must not show through";
