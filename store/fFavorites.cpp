@@ -1,0 +1,506 @@
+// The favourites browser's construction, its lists and its preview.
+#include "fFavorites.h"
+
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWindow>
+#include <optional>
+#include <stdexcept>
+
+#include "fVisaro.h"
+#include "fZoomImage.h"
+#include "uAnchors.h"
+#include "fGodMode.h"
+#include "uGuard.h"
+#include "uImageEvolution.h"
+#include "uImageView.h"
+
+namespace {
+
+// The controls are laid out for this client area, the inside of a window of
+// OuterSize with a classic sizeable frame.
+constexpr QSize OuterSize(550, 460);
+constexpr QSize DesignClientSize(542, 429);
+constexpr int FlagColumnWidth = 60;
+
+constexpr const char* SwitchInputsWarning =
+    "This means you will loose the generation of images you're currently viewing. \r\n\r\n"
+    "Are you sure you want to do this?";
+
+// A collection of the store; the list orders collections by name as a
+// reader would, letter case aside.
+class TCollectionItem : public QTreeWidgetItem {
+ public:
+  TCollectionItem(QTreeWidget* list, const TFavoriteCollection& collection)
+      : QTreeWidgetItem(list, {QString::fromStdString(collection.Name)}), Collection(collection) {}
+
+  TFavoriteCollection Collection;
+
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const QString name = text(0);
+    const QString otherName = other.text(0);
+    const int order = QString::compare(name, otherName, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : name < otherName;
+  }
+};
+
+// An entry of the selected collection with its two input flags.
+class TEntryItem : public QTreeWidgetItem {
+ public:
+  TEntryItem(QTreeWidget* list, const TFavoriteEntry& entry)
+      : QTreeWidgetItem(list, {QString::fromStdString(entry.Name), FlagMark(entry.Coords), FlagMark(entry.PerlinNoise)}),
+        Entry(entry) {}
+
+  TFavoriteEntry Entry;
+
+ private:
+  static QString FlagMark(bool flag) { return flag ? QStringLiteral("x") : QString(); }
+};
+
+// The image list starts its own drags: the window moves the entry and
+// refills the list itself, so the view must never remove the dragged row.
+class TEntryListView : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+
+ protected:
+  void startDrag(Qt::DropActions /*supportedActions*/) override {
+    if (selectedItems().isEmpty()) return;
+    auto* data = new QMimeData;
+    data->setData(FavoriteEntryMimeType, QByteArray());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
+  }
+};
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, QPoint place) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  label->adjustSize();
+  PlaceAnchored(label, QRect(place, label->size()), akLeft | akTop);
+  return label;
+}
+
+// A read-only list in report style: whole rows, one at a time, and the
+// selection as clear without the focus as with it.
+void SetUpListView(QTreeWidget* list, const char* name, const QStringList& columns) {
+  list->setObjectName(name);
+  list->setColumnCount(static_cast<int>(columns.size()));
+  list->setHeaderLabels(columns);
+  list->setRootIsDecorated(false);
+  list->setItemsExpandable(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setAllColumnsShowFocus(true);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  list->header()->setSectionsMovable(false);
+  list->header()->setStretchLastSection(false);
+  list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  QPalette palette = list->palette();
+  for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+  list->setPalette(palette);
+}
+
+QAction* NewMenuItem(QMenu* menu, const char* name, const QString& caption) {
+  QAction* item = menu->addAction(caption);
+  item->setObjectName(name);
+  return item;
+}
+
+void AddSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(name); }
+
+QTreeWidgetItem* SelectedItem(const QTreeWidget* list) {
+  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
+
+}  // namespace
+
+template <class Sender, class Signal>
+void TfrmFavorites::Wire(Sender* sender, Signal signal, void (TfrmFavorites::*handler)()) {
+  connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
+
+TfrmFavorites::TfrmFavorites(TfrmVisaro& mainWindow) : QDialog(&mainWindow), FMainWindow(mainWindow) {
+  setObjectName("frmFavorites");
+  setWindowTitle("Favorites");
+  CreateControls();
+  SetOuterSize(*this, OuterSize, false);
+
+  OpenStore();
+  PreviewGenotype = std::make_unique<TGenotype>(&FMainWindow.Population());
+  FillCollectionList();
+}
+
+TfrmFavorites::~TfrmFavorites() = default;
+
+void TfrmFavorites::CreateControls() {
+  resize(DesignClientSize);
+  setSizeGripEnabled(true);
+
+  Label3 = NewLabel(this, "Label3", "Preview", {8, 8});
+  // Created before the preview, so that the preview lies on top of it.
+  Shape1 = new QFrame(this);
+  Shape1->setObjectName("Shape1");
+  Shape1->setAutoFillBackground(true);
+  QPalette black = Shape1->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  Shape1->setPalette(black);
+  PlaceAnchored(Shape1, {8, 24, 225, 145}, akLeft | akTop);
+  Image = new TImageView(this);
+  Image->setObjectName("Image");
+  PlaceAnchored(Image, {16, 32, ImageViewWidth, ImageViewHeight}, akLeft | akTop);
+
+  Label1 = NewLabel(this, "Label1", "Collections", {8, 176});
+  Label2 = NewLabel(this, "Label2", "Images", {240, 8});
+  CreateListViews();
+
+  Button_EvolveImage = new QPushButton("&Evolve Image", this);
+  Button_EvolveImage->setObjectName("Button_EvolveImage");
+  // Enter in the lists must not replace a genotype of the population.
+  Button_EvolveImage->setAutoDefault(false);
+  PlaceAnchored(Button_EvolveImage, {240, 397, 75, 21}, akLeft | akBottom);
+  Wire(Button_EvolveImage, &QPushButton::clicked, &TfrmFavorites::Button_EvolveImageClick);
+
+  CreateImageMenu();
+  CreateCollectionMenu();
+}
+
+void TfrmFavorites::CreateListViews() {
+  lvCollections = new QTreeWidget(this);
+  SetUpListView(lvCollections, "lvCollections", {"Name"});
+  PlaceAnchored(lvCollections, {8, 192, 225, 225}, akLeft | akTop | akBottom);
+  lvCollections->viewport()->setAcceptDrops(true);
+  lvCollections->viewport()->installEventFilter(this);
+  Wire(lvCollections, &QTreeWidget::itemSelectionChanged, &TfrmFavorites::lvCollectionsSelectItem);
+
+  lvImages = new TEntryListView(this);
+  SetUpListView(lvImages, "lvImages", {"Name", "Coords", "P. Noise"});
+  for (const int column : {1, 2}) {
+    lvImages->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+    lvImages->setColumnWidth(column, FlagColumnWidth);
+  }
+  PlaceAnchored(lvImages, {240, 24, 290, 369}, akAll);
+  lvImages->setDragEnabled(true);
+  lvImages->setDragDropMode(QAbstractItemView::DragOnly);
+  Wire(lvImages, &QTreeWidget::itemSelectionChanged, &TfrmFavorites::lvImagesSelectItem);
+}
+
+void TfrmFavorites::CreateImageMenu() {
+  PopupMenu_Image = new QMenu(this);
+  PopupMenu_Image->setObjectName("PopupMenu_Image");
+  RenameImage1 = NewMenuItem(PopupMenu_Image, "RenameImage1", "&Rename Image");
+  Wire(RenameImage1, &QAction::triggered, &TfrmFavorites::RenameImage1Click);
+  DeleteImage1 = NewMenuItem(PopupMenu_Image, "DeleteImage1", "&Delete Image");
+  Wire(DeleteImage1, &QAction::triggered, &TfrmFavorites::DeleteImage1Click);
+  AddSeparator(PopupMenu_Image, "N1");
+  EvolveImage1 = NewMenuItem(PopupMenu_Image, "EvolveImage1", "&Evolve Image");
+  Wire(EvolveImage1, &QAction::triggered, &TfrmFavorites::EvolveImage1Click);
+  SaveImage1 = NewMenuItem(PopupMenu_Image, "SaveImage1", "&Save Image");
+  Wire(SaveImage1, &QAction::triggered, &TfrmFavorites::SaveImage1Click);
+  AddSeparator(PopupMenu_Image, "N2");
+  ZoomImage1 = NewMenuItem(PopupMenu_Image, "ZoomImage1", "&Zoom Image");
+  Wire(ZoomImage1, &QAction::triggered, &TfrmFavorites::ZoomImage1Click);
+  BixsGodMode1 = NewMenuItem(PopupMenu_Image, "BixsGodMode1", "Bix's &God Mode");
+  Wire(BixsGodMode1, &QAction::triggered, &TfrmFavorites::BixsGodMode1Click);
+
+  Image->SetPopupMenu(PopupMenu_Image);
+  connect(lvImages, &QWidget::customContextMenuRequested, this,
+          [this](QPoint point) { PopupMenu_Image->popup(lvImages->viewport()->mapToGlobal(point)); });
+}
+
+void TfrmFavorites::CreateCollectionMenu() {
+  PopupMenu_Collections = new QMenu(this);
+  PopupMenu_Collections->setObjectName("PopupMenu_Collections");
+  Addcollection1 = NewMenuItem(PopupMenu_Collections, "Addcollection1", "&Add collection");
+  Wire(Addcollection1, &QAction::triggered, &TfrmFavorites::Addcollection1Click);
+  DeleteCollection1 = NewMenuItem(PopupMenu_Collections, "DeleteCollection1", "&Delete Collection");
+  Wire(DeleteCollection1, &QAction::triggered, &TfrmFavorites::DeleteCollection1Click);
+  AddSeparator(PopupMenu_Collections, "N3");
+  RenameCollection1 = NewMenuItem(PopupMenu_Collections, "RenameCollection1", "&Rename Collection");
+  Wire(RenameCollection1, &QAction::triggered, &TfrmFavorites::RenameCollection1Click);
+
+  connect(lvCollections, &QWidget::customContextMenuRequested, this, [this](QPoint point) {
+    PopupMenu_Collections->popup(lvCollections->viewport()->mapToGlobal(point));
+  });
+}
+
+void TfrmFavorites::OpenStore() {
+  try {
+    Document.Open();
+  } catch (const EXmlError& error) {
+    ShowErrorMessage(QString::fromStdString(error.what()) +
+                     "\n\nThe favourites are shown empty, and the file is left as it is.");
+  }
+}
+
+void TfrmFavorites::SaveStore() {
+  const std::string keptAs = Document.Save();
+  if (keptAs.empty()) return;
+  QMessageBox::information(
+      this, windowTitle(),
+      QString("The favourites file that could not be read has been kept as\n%1").arg(QString::fromStdString(keptAs)));
+}
+
+TXmlNode TfrmFavorites::SelectedCollection() const {
+  const auto* item = dynamic_cast<const TCollectionItem*>(SelectedItem(lvCollections));
+  return item ? item->Collection.Element : TXmlNode();
+}
+
+TXmlNode TfrmFavorites::SelectedImage() const {
+  const auto* item = dynamic_cast<const TEntryItem*>(SelectedItem(lvImages));
+  return item ? item->Entry.Element : TXmlNode();
+}
+
+void TfrmFavorites::FillCollectionList() {
+  lvCollections->clear();
+  for (const TFavoriteCollection& collection : Document.Collections()) new TCollectionItem(lvCollections, collection);
+  lvCollections->sortItems(0, Qt::AscendingOrder);
+  if (lvCollections->topLevelItemCount() > 0) lvCollections->setCurrentItem(lvCollections->topLevelItem(0));
+}
+
+void TfrmFavorites::lvCollectionsSelectItem() { FillImageList(); }
+
+void TfrmFavorites::FillImageList() {
+  lvImages->clear();
+  const TXmlNode collection = SelectedCollection();
+  if (!collection) return;
+  for (const TFavoriteEntry& entry : Document.Entries(collection)) new TEntryItem(lvImages, entry);
+}
+
+bool TfrmFavorites::LoadSelectedGenotype(const std::function<TGenotype&()>& target) {
+  const auto* item = dynamic_cast<const TEntryItem*>(SelectedItem(lvImages));
+  if (!item) return false;
+  // A copy: switching the inputs lets events run, and they may change the list.
+  const TFavoriteEntry entry = item->Entry;
+  QCheckBox& coordsBox = *FMainWindow.cbCoords;
+  QCheckBox& perlinNoiseBox = *FMainWindow.cbPerlinNoise;
+  if (entry.Coords != coordsBox.isChecked() || entry.PerlinNoise != perlinNoiseBox.isChecked()) {
+    // An entry that cannot be read is reported before the user is asked to
+    // give up the population for it.
+    {
+      TGenotype trial(&FMainWindow.Population());
+      Document.LoadEntry(entry.Element, trial);
+    }
+    if (!InputsChanged) {
+      QMessageBox question(QMessageBox::Warning, "Warning", SwitchInputsWarning,
+                           QMessageBox::Ok | QMessageBox::Cancel, this);
+      question.setObjectName("SwitchInputsWarning");
+      if (question.exec() != QMessageBox::Ok) return false;
+    }
+    InputsChanged = true;
+    // Each box that changes restarts the population for the new inputs,
+    // without drawing it while this window is open.
+    coordsBox.setChecked(entry.Coords);
+    perlinNoiseBox.setChecked(entry.PerlinNoise);
+  }
+  Document.LoadEntry(entry.Element, target());
+  return true;
+}
+
+void TfrmFavorites::lvImagesSelectItem() {
+  if (!SelectedImage()) return;
+  if (!LoadSelectedGenotype([this]() -> TGenotype& { return *PreviewGenotype; })) return;
+  FPreviewLoaded = true;
+  RenderPreview();
+}
+
+void TfrmFavorites::RenderPreview() {
+  FMainWindow.RenderGenotypeToView(*PreviewGenotype, *Image, 4);
+  Image->RepaintNow();
+  FMainWindow.RenderGenotypeToView(*PreviewGenotype, *Image, 1);
+  Image->update();
+}
+
+void TfrmFavorites::Button_EvolveImageClick() {
+  if (!SelectedImage()) return;
+  TNEATPopulation& population = FMainWindow.Population();
+  if (!LoadSelectedGenotype([&population]() -> TGenotype& { return *(*population.Genotypes)[0]; })) return;
+  InputsChanged = false;
+  FMainWindow.RedrawAllImages();
+  accept();
+}
+
+void TfrmFavorites::EvolveImage1Click() { Button_EvolveImageClick(); }
+
+void TfrmFavorites::done(int result) {
+  Guarded([this] { FormClose(); });
+  QDialog::done(result);
+}
+
+void TfrmFavorites::FormClose() {
+  // Zoom windows opened from here stay open; they go back to being windows
+  // of the main window.
+  for (const QPointer<TfrmZoomImage>& zoom : FZoomWindows)
+    if (zoom && zoom->windowHandle()) zoom->windowHandle()->setTransientParent(FMainWindow.windowHandle());
+  FZoomWindows.clear();
+  if (!InputsChanged) return;
+  // The population was restarted for other inputs and not drawn.
+  InputsChanged = false;
+  FMainWindow.RedrawAllImages();
+}
+
+bool TfrmFavorites::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != lvCollections->viewport()) return QDialog::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto& move = static_cast<QDragMoveEvent&>(*event);
+      bool accepted = false;
+      // An enter must be accepted for the moves to follow; each move then
+      // decides for the point it is at.
+      Guarded([&] {
+        accepted = move.mimeData()->hasFormat(FavoriteEntryMimeType) &&
+                   (event->type() == QEvent::DragEnter || lvCollectionsDragOver(move.position().toPoint()));
+      });
+      move.setDropAction(Qt::MoveAction);
+      move.setAccepted(accepted);
+      return true;
+    }
+    case QEvent::Drop: {
+      auto& drop = static_cast<QDropEvent&>(*event);
+      if (!drop.mimeData()->hasFormat(FavoriteEntryMimeType)) {
+        drop.ignore();
+        return true;
+      }
+      drop.setDropAction(Qt::MoveAction);
+      drop.accept();
+      Guarded([&] { lvCollectionsDragDrop(drop.position().toPoint()); });
+      return true;
+    }
+    case QEvent::DragLeave:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TfrmFavorites::lvCollectionsDragOver(QPoint point) const {
+  return SelectedImage() && lvCollections->itemAt(point) != nullptr;
+}
+
+void TfrmFavorites::lvCollectionsDragDrop(QPoint point) {
+  const TXmlNode entry = SelectedImage();
+  const auto* target = dynamic_cast<const TCollectionItem*>(lvCollections->itemAt(point));
+  if (!entry || !target) return;
+  Document.MoveEntry(entry, target->Collection.Element);
+  FillImageList();
+  SaveStore();
+}
+
+bool TfrmFavorites::ConfirmDelete() {
+  QMessageBox question(QMessageBox::Question, "Confirm", "Are you sure?", QMessageBox::Yes | QMessageBox::No, this);
+  question.setObjectName("ConfirmDelete");
+  question.setDefaultButton(QMessageBox::No);
+  return question.exec() == QMessageBox::Yes;
+}
+
+namespace {
+// The text of an input box whose caption and prompt are Title, or nothing
+// when it was cancelled.
+std::optional<QString> AskForName(QWidget* parent, const QString& title, const QString& text) {
+  bool accepted = false;
+  const QString name = QInputDialog::getText(parent, title, title, QLineEdit::Normal, text, &accepted);
+  if (!accepted) return std::nullopt;
+  return name;
+}
+}  // namespace
+
+void TfrmFavorites::RenameImage1Click() {
+  auto* item = dynamic_cast<TEntryItem*>(SelectedItem(lvImages));
+  if (!item) return;
+  const std::optional<QString> name = AskForName(this, "New name", item->text(0));
+  if (!name) return;
+  // The list shows the change also when the save fails; the next save
+  // writes it.
+  Document.RenameEntry(item->Entry.Element, name->toStdString());
+  item->Entry.Name = name->toStdString();
+  item->setText(0, *name);
+  SaveStore();
+}
+
+void TfrmFavorites::RenameCollection1Click() {
+  auto* item = dynamic_cast<TCollectionItem*>(SelectedItem(lvCollections));
+  if (!item) return;
+  const std::optional<QString> name = AskForName(this, "New name", item->text(0));
+  if (!name) return;
+  Document.RenameCollection(item->Collection.Element, name->toStdString());
+  item->Collection.Name = name->toStdString();
+  item->setText(0, *name);
+  lvCollections->sortItems(0, Qt::AscendingOrder);
+  SaveStore();
+}
+
+void TfrmFavorites::DeleteImage1Click() {
+  QTreeWidgetItem* item = SelectedItem(lvImages);
+  if (!item || !ConfirmDelete()) return;
+  Document.Delete(SelectedImage());
+  delete item;
+  FillImageList();
+  SaveStore();
+}
+
+void TfrmFavorites::DeleteCollection1Click() {
+  QTreeWidgetItem* item = SelectedItem(lvCollections);
+  if (!item || !ConfirmDelete()) return;
+  Document.Delete(SelectedCollection());
+  // The selection goes with the item, which empties the image list.
+  delete item;
+  FillImageList();
+  SaveStore();
+}
+
+void TfrmFavorites::Addcollection1Click() {
+  const std::optional<QString> name = AskForName(this, "Collection name", QString());
+  if (!name) return;
+  if (name->isEmpty()) throw std::runtime_error("You must specify a real name!");
+  Document.AddCollection(name->toStdString());
+  FillCollectionList();
+  SaveStore();
+}
+
+// The preview's commands act on the genotype last previewed; before the
+// first preview there is nothing to show.
+
+void TfrmFavorites::ZoomImage1Click() {
+  if (!FPreviewLoaded) return;
+  TfrmVisaro* mainWindow = &FMainWindow;
+  TfrmZoomImage* zoom =
+      TfrmZoomImage::ShowZoom(*PreviewGenotype, mainWindow->Noise(), [mainWindow] { return mainWindow->RenderOptions(); });
+  // This modal window blocks every other window, the new zoom window too,
+  // unless it belongs to this one while it is open.
+  if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
+  FZoomWindows.emplace_back(zoom);
+}
+
+void TfrmFavorites::BixsGodMode1Click() {
+  if (!FPreviewLoaded) return;
+  TfrmVisaro* mainWindow = &FMainWindow;
+  {
+    TfrmGodMode godMode(this, mainWindow->Noise(), [mainWindow] { return mainWindow->RenderOptions(); });
+    godMode.EditGenotype(*PreviewGenotype);
+  }
+  // The preview shows the edited weights; the stored entry stays as it was.
+  FMainWindow.RenderGenotypeToView(*PreviewGenotype, *Image, 1);
+  Image->update();
+}
+
+void TfrmFavorites::SaveImage1Click() {
+  if (!FPreviewLoaded) return;
+  FMainWindow.SaveImage(Image->Bitmap());
+}
