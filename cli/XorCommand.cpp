@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "uCliCommands.h"
+#include "uFitnessReport.h"
 #include "uNEATPlatform.h"
 #include "uNEATRandom.h"
 #include "uNEATStrFunctions.h"
@@ -36,6 +37,7 @@ struct TXorOptions {
   TSelectionType Selection = stSpecies;
   int Iterations = 0;
   double Target = 3.9;
+  std::string ReportFile;
   bool Help = false;
 };
 
@@ -80,6 +82,8 @@ void PrintHelp() {
       "  --iterations K     network passes per case: 0 = one per layer of the network,\n"
       "                     -1 = until it settles, at most 20 (default %d)\n"
       "  --target F         fitness that wins a run, 4 at most (default %s)\n"
+      "  --report FILE      also write the fitness monitor's report of the batch to FILE\n"
+      "                     (header with the settings, run lines, histogram; CR LF)\n"
       "  --help             this text\n"
       "\n"
       "Ctrl-C stops the batch after the generation being evaluated and prints the\n"
@@ -151,7 +155,10 @@ TXorOptions ParseOptions(const std::vector<std::string>& arguments) {
       options.Iterations = ParseInteger(option, next(), -1, "a whole number of at least -1");
     else if (option == "--target")
       options.Target = ParseReal(option, next());
-    else
+    else if (option == "--report") {
+      options.ReportFile = next();
+      if (options.ReportFile.empty()) throw EUsageError(option + " needs a file name");
+    } else
       throw EUsageError("unknown option '" + arguments[i] + "'");
   }
   // The local tournament's window of 14 slots must fit twice around the ring.
@@ -200,17 +207,6 @@ struct TRunResult {
   double Seconds = 0;
 };
 
-// The fitness monitor's report line for the run that ended with the
-// generation just evaluated; RunIndex counts from 0.
-std::string RunReportLine(const TNEATPopulation& population, int runIndex) {
-  const TGenotype& best = *population.BestIndividual;
-  if (population.TargetFitnessReached())
-    return FormatTabbed("Won|%d|%d|%d|%d|%d", population.Generation, runIndex, best.GetSize(),
-                        population.EvaluationCount, best.GetHiddenNodeCount());
-  return FormatTabbed("Failed|%d|%d|%d|0|%d", population.Generation + 1, runIndex, best.GetSize(),
-                      best.GetHiddenNodeCount());
-}
-
 // A terminal line on standard error that is rewritten in place.
 class TProgressLine {
  public:
@@ -244,41 +240,27 @@ class TProgressLine {
   std::chrono::steady_clock::time_point FLastShown{};
 };
 
-// The batch's fitness monitor: it writes the report line of every finished
-// run and keeps the counters a monitor keeps.
-class TXorRunRecorder : public TfrmFitnessMonitorBase {
+// The batch's fitness monitor: it keeps the fitness monitor's statistics and
+// report, and prints every finished run's report line as it is written.
+class TXorRunRecorder : public TReportFitnessMonitor {
  public:
   TXorRunRecorder(TNEATPopulation* owner, int runCount, std::vector<TRunResult>& results)
-      : TfrmFitnessMonitorBase(owner), FRunCount(runCount), FResults(results) {}
+      : TReportFitnessMonitor(owner), FRunCount(runCount), FResults(results) {
+    OnRunLine = [this](const std::string& line) { RunFinished(line); };
+  }
 
   void ResetStatistics() override {
-    RunsDone = 0;
-    RunsWon = 0;
-    WinGenerationSum = 0;
+    TReportFitnessMonitor::ResetStatistics();
     FResults.clear();
     FRunStarted = std::chrono::steady_clock::now();
   }
   void SetRunning(bool running) override {
+    TReportFitnessMonitor::SetRunning(running);
     if (!running) FProgress.Clear();
   }
   void GenerationEvaluated() override {
+    TReportFitnessMonitor::GenerationEvaluated();
     const TNEATPopulation& population = *Population;
-    const bool won = population.TargetFitnessReached();
-    if (won || population.Generation >= population.GenerationsToRun) {
-      FProgress.Clear();
-      std::printf("%s\n", RunReportLine(population, RunsDone).c_str());
-      std::fflush(stdout);
-      const auto now = std::chrono::steady_clock::now();
-      FResults.push_back({won, population.Generation, population.EvaluationCount,
-                          population.BestIndividual->GetHiddenNodeCount(),
-                          std::chrono::duration<double>(now - FRunStarted).count()});
-      FRunStarted = now;
-      ++RunsDone;
-      if (won) {
-        ++RunsWon;
-        WinGenerationSum += population.Generation;
-      }
-    }
     FProgress.Show([&] {
       return Format("run %d of %d, generation %d, %d won", RunsDone + 1, FRunCount,
                     population.Generation, RunsWon);
@@ -286,6 +268,18 @@ class TXorRunRecorder : public TfrmFitnessMonitorBase {
   }
 
  private:
+  void RunFinished(const std::string& line) {
+    const TNEATPopulation& population = *Population;
+    FProgress.Clear();
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    const auto now = std::chrono::steady_clock::now();
+    FResults.push_back({population.TargetFitnessReached(), population.Generation,
+                        population.EvaluationCount, population.BestIndividual->GetHiddenNodeCount(),
+                        std::chrono::duration<double>(now - FRunStarted).count()});
+    FRunStarted = now;
+  }
+
   int FRunCount;
   std::vector<TRunResult>& FResults;
   TProgressLine FProgress;
@@ -406,6 +400,7 @@ int RunXor(const std::vector<std::string>& arguments) {
   TInterruptHandler interruptHandler;
   long long evaluations = 0;
   double seconds = 0;
+  std::vector<std::string> report;
   {
     TNEATPopulation population(nullptr);
     SetUpXorPopulation(population);
@@ -423,8 +418,11 @@ int RunXor(const std::vector<std::string>& arguments) {
     const auto started = std::chrono::steady_clock::now();
     population.StartRun(options.Runs, true);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (const auto* monitor = dynamic_cast<const TReportFitnessMonitor*>(population.FitnessMonitor))
+      report = monitor->Report.History;
   }
   PrintSummary(results, seconds, evaluations);
+  if (!options.ReportFile.empty()) SaveReport(report, options.ReportFile);
   if (InterruptRequested) {
     std::fprintf(stderr, "visaro-cli xor: interrupted after %d finished runs\n",
                  static_cast<int>(results.size()));

@@ -224,6 +224,8 @@ TEST(CliXorTest, BadCommandLinesNameTheOptionAndExitWithTwo) {
       {{"--target=high"}, "--target"},
       {{"--population", "6", "--selection", "localtournament"}, "--population"},
       {{"--frobnicate"}, "--frobnicate"},
+      {{"--report"}, "--report"},
+      {{"--report="}, "--report"},
   };
   for (const TCase& testCase : cases) {
     std::vector<std::string> arguments = {"xor"};
@@ -235,15 +237,52 @@ TEST(CliXorTest, BadCommandLinesNameTheOptionAndExitWithTwo) {
   }
 }
 
+TEST(CliXorTest, ReportFileHoldsTheFitnessMonitorsReport) {
+  char folderTemplate[] = "/tmp/visaro-xor-report.XXXXXX";
+  const std::string folder = mkdtemp(folderTemplate);
+  const std::string file = folder + "/report.txt";
+  const TOutput output = RunCli({"xor", "--runs", "3", "--seed", "42", "--population", "60",
+                                 "--generations", "30", "--report", file});
+  ASSERT_EQ(output.ExitCode, 0) << output.Errors;
+
+  const std::string text = ReadFile(file);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  ASSERT_GE(lines.size(), 34u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(lines.size()))
+      << "every line ends with CR LF";
+  EXPECT_EQ(lines[3], "Population");
+  EXPECT_EQ(lines[4], "  Individuals : 60");
+  EXPECT_EQ(lines[5], "  Generations : 30");
+  EXPECT_EQ(lines[22].rfind("End success rate: ", 0), 0u) << lines[22];
+  EXPECT_EQ(lines[25], "Result\tFin.Gen\tRun\tSize\tEvals\tHidden");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 26, lines.begin() + 29), RunLines(output))
+      << "the run lines printed";
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 29, lines.begin() + 34),
+            (std::vector<std::string>{"", "Total runs : 3", "", "Histogram", "---------------"}));
+  EXPECT_EQ(lines.back().rfind("30\t", 0), 0u) << "one histogram line per generation";
+
+  const TOutput failed = RunCli({"xor", "--runs", "1", "--seed", "42", "--population", "20",
+                                 "--generations", "2", "--report", folder + "/missing/r.txt"});
+  EXPECT_EQ(failed.ExitCode, 1);
+  EXPECT_NE(failed.Errors.find(folder + "/missing/r.txt"), std::string::npos) << failed.Errors;
+  EXPECT_EQ(RunLines(failed).size(), 1u) << "the batch itself is still shown";
+  std::remove(file.c_str());
+  rmdir(folder.c_str());
+}
+
 TEST(CliXorTest, HelpListsEveryOptionWithItsDefault) {
   const TOutput output = RunCli({"xor", "--help"});
   EXPECT_EQ(output.ExitCode, 0);
   std::string text;
   for (const std::string& line : output.Lines) text += line + "\n";
   for (const char* expected :
-       {"--runs N", "(default 100)", "--seed N", "from\n                     the clock",
-        "--population N", "(default 150)", "--generations N", "(default 300)", "--selection S",
-        "(default species)", "--iterations K", "(default 0)", "--target F", "(default 3.90)"})
+       {"--runs N", "(default 100)", "--report FILE", "--seed N",
+        "from\n                     the clock", "--population N", "(default 150)",
+        "--generations N", "(default 300)", "--selection S", "(default species)", "--iterations K",
+        "(default 0)", "--target F", "(default 3.90)"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
