@@ -1,0 +1,226 @@
+// The main window's construction: controls, layout, population settings and
+// the start-up sequence.
+#include "fVisaro.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "uAnchors.h"
+#include "uGuard.h"
+#include "uNEATRandom.h"
+
+TfrmVisaro* frmVisaro = nullptr;
+
+namespace {
+
+// The controls are laid out for a client area of DesignClientSize, the
+// inside of a window of OuterSize with a classic frame.
+constexpr QSize OuterSize(779, 612);
+constexpr QSize DesignClientSize(771, 581);
+constexpr TAnchors akTopRight = akTop | akRight;
+
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  // A focused button answers Enter itself, as buttons do in dialogs.
+  button->setAutoDefault(true);
+  PlaceAnchored(button, place, akTopRight);
+  return button;
+}
+
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                       const QRect& place, TAnchors anchors) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  box->setToolTip(hint);
+  PlaceAnchored(box, place, anchors);
+  return box;
+}
+
+QAction* NewMenuItem(QMenu* menu, const char* name, const QString& caption) {
+  QAction* item = menu->addAction(caption);
+  item->setObjectName(name);
+  return item;
+}
+
+}  // namespace
+
+template <class Sender, class Signal>
+void TfrmVisaro::Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)()) {
+  connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
+
+TfrmVisaro::TfrmVisaro() : NEATPopulation(std::make_unique<TNEATPopulation>(nullptr)) {
+  frmVisaro = this;
+  InstallNEATPlatform(&FPlatform);
+  setObjectName("frmVisaro");
+  setWindowTitle("NEAT Based Visaro");
+  // NoiseGenerator has just reseeded the generator with its fixed seed;
+  // evolution must not repeat from run to run.
+  Randomize();
+  RegisterGaussianTransferFunction();
+  ApplyPopulationSettings();
+  CreateControls();
+  qApp->installEventFilter(this);
+  SetOuterSize(*this, OuterSize, true);
+
+  RebuildGrid();
+  NEATPopulation->CreateFitnessMonitor();
+  show();
+  Button_NewGeneration->setFocus();
+  Restart(true);
+}
+
+TfrmVisaro::~TfrmVisaro() {
+  qApp->removeEventFilter(this);
+  // Zoom windows hold copies that belong to the population: they go first.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->isWindow()) delete child;
+  ImageViews.clear();
+  NEATPopulation.reset();
+  if (&NEATPlatform() == &FPlatform) InstallNEATPlatform(nullptr);
+  frmVisaro = nullptr;
+}
+
+void TfrmVisaro::ApplyPopulationSettings() {
+  TNEATPopulation& population = *NEATPopulation;
+  // PopulationSize and InputNodeCount follow the grid and the options
+  // (RebuildGrid); the rest is fixed for this program.
+  population.PopulationSize = 9;
+  population.SpeciesTargetCount = 0;
+  population.ReproduceMutateRate = 0.25;
+  population.MinSpeciesRelatedness = 3;
+  population.SelectionType = stFitProp;
+  population.InputNodeCount = 7;
+  population.GenerationsToRun = 10000;
+  population.TargetFitness = 10000;
+  population.ConnectionWeightMutationChance = 0.5;
+  population.ConnectionMutationBigChangeChance = 0.1;
+  population.ActivationIterations = 4;
+  population.SetSurvivalThreshold(0.4);
+  population.ConnectionSplitChance = 0.06;
+  population.ConnectionAddChance = 0.06;
+  population.WeightUnrelatednessFactor = 0.4f;
+  population.WeightPeturbationFactor = 2.5f;
+  population.InitialWeightMagnitude = 1;
+  population.MaxLinkWeight = 3;
+  population.OnCalculateFitness = [this](TNEATPopulation& sender, TGenotype& genotype) {
+    return NEATPopulationCalculateFitness(sender, genotype);
+  };
+}
+
+void TfrmVisaro::CreateControls() {
+  // Controls are placed at their design coordinates inside a window of the
+  // design size, and follow its edges from there.
+  resize(DesignClientSize);
+
+  Label1 = new QLabel(
+      "NOTE: Click on one or more images that you like, then click \"New Generation\". RIGHT click for zoom et al.",
+      this);
+  Label1->setObjectName("Label1");
+  PlaceAnchored(Label1, {8, 4, 660, 17}, akLeft | akTop);
+
+  Button_NewGeneration = NewButton(this, "Button_NewGeneration", "&New Generation", {676, 24, 87, 25});
+  Button_NewGeneration->setToolTip("Create a new generation of images");
+  Button_NewGeneration->setDefault(true);
+  Wire(Button_NewGeneration, &QPushButton::clicked, &TfrmVisaro::Button_NewGenerationClick);
+
+  Button_Restart = NewButton(this, "Button_Restart", "&Restart", {676, 56, 87, 25});
+  Button_Restart->setToolTip("Restart the run with a completely random set of images");
+  Wire(Button_Restart, &QPushButton::clicked, &TfrmVisaro::Button_RestartClick);
+
+  Panel_Images = new QFrame(this);
+  Panel_Images->setObjectName("Panel_Images");
+  PlaceAnchored(Panel_Images, {8, 24, 660, 549}, akAll);
+  Shape1 = new QFrame(Panel_Images);
+  Shape1->setObjectName("Shape1");
+  Shape1->setStyleSheet("background-color: black");
+  PlaceAnchored(Shape1, {0, 0, 660, 549}, akAll);
+
+  CreateOptionBoxes();
+
+  Button_Zoom = NewButton(this, "Button_Zoom", "&Zoom", {676, 216, 87, 25});
+  Wire(Button_Zoom, &QPushButton::clicked, &TfrmVisaro::Button_ZoomClick);
+  Button_GodMode = NewButton(this, "Button_GodMode", "&God Mode", {676, 248, 87, 25});
+  Wire(Button_GodMode, &QPushButton::clicked, &TfrmVisaro::Button_GodModeClick);
+  // Opens the favourites browser; its window wires the click.
+  Button_Favorites = NewButton(this, "Button_Favorites", "&Favorites", {676, 288, 87, 25});
+
+  CreateImageMenu();
+}
+
+void TfrmVisaro::CreateOptionBoxes() {
+  cbUseColor = NewCheckBox(this, "cbUseColor", "Use Color", QString(), {676, 92, 87, 17}, akTopRight);
+  // toggled, not clicked: a box set from code (the favourites window does)
+  // must restart the population as a click does.
+  Wire(cbUseColor, &QCheckBox::toggled, &TfrmVisaro::cbUseColorClick);
+
+  GroupBox1 = new QGroupBox("Inputs", this);
+  GroupBox1->setObjectName("GroupBox1");
+  PlaceAnchored(GroupBox1, {676, 116, 87, 90}, akTopRight);
+  cbCoords = NewCheckBox(GroupBox1, "cbCoords", "Coords", "Use coords (pixel x and y) as input to the neural network",
+                         {8, 22, 75, 17}, akLeft | akTop);
+  cbCoords->setChecked(true);
+  Wire(cbCoords, &QCheckBox::toggled, &TfrmVisaro::cbCoordsClick);
+  cbPerlinNoise = NewCheckBox(GroupBox1, "cbPerlinNoise", "Perlin Noise", "Use Noise as input to the neural network",
+                              {8, 44, 75, 17}, akLeft | akTop);
+  Wire(cbPerlinNoise, &QCheckBox::toggled, &TfrmVisaro::cbCoordsClick);
+  cbModifyPerlin =
+      NewCheckBox(GroupBox1, "cbModifyPerlin", "Modify P.",
+                  "Modify perlin noise so that it's different from genotype to genotype", {8, 66, 75, 17}, akLeft | akTop);
+  cbModifyPerlin->hide();
+}
+
+void TfrmVisaro::CreateImageMenu() {
+  PopupMenu_Image = new QMenu(this);
+  PopupMenu_Image->setObjectName("PopupMenu_Image");
+  RaiseFitness1 = NewMenuItem(PopupMenu_Image, "RaiseFitness1", "&Raise Fitness");
+  Wire(RaiseFitness1, &QAction::triggered, &TfrmVisaro::RaiseFitness1Click);
+  LowerFitness1 = NewMenuItem(PopupMenu_Image, "LowerFitness1", "&Lower Fitness");
+  Wire(LowerFitness1, &QAction::triggered, &TfrmVisaro::LowerFitness1Click);
+  PopupMenu_Image->addSeparator()->setObjectName("N1");
+  // Stores the image as a favourite; the favourites dialog wires it.
+  SaveGenotype1 = NewMenuItem(PopupMenu_Image, "SaveGenotype1", "&Add To Favorites");
+  SaveImage1 = NewMenuItem(PopupMenu_Image, "SaveImage1", "&Save Image");
+  Wire(SaveImage1, &QAction::triggered, &TfrmVisaro::SaveImage1Click);
+  PopupMenu_Image->addSeparator()->setObjectName("N2");
+  ZoomImage1 = NewMenuItem(PopupMenu_Image, "ZoomImage1", "&Zoom Image");
+  Wire(ZoomImage1, &QAction::triggered, &TfrmVisaro::ZoomImage1Click);
+  GodMode1 = NewMenuItem(PopupMenu_Image, "GodMode1", "Bix's &God Mode");
+  Wire(GodMode1, &QAction::triggered, &TfrmVisaro::GodMode1Click);
+}
+
+bool TfrmVisaro::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  // A key event is first sent to the focused control (or the window) and
+  // then offered to its parents; it is looked at once, at the first.
+  QWidget* firstReceiver = focusWidget() ? focusWidget() : this;
+  if (watched != firstReceiver) return false;
+  auto& keyEvent = static_cast<QKeyEvent&>(*event);
+  bool consumed = false;
+  Guarded([&] {
+    if (!keyEvent.text().isEmpty()) FormKeyPress(keyEvent);
+    const bool enter = keyEvent.key() == Qt::Key_Return || keyEvent.key() == Qt::Key_Enter;
+    // "New Generation" is the default button: Enter presses it unless a
+    // focused button takes Enter itself.
+    if (enter && !qobject_cast<QPushButton*>(firstReceiver)) {
+      consumed = true;
+      Button_NewGeneration->click();
+    }
+  });
+  return consumed;
+}
+
+void TfrmVisaro::closeEvent(QCloseEvent* event) {
+  // An evaluation that runs events in between sees this and unwinds.
+  FPlatform.BeginTerminating();
+  QWidget::closeEvent(event);
+  emit closed();
+}

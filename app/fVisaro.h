@@ -1,0 +1,137 @@
+// The main window: a grid of images, one per genotype of the population.
+// The user clicks the images they like, and "New Generation" breeds the next
+// population from the click counts.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "Noise.h"
+#include "uImageView.h"
+#include "uNeatClasses.h"
+#include "uPatternRenderer.h"
+#include "uQtPlatform.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+class TfrmVisaro : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Runs the start-up: noise field, reseeded generator, "Gaussian", the
+  // grid, the fitness monitor; then shows the window and restarts.
+  TfrmVisaro();
+  ~TfrmVisaro() override;
+
+  QLabel* Label1;
+  QPushButton* Button_NewGeneration;
+  QPushButton* Button_Restart;
+  QFrame* Panel_Images;
+  QFrame* Shape1;
+  QCheckBox* cbUseColor;
+  QGroupBox* GroupBox1;
+  QCheckBox* cbCoords;
+  QCheckBox* cbPerlinNoise;
+  QCheckBox* cbModifyPerlin;
+  QPushButton* Button_Zoom;
+  QPushButton* Button_GodMode;
+  QPushButton* Button_Favorites;
+  QMenu* PopupMenu_Image;
+  QAction* RaiseFitness1;
+  QAction* LowerFitness1;
+  QAction* SaveGenotype1;
+  QAction* SaveImage1;
+  QAction* ZoomImage1;
+  QAction* GodMode1;
+
+  // View i shows Genotypes[i]; its Tag is the image's click count.
+  std::vector<std::unique_ptr<TImageView>> ImageViews;
+  TNoise NoiseGenerator{1024};
+  // The view the pointer last moved over (none after the grid is rebuilt):
+  // the pop-up menu's items and the armed picks act on it.
+  TImageView* HoveredImage = nullptr;
+  bool ZoomArmed = false;
+  bool GodModeArmed = false;
+  // True while the favourites window is shown: an input change then
+  // rebuilds the population without drawing it.
+  bool FavoritesOpen = false;
+
+  TNEATPopulation& Population() { return *NEATPopulation; }
+  const TNoise& Noise() const { return NoiseGenerator; }
+  // The states of the four option check boxes now.
+  TRenderOptions RenderOptions() const;
+
+  // Starts over with a fresh random population for the current options.
+  void Restart(bool redraw = true);
+  // Every image coarsely first, then every image in full.
+  void RedrawAllImages();
+  void RebuildGrid();
+
+  void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step);
+  // Sizes the view's buffer to the view, clears it and draws; the caller repaints.
+  void RenderGenotypeToView(TGenotype& genotype, TImageView& view, int step);
+  // Asks for a file name and writes the buffer there.
+  void SaveImage(const TPixelBuffer& bitmap);
+  TGenotype& GenotypeOfView(const TImageView& view) const;
+  // Checked access to the grid.
+  TImageView& ImageView(int index) const;
+
+  // "New Generation" is evaluating or breeding. Events run in between, and
+  // nothing may replace the population under it meanwhile.
+  bool GenerationRunning() const { return FGenerationRunning; }
+
+  // Handlers.
+  void Button_NewGenerationClick();
+  void Button_RestartClick();
+  void cbUseColorClick();
+  void cbCoordsClick();
+  void Button_ZoomClick();
+  void Button_GodModeClick();
+  void Image32_Click(TImageView& view);
+  void Image32_MouseMove(TImageView& view);
+  void FormKeyPress(QKeyEvent& event);
+  void RaiseFitness1Click();
+  void LowerFitness1Click();
+  void SaveImage1Click();
+  void ZoomImage1Click();
+  void GodMode1Click();
+  double NEATPopulationCalculateFitness(TNEATPopulation& population, TGenotype& genotype);
+
+ signals:
+  // The window has closed; the program ends with it, whatever else is open.
+  void closed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  TQtPlatform FPlatform;
+  std::unique_ptr<TNEATPopulation> NEATPopulation;
+  bool FGenerationRunning = false;
+  bool FHandCursorSet = false;
+
+  void CreateControls();
+  void CreateImageMenu();
+  void CreateOptionBoxes();
+  void ApplyPopulationSettings();
+  void SetCursors(Qt::CursorShape cursor);
+  void OpenZoom();
+  void OpenGodMode();
+  // A press that would replace the population while a generation is running
+  // is dropped; an option box it toggled goes back to its previous state.
+  bool RefuseWhileGenerationRuns(QCheckBox* toggledBox = nullptr);
+  template <class Sender, class Signal>
+  void Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)());
+};
+
+// The main window while it exists.
+extern TfrmVisaro* frmVisaro;

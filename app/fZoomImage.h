@@ -1,0 +1,76 @@
+// The zoom window: one genotype's image, large, at the size of the window's
+// view or at a fixed resolution, and the save dialog every image window uses.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Noise.h"
+#include "uImageView.h"
+#include "uNeatClasses.h"
+#include "uPatternRenderer.h"
+
+class QAction;
+class QFrame;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+
+struct TZoomResolution {
+  int Width = 0;
+  int Height = 0;
+  bool operator==(const TZoomResolution&) const = default;
+};
+
+// "1024x768" gives 1024 x 768. Every "&" is dropped first, since the toolkit
+// may have put an accelerator marker into the caption. Throws EConvertError
+// unless both sides of the first "x" are integers.
+TZoomResolution ResolutionFromCaption(const std::string& caption);
+
+class TfrmZoomImage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Opens a new window on a copy of Genotype, so that later changes to the
+  // genotype do not reach it; the window deletes itself when closed. The
+  // options are asked at every redraw.
+  static TfrmZoomImage* ShowZoom(const TGenotype& genotype, const TNoise& noise,
+                                 std::function<TRenderOptions()> renderOptions);
+
+  QFrame* Panel1;
+  QFrame* Shape1;
+  QScrollArea* ScrollBox1;
+  TImageView* Image;
+  QPushButton* Button_Redraw;
+  QMenu* PopupMenu_Zoomed;
+  QMenu* SetResolution1;
+  QAction* SaveImage1;
+
+  const TGenotype& ZoomGenotype() const { return *FZoomGenotype; }
+
+  // Handlers.
+  void Button_RedrawClick();
+  void SetResolution_Click(QAction& item);
+  void SaveImage1Click();
+
+ private:
+  TfrmZoomImage(QWidget* parent, const TGenotype& genotype, const TNoise& noise,
+                std::function<TRenderOptions()> renderOptions);
+
+  std::unique_ptr<TGenotype> FZoomGenotype;
+  const TNoise& FNoise;
+  std::function<TRenderOptions()> FRenderOptions;
+
+  void CreateControls();
+  void CreatePopupMenu();
+  void RenderZoom(int step);
+  // The coarse pass goes to the screen before the full pass starts.
+  void RenderCoarseThenFull();
+};
+
+// Asks for a file name (JPEG, BMP or PNG, by the typed extension) and writes
+// the buffer there; a cancelled dialog writes nothing. The dialog leaves the
+// current folder alone and does not ask before overwriting.
+void ExecuteSaveImageDialog(QWidget* parent, const TPixelBuffer& bitmap);

@@ -1,0 +1,13 @@
+// The program: Qt, the main window (whose creation runs the start-up), and
+// the event loop until the main window closes.
+#include "fVisaro.h"
+#include "uGuard.h"
+
+int main(int argc, char** argv) {
+  TVisaroApplication application(argc, argv);
+  application.setApplicationDisplayName("Visaro");
+  TfrmVisaro mainWindow;
+  // Other windows (the fitness monitor) must not keep the program running.
+  QObject::connect(&mainWindow, &TfrmVisaro::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+  return application.exec();
+}

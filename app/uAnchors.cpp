@@ -1,0 +1,99 @@
+#include "uAnchors.h"
+
+#include <QEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// One edge pair (left/right or top/bottom) of AnchoredRect.
+void AnchorSpan(int designStart, int designLength, int designParent, int parent, bool toStart, bool toEnd,
+                int& start, int& length) {
+  const int growth = parent - designParent;
+  length = designLength;
+  if (toStart && toEnd) {
+    start = designStart;
+    length = std::max(0, designLength + growth);
+  } else if (toEnd) {
+    start = designStart + growth;
+  } else if (toStart) {
+    start = designStart;
+  } else {
+    start = designStart + growth / 2;
+  }
+}
+
+// Lives on a parent and re-places its anchored children at every resize.
+class TAnchorKeeper : public QObject {
+ public:
+  static constexpr const char* Name = "AnchorKeeper";
+
+  explicit TAnchorKeeper(QWidget* parent) : QObject(parent), FDesignSize(parent->size()) {
+    setObjectName(Name);
+    parent->installEventFilter(this);
+  }
+
+  void Add(QWidget* control, const QRect& design, TAnchors anchors) {
+    FControls.push_back({control, design, anchors});
+    Place(FControls.back(), static_cast<QWidget*>(this->parent())->size());
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == parent()) {
+      const QSize size = static_cast<QWidget*>(watched)->size();
+      for (const TAnchoredControl& control : FControls) Place(control, size);
+    }
+    return false;
+  }
+
+ private:
+  struct TAnchoredControl {
+    QPointer<QWidget> Control;
+    QRect Design;
+    TAnchors Anchors;
+  };
+
+  void Place(const TAnchoredControl& control, const QSize& size) const {
+    if (control.Control) control.Control->setGeometry(AnchoredRect(control.Design, FDesignSize, size, control.Anchors));
+  }
+
+  QSize FDesignSize;
+  std::vector<TAnchoredControl> FControls;
+};
+
+TAnchorKeeper& KeeperOf(QWidget* parent) {
+  // Only the keeper carries its name among the parent's children.
+  if (auto* keeper = parent->findChild<QObject*>(TAnchorKeeper::Name, Qt::FindDirectChildrenOnly))
+    return *static_cast<TAnchorKeeper*>(keeper);
+  return *new TAnchorKeeper(parent);
+}
+
+}  // namespace
+
+QRect AnchoredRect(const QRect& design, const QSize& designParent, const QSize& parent, TAnchors anchors) {
+  int left, width, top, height;
+  AnchorSpan(design.left(), design.width(), designParent.width(), parent.width(), anchors.testFlag(akLeft),
+             anchors.testFlag(akRight), left, width);
+  AnchorSpan(design.top(), design.height(), designParent.height(), parent.height(), anchors.testFlag(akTop),
+             anchors.testFlag(akBottom), top, height);
+  return {left, top, width, height};
+}
+
+void PlaceAnchored(QWidget* control, const QRect& design, TAnchors anchors) {
+  KeeperOf(control->parentWidget()).Add(control, design, anchors);
+}
+
+void SetOuterSize(QWidget& window, const QSize& outer, bool centre) {
+  // The native window must exist for the window system to tell its frame.
+  window.winId();
+  const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+  window.resize(outer.shrunkBy(frame));
+  // A window's position is that of its frame.
+  if (centre) window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer, window.screen()->availableGeometry()).topLeft());
+}

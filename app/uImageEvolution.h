@@ -1,0 +1,36 @@
+// The evolution side of the main window that needs no window: where the
+// grid's image views go, and how a restarted population is seeded.
+#pragma once
+
+#include "uNeatClasses.h"
+
+inline constexpr int ImageViewWidth = 210;
+inline constexpr int ImageViewHeight = 128;
+// Each view takes its size plus an 8-pixel gap; the first gap is the margin.
+inline constexpr int ImageGridMargin = 8;
+inline constexpr int ImageGridColumnPitch = ImageViewWidth + ImageGridMargin;
+inline constexpr int ImageGridRowPitch = ImageViewHeight + ImageGridMargin;
+
+struct TGridPlace {
+  int Left = 0;
+  int Top = 0;
+  bool operator==(const TGridPlace&) const = default;
+};
+
+// As many whole views as fit the panel. View i shows genotype i; the grid is
+// filled column by column, top to bottom.
+struct TImageGrid {
+  int Columns = 0;
+  int Rows = 0;
+
+  static TImageGrid ForPanel(int panelWidth, int panelHeight);
+  int Count() const { return Columns * Rows; }
+  // The top-left corner of view Index inside the panel; checked.
+  TGridPlace Place(int index) const;
+};
+
+// What a restart does to each fresh genotype so that the first images are
+// not all alike: random transfer functions on every node, one split link
+// whose new node feeds itself, a self-link on the output, and the network
+// prepared for rendering.
+void SeedRestartedGenotype(TGenotype& genotype);

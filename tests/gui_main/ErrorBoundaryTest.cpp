@@ -1,0 +1,96 @@
+// No exception crosses Qt's event loop: failures in a click, a timer and a
+// paint are shown, one box at a time, and the program keeps answering.
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "uGuiTestSupport.h"
+#include "uMainWindowFixture.h"
+
+namespace {
+
+// A widget whose first paint fails, as a broken drawing would.
+class TFailingPaint : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    if (FFailed) return;
+    FFailed = true;
+    throw EListError("paint failed");
+  }
+
+ private:
+  bool FFailed = false;
+};
+
+class ErrorBoundary : public MainWindowFixture {
+ protected:
+  // The window still does its work: a click counts and a generation breeds.
+  void ExpectProgramAnswers() {
+    ClickView(0, 2);
+    EXPECT_EQ(View(0).Tag, 2);
+    Click(Window->Button_NewGeneration);
+    EXPECT_EQ((*Window->Population().OldGenotypes)[0]->Fitness, 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+};
+
+TEST_F(ErrorBoundary, AFailingClickHandlerIsShownAndTheWindowCarriesOn) {
+  // An unguarded handler: only the application's last resort catches it.
+  QPushButton failing("fail");
+  QObject::connect(&failing, &QPushButton::clicked, [] { throw EAssertionFailed("Mother must be set!", "uNeatClasses"); });
+  failing.show();
+  TErrorBoxes boxes;
+  Click(&failing);
+  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_EQ(boxes.Texts[0], "Mother must be set! (uNeatClasses)");
+  ExpectProgramAnswers();
+}
+
+TEST_F(ErrorBoundary, AFailingTimerIsShownAndTheWindowCarriesOn) {
+  TErrorBoxes boxes;
+  bool fired = false;
+  QTimer::singleShot(0, [&] {
+    fired = true;
+    throw EConvertError("'abc' is not a valid integer value");
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fired && !boxes.Texts.isEmpty(); }, 3000));
+  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_EQ(boxes.Texts[0], "'abc' is not a valid integer value");
+  ExpectProgramAnswers();
+}
+
+TEST_F(ErrorBoundary, AFailingPaintIsShownAndTheWindowCarriesOn) {
+  TErrorBoxes boxes;
+  TFailingPaint failing;
+  failing.resize(50, 50);
+  failing.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 3000));
+  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_EQ(boxes.Texts[0], "paint failed");
+  failing.hide();
+  ExpectProgramAnswers();
+}
+
+TEST_F(ErrorBoundary, FailuresWhileABoxIsOpenDoNotStackBoxes) {
+  int boxesOpenAtOnce = 0;
+  QStringList texts;
+  QTimer::singleShot(0, [] { throw EListError("first"); });
+  // These fail while the first box waits for its answer.
+  QTimer::singleShot(50, [] { throw EListError("second"); });
+  QTimer::singleShot(60, [] { throw EListError("third"); });
+  QTimer::singleShot(200, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      ++boxesOpenAtOnce;
+      texts << box->text();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  QTest::qWait(400);
+  EXPECT_EQ(boxesOpenAtOnce, 1);
+  EXPECT_EQ(texts, QStringList({"first"}));
+  ExpectProgramAnswers();
+}
+
+}  // namespace

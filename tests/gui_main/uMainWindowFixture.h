@@ -1,0 +1,33 @@
+// One real main window per test, with the generator seeded so that a failing
+// run can be repeated.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "fVisaro.h"
+#include "uNEATRandom.h"
+
+class MainWindowFixture : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t Seed = 20240611;
+
+  void SetUp() override {
+    Window = std::make_unique<TfrmVisaro>();
+    RandomGenerator.SetSeed(Seed);
+    Window->Restart(true);
+  }
+  void TearDown() override { Window.reset(); }
+
+  TImageView& View(int index) const { return Window->ImageView(index); }
+  TGenotypeList& Genotypes() const { return *Window->Population().Genotypes; }
+  int ViewCount() const { return static_cast<int>(Window->ImageViews.size()); }
+  void Click(QWidget* widget) const { QTest::mouseClick(widget, Qt::LeftButton); }
+  void ClickView(int index, int times = 1) const {
+    for (int i = 0; i < times; ++i) Click(&View(index));
+  }
+
+  std::unique_ptr<TfrmVisaro> Window;
+};
