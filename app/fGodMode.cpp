@@ -1,0 +1,249 @@
+#include "fGodMode.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "fZoomImage.h"
+#include "uGuard.h"
+#include "uImageView.h"
+#include "uNEATMisc.h"
+#include "uNEATStrFunctions.h"
+#include "uQtGenotypeCanvas.h"
+
+namespace {
+
+constexpr QSize DesignSize(674, 578);
+constexpr QRect PreviewRect(16, 16, 210, 128);
+constexpr QRect ScrollBoxRect(8, 280, 281, 257);
+constexpr int FirstLinkTop = 4;
+constexpr int LabelToSlider = 16;
+constexpr int SliderToNextLabel = 24;
+constexpr int SliderHeight = 17;
+constexpr int LinkSliderWidth = ScrollBoxRect.width() - 32;
+constexpr int CoarseQuietMilliseconds = 50;
+constexpr int FullQuietMilliseconds = 500;
+
+QFont GenotypeCodeFont() {
+  QFont font("Courier New", 8);
+  font.setStyleHint(QFont::TypeWriter);
+  if (QFontInfo(font).fixedPitch()) return font;
+  QFont fallback = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fallback.setPointSize(8);
+  return fallback;
+}
+
+QLabel* NewLabel(QWidget* parent, const QString& name, const QString& caption, QPoint place) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  label->move(place);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace
+
+int LinkSliderPosition(double weight) {
+  if (std::isnan(weight))
+    throw EConvertError("A link weight that is not a number has no slider position");
+  double scaled = weight * 100;
+  // A weight a slider set is p / 100, and p / 100 * 100 can fall a hair short
+  // of p (0.29 * 100 = 28.999999999999996); it must show as p again, or every
+  // opening of the window would take 0.01 off such weights.
+  const double nearest = std::round(scaled);
+  if (std::fabs(scaled - nearest) < 1e-9) scaled = nearest;
+  return static_cast<int>(
+      std::clamp(std::trunc(scaled), double{-LinkSliderLimit}, double{LinkSliderLimit}));
+}
+
+std::uint32_t SystemMilliseconds() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+TfrmGodMode::TfrmGodMode(QWidget* parent, const TNoise& noise,
+                         std::function<TRenderOptions()> renderOptions)
+    : QDialog(parent), FNoise(noise), FRenderOptions(std::move(renderOptions)) {
+  setObjectName("frmGodMode");
+  setWindowTitle("Bix's God Mode");
+  CreateControls();
+  const QScreen* display = screen();
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, DesignSize,
+                                  display->availableGeometry()));
+}
+
+TfrmGodMode::~TfrmGodMode() = default;
+
+void TfrmGodMode::CreateControls() {
+  // Created before the preview so that the preview lies on top of it.
+  Shape1 = new QFrame(this);
+  Shape1->setObjectName("Shape1");
+  Shape1->setGeometry(8, 8, 225, 145);
+  Shape1->setAutoFillBackground(true);
+  QPalette black = Shape1->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  Shape1->setPalette(black);
+
+  Image = new TImageView(this);
+  Image->setObjectName("Image");
+  Image->setGeometry(PreviewRect);
+
+  Button_Zoom = new QPushButton("&Zoom", this);
+  Button_Zoom->setObjectName("Button_Zoom");
+  Button_Zoom->setGeometry(88, 160, 75, 25);
+  Button_Zoom->setAutoDefault(false);
+  connect(Button_Zoom, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button_ZoomClick(); }); });
+
+  Image1 = new TGenotypeDrawingView(this, QSize(417, 249));
+  Image1->setObjectName("Image1");
+  Image1->move(240, 8);
+
+  Label1 = NewLabel(this, "Label1", "Ling strength sliders", {8, 264});
+  Label2 = NewLabel(this, "Label2", "Genotype code", {296, 264});
+
+  ScrollBox_LinkSliders = new QScrollArea(this);
+  ScrollBox_LinkSliders->setObjectName("ScrollBox_LinkSliders");
+  ScrollBox_LinkSliders->setGeometry(ScrollBoxRect);
+  ScrollBox_LinkSliders->setWidgetResizable(true);
+  FLinkSliderPanel = new QWidget;
+  FLinkSliderPanel->setObjectName("ScrollBox_LinkSlidersContents");
+  ScrollBox_LinkSliders->setWidget(FLinkSliderPanel);
+
+  Memo_GenotypeCode = new QPlainTextEdit(this);
+  Memo_GenotypeCode->setObjectName("Memo_GenotypeCode");
+  Memo_GenotypeCode->setGeometry(296, 280, 361, 257);
+  Memo_GenotypeCode->setFont(GenotypeCodeFont());
+  Memo_GenotypeCode->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo_GenotypeCode->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo_GenotypeCode->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  Timer_RedrawEvent = new QTimer(this);
+  Timer_RedrawEvent->setObjectName("Timer_RedrawEvent");
+  Timer_RedrawEvent->setInterval(100);
+  connect(Timer_RedrawEvent, &QTimer::timeout, this,
+          [this] { Guarded([this] { Timer_RedrawEventTimer(); }); });
+}
+
+void TfrmGodMode::EditGenotype(TGenotype& genotype) {
+  EditedGenotype = &genotype;
+  RefreshGenotypeViews();
+  BuildLinkSliders();
+  exec();
+  // The zoom windows opened from here outlive this window; they go back to
+  // being windows of their owner.
+  for (const QPointer<TfrmZoomImage>& zoom : FZoomWindows)
+    if (zoom && zoom->parentWidget() && zoom->windowHandle())
+      zoom->windowHandle()->setTransientParent(zoom->parentWidget()->window()->windowHandle());
+}
+
+void TfrmGodMode::RefreshGenotypeViews() {
+  // Link numbers match the slider labels; without jitter the drawing keeps
+  // still while a slider moves.
+  Image1->ShowGenotype(*EditedGenotype, false, true, false, false);
+  Memo_GenotypeCode->setPlainText(
+      QString::fromStdString(ReplaceAll("\r\n", "\n", EditedGenotype->AsText())));
+}
+
+void TfrmGodMode::BuildLinkSliders() {
+  int top = FirstLinkTop;
+  int contentBottom = 0;
+  for (TConnect* link : EditedGenotype->ConnectList) {
+    if (!link->Enabled) continue;
+    NewLabel(FLinkSliderPanel, QString("Label_Link%1").arg(link->InnovationID),
+             QString::fromStdString(Format("Link %d", link->InnovationID)), {8, top});
+    top += LabelToSlider;
+    QScrollBar* slider = NewLinkSlider(*link, top);
+    // Setting the position is a change like any other: the weight is cut to
+    // the slider's resolution and the preview drawn. A failure here ends the
+    // opening with its message, before the window shows.
+    const int position = LinkSliderPosition(link->Weight);
+    {
+      const QSignalBlocker quiet(slider);
+      slider->setValue(position);
+    }
+    if (position != 0) ScrollBar_Change(slider);
+    contentBottom = top + SliderHeight + FirstLinkTop;
+    top += SliderToNextLabel;
+  }
+  // The panel fills the box's width; the box scrolls when the sliders are
+  // taller than it.
+  FLinkSliderPanel->setMinimumSize(8 + LinkSliderWidth, contentBottom);
+}
+
+QScrollBar* TfrmGodMode::NewLinkSlider(TConnect& link, int top) {
+  auto* slider = new QScrollBar(Qt::Horizontal, FLinkSliderPanel);
+  slider->setObjectName(QString("ScrollBar_Link%1").arg(link.InnovationID));
+  slider->setGeometry(8, top, LinkSliderWidth, SliderHeight);
+  slider->setRange(-LinkSliderLimit, LinkSliderLimit);
+  slider->setSingleStep(1);
+  slider->setPageStep(0);
+  FLinkSliders.push_back({slider, &link});
+  connect(slider, &QScrollBar::valueChanged, this,
+          [this, slider] { Guarded([this, slider] { ScrollBar_Change(slider); }); });
+  return slider;
+}
+
+TConnect& TfrmGodMode::LinkOf(const QScrollBar* slider) const {
+  const auto found =
+      std::find_if(FLinkSliders.begin(), FLinkSliders.end(),
+                   [slider](const TLinkSlider& entry) { return entry.Slider == slider; });
+  if (found == FLinkSliders.end()) throw EListError("The slider belongs to no link");
+  return *found->Link;
+}
+
+void TfrmGodMode::ScrollBar_Change(QScrollBar* sender) {
+  LastChangeTime = FClock();
+  LinkOf(sender).Weight = LinkWeightOfPosition(sender->value());
+  RenderPreview(8);
+  CoarseDone = false;
+  RefreshGenotypeViews();
+  if (!Timer_RedrawEvent->isActive()) Timer_RedrawEvent->start();
+}
+
+void TfrmGodMode::Timer_RedrawEventTimer() {
+  // Unsigned arithmetic: the difference stays right across the clock's wrap.
+  const std::uint32_t elapsed = FClock() - LastChangeTime;
+  if (elapsed > FullQuietMilliseconds) {
+    Timer_RedrawEvent->stop();
+    RenderPreview(1);
+  } else if (elapsed > CoarseQuietMilliseconds && !CoarseDone) {
+    CoarseDone = true;
+    RenderPreview(4);
+  }
+}
+
+void TfrmGodMode::RenderPreview(int step) {
+  const TBusyCursor busy;
+  // What was drawn before a failure is shown too.
+  struct TRepaintOnExit {
+    QWidget& View;
+    ~TRepaintOnExit() { View.update(); }
+  } repaint{*Image};
+  TPixelBuffer& preview = Image->Bitmap();
+  preview.SetSize(Image->width(), Image->height());
+  preview.Clear(0);
+  RenderGenotype(*EditedGenotype, preview, step, FNoise, FRenderOptions());
+}
+
+void TfrmGodMode::Button_ZoomClick() {
+  TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(*EditedGenotype, FNoise, FRenderOptions);
+  // This modal window blocks every other window, the new zoom window too,
+  // unless it belongs to this one while it is open.
+  if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
+  FZoomWindows.emplace_back(zoom);
+}

@@ -1,0 +1,84 @@
+// Dragging a God Mode slider: each change draws the step-8 preview, redraws
+// the network and refreshes the genotype's text, then the window repaints.
+// It has to stay well inside one 60 Hz frame (16 ms).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTimer>
+#include <memory>
+
+#include "Noise.h"
+#include "fGodMode.h"
+#include "uImageEvolution.h"
+#include "uNEATRandom.h"
+#include "uNeatClasses.h"
+#include "uTransferFunctionClasses.h"
+
+namespace {
+
+void EnsureApplication() {
+  if (QApplication::instance() != nullptr) return;
+  // Without a display the window is drawn off screen, which costs the same.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "visaro-bench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+class TBenchPopulation : public TNEATPopulation {
+ public:
+  TBenchPopulation() : TNEATPopulation(nullptr) {
+    UseFitnessMonitor = false;
+    ActivationIterations = 4;
+    InputNodeCount = 4;
+  }
+};
+
+// A restarted network as the main window makes it; with Growth > 0 it has
+// since gained that many split links and as many new links.
+std::unique_ptr<TGenotype> ImageNetwork(TBenchPopulation& population, int growth) {
+  auto genotype = std::make_unique<TGenotype>(&population);
+  genotype->BuildInitialNetwork(population.InputNodeCount, 1);
+  population.NextNodeID = genotype->NodeList.Count();
+  population.NextInnovation = genotype->ConnectList.Count();
+  genotype->PreparePhenotype();
+  SeedRestartedGenotype(*genotype);
+  for (int i = 0; i < growth; ++i) {
+    if (TConnect* link = genotype->GetRandomEnabledConnect()) link->MutateSplit();
+    genotype->AddRandomConnection();
+  }
+  genotype->PreparePhenotype();
+  return genotype;
+}
+
+void BM_GodModeSliderChange(benchmark::State& state) {
+  EnsureApplication();
+  RegisterGaussianTransferFunction();
+  RandomGenerator.SetSeed(4711);
+  TBenchPopulation population;
+  auto genotype = ImageNetwork(population, static_cast<int>(state.range(0)));
+  const TNoise noise(1024);
+  TfrmGodMode window(nullptr, noise, [] { return TRenderOptions{}; });
+
+  QTimer::singleShot(0, &window, [&] {
+    QScrollBar* slider = window.findChild<QScrollBar*>(
+        QString("ScrollBar_Link%1").arg(genotype->GetRandomEnabledConnect()->InnovationID));
+    int position = 0;
+    for (auto _ : state) {
+      position = position == 100 ? -100 : 100;
+      slider->setValue(position);
+      QApplication::processEvents();
+    }
+    state.counters["links"] = genotype->ConnectList.Count();
+    state.counters["nodes"] = genotype->NodeList.Count();
+    window.reject();
+  });
+  window.EditGenotype(*genotype);
+}
+BENCHMARK(BM_GodModeSliderChange)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,390 @@
+// The God Mode window, driven as a user would: sliders, the preview's
+// pacing on a clock the test sets, the drawing, the text and "&Zoom".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "fGodMode.h"
+#include "fZoomImage.h"
+#include "uGenotypeText.h"
+#include "uImageView.h"
+#include "uNEATStrFunctions.h"
+#include "uQtGenotypeCanvas.h"
+
+namespace {
+
+// Four inputs, as the default options need (bias and coordinates).
+constexpr const char* FourInputs = R"(
+  I 0
+  I 1
+  I 2
+  I 3
+  O 4
+)";
+
+class GodModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetDecimalSeparator('.'); }
+
+  // A genotype with four inputs, an output and the given links.
+  std::unique_ptr<TGenotype> Make(const std::string& links) {
+    return GenotypeFromText(Population, std::string(FourInputs) + links);
+  }
+
+  std::unique_ptr<TfrmGodMode> NewWindow() {
+    auto window = std::make_unique<TfrmGodMode>(nullptr, Noise, [this] { return Options; });
+    window->SetClock([this] { return Clock; });
+    return window;
+  }
+
+  // Opens the window for Genotype and runs Check while it is open, then
+  // closes it.
+  void WhileOpen(TfrmGodMode& window, TGenotype& genotype, const std::function<void()>& check) {
+    bool ran = false;
+    QTimer::singleShot(0, &window, [&] {
+      ran = true;
+      check();
+      window.reject();
+    });
+    window.EditGenotype(genotype);
+    EXPECT_TRUE(ran) << "the window did not open";
+  }
+
+  TPixelBuffer Reference(TGenotype& genotype, int step) {
+    TPixelBuffer buffer(210, 128);
+    RenderGenotype(genotype, buffer, step, Noise, Options);
+    return buffer;
+  }
+
+  // Whether the preview is the genotype's picture at Step; a failure names
+  // the step the preview matches, if any.
+  ::testing::AssertionResult PreviewIs(TfrmGodMode& window, TGenotype& genotype, int step) {
+    const TPixelBuffer& shown = Preview(window).Bitmap();
+    if (shown == Reference(genotype, step)) return ::testing::AssertionSuccess();
+    for (int other : {1, 4, 8})
+      if (shown == Reference(genotype, other))
+        return ::testing::AssertionFailure() << "the preview is drawn at step " << other;
+    return ::testing::AssertionFailure() << "the preview is no render of the genotype";
+  }
+
+  static TImageView& Preview(TfrmGodMode& window) {
+    return *window.findChild<TImageView*>("Image");
+  }
+  static QScrollBar* Slider(TfrmGodMode& window, int innovation) {
+    return window.findChild<QScrollBar*>(QString("ScrollBar_Link%1").arg(innovation));
+  }
+  static QTimer& RedrawTimer(TfrmGodMode& window) {
+    return *window.findChild<QTimer*>("Timer_RedrawEvent");
+  }
+
+  TTestPopulation Population;
+  TNoise Noise{1024};
+  TRenderOptions Options;
+  std::uint32_t Clock = 1000;
+};
+
+struct TControlPlace {
+  const char* Name;
+  QRect Geometry;
+};
+
+TEST_F(GodModeTest, WindowHasItsCaptionSizeAndControlsInPlace) {
+  auto window = NewWindow();
+  EXPECT_EQ(window->windowTitle(), "Bix's God Mode");
+  EXPECT_EQ(window->size(), QSize(674, 578));
+  const QPoint screenCentre = window->screen()->availableGeometry().center();
+  EXPECT_LE((window->geometry().center() - screenCentre).manhattanLength(), 1);
+
+  const TControlPlace places[] = {
+      {"Shape1", {8, 8, 225, 145}},
+      {"Image", {16, 16, 210, 128}},
+      {"Image1", {240, 8, 417, 249}},
+      {"ScrollBox_LinkSliders", {8, 280, 281, 257}},
+      {"Memo_GenotypeCode", {296, 280, 361, 257}},
+  };
+  for (const TControlPlace& place : places) {
+    const QWidget* control = window->findChild<QWidget*>(place.Name);
+    ASSERT_NE(control, nullptr) << place.Name;
+    EXPECT_EQ(control->geometry(), place.Geometry) << place.Name;
+  }
+  const auto* zoom = window->findChild<QPushButton*>("Button_Zoom");
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_EQ(zoom->text(), "&Zoom");
+  EXPECT_EQ(zoom->pos(), QPoint(88, 160));
+  const auto* label1 = window->findChild<QLabel*>("Label1");
+  const auto* label2 = window->findChild<QLabel*>("Label2");
+  ASSERT_TRUE(label1 && label2);
+  EXPECT_EQ(label1->text(), "Ling strength sliders");
+  EXPECT_EQ(label1->pos(), QPoint(8, 264));
+  EXPECT_EQ(label2->text(), "Genotype code");
+  EXPECT_EQ(label2->pos(), QPoint(296, 264));
+
+  const auto* memo = window->findChild<QPlainTextEdit*>("Memo_GenotypeCode");
+  EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+  EXPECT_EQ(RedrawTimer(*window).interval(), 100);
+  EXPECT_FALSE(RedrawTimer(*window).isActive());
+}
+
+struct TSliderCase {
+  double Weight;
+  int Position;
+  double WeightAfterOpening;
+};
+
+class SliderPositionTest : public GodModeTest, public ::testing::WithParamInterface<TSliderCase> {};
+
+TEST_P(SliderPositionTest, OpeningCutsTheWeightToTheSlider) {
+  const TSliderCase& c = GetParam();
+  auto genotype = Make("C 0 : 0 -> 4 1\nC 1 : 1 -> 4 0.7\n");
+  genotype->FindConnect(0)->Weight = c.Weight;
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    ASSERT_NE(Slider(*window, 0), nullptr);
+    EXPECT_EQ(Slider(*window, 0)->value(), c.Position);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, c.WeightAfterOpening);
+    // Link 1 (0.7) always moves its slider, so the step-8 preview is there.
+    EXPECT_TRUE(PreviewIs(*window, *genotype, 8));
+    EXPECT_TRUE(RedrawTimer(*window).isActive());
+  });
+  EXPECT_EQ(genotype->FindConnect(0)->Weight, c.WeightAfterOpening);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weights, SliderPositionTest,
+    ::testing::Values(TSliderCase{0.567, 56, 0.56}, TSliderCase{-1.234, -123, -1.23},
+                      TSliderCase{4.2, 300, 3.0}, TSliderCase{-4.2, -300, -3.0},
+                      TSliderCase{0.004, 0, 0.004}, TSliderCase{-0.009, 0, -0.009},
+                      TSliderCase{3.0, 300, 3.0},
+                      // Weights a slider set come back at the same position.
+                      TSliderCase{0.29, 29, 0.29}, TSliderCase{0.57, 57, 0.57},
+                      TSliderCase{-2.01, -201, -2.01}));
+
+TEST(LinkSliderPositionTest, RejectsAWeightThatIsNotANumber) {
+  EXPECT_THROW(LinkSliderPosition(std::numeric_limits<double>::quiet_NaN()), EConvertError);
+  EXPECT_EQ(LinkSliderPosition(std::numeric_limits<double>::infinity()), 300);
+}
+
+TEST_F(GodModeTest, OneLabelAndSliderPerEnabledLinkStackedFortyPixelsApart) {
+  auto genotype = Make(R"(
+    C 0 : 0 -> 4 0.5
+    C 1 : 1 -> 4 -0.25 off
+    C 2 : 2 -> 4 1.5
+    C 5 : 3 -> 4 -2
+  )");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    const int innovations[] = {0, 2, 5};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(::testing::Message() << "link " << innovations[i]);
+      const auto* label = window->findChild<QLabel*>(QString("Label_Link%1").arg(innovations[i]));
+      const QScrollBar* slider = Slider(*window, innovations[i]);
+      ASSERT_TRUE(label && slider);
+      EXPECT_EQ(label->text(), QString("Link %1").arg(innovations[i]));
+      EXPECT_EQ(label->pos(), QPoint(8, 4 + 40 * i));
+      EXPECT_EQ(slider->geometry(), QRect(8, 20 + 40 * i, 281 - 32, 17));
+      EXPECT_EQ(slider->orientation(), Qt::Horizontal);
+      EXPECT_EQ(slider->minimum(), -300);
+      EXPECT_EQ(slider->maximum(), 300);
+      EXPECT_EQ(slider->pageStep(), 0);
+    }
+    EXPECT_EQ(window->findChild<QScrollArea*>("ScrollBox_LinkSliders")
+                  ->widget()
+                  ->findChildren<QScrollBar*>()
+                  .size(),
+              3);
+    EXPECT_EQ(Slider(*window, 1), nullptr);
+  });
+  EXPECT_EQ(genotype->FindConnect(1)->Weight, -0.25) << "a disabled link is never changed";
+}
+
+TEST_F(GodModeTest, SliderStepChangesTheWeightByOneHundredthAndRefreshesEverything) {
+  auto genotype = Make("C 0 : 0 -> 4 0.567\nC 3 : 3 -> 4 1\n");
+  auto window = NewWindow();
+  const auto* memo = window->findChild<QPlainTextEdit*>("Memo_GenotypeCode");
+  const auto& drawing = *window->findChild<TGenotypeDrawingView*>("Image1");
+  WhileOpen(*window, *genotype, [&] {
+    QScrollBar* slider = Slider(*window, 0);
+    const QPoint rightArrow(slider->width() - 4, slider->height() / 2);
+    const QPoint leftArrow(4, slider->height() / 2);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, rightArrow);
+    EXPECT_EQ(slider->value(), 57);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 0.57);
+    EXPECT_TRUE(memo->toPlainText().contains("C 0 : 0 -> 4 (Weight=0.57, Delay=0)"));
+    EXPECT_EQ(memo->toPlainText().toStdString(), ReplaceAll("\r\n", "\n", genotype->AsText()));
+    EXPECT_TRUE(PreviewIs(*window, *genotype, 8));
+    QTest::mouseClick(slider, Qt::LeftButton, {}, leftArrow);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, leftArrow);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 0.55);
+
+    const QImage blueLink = drawing.Picture();
+    slider->setValue(-150);
+    EXPECT_NE(drawing.Picture(), blueLink) << "link 0 is drawn red and wider now";
+  });
+}
+
+// One slider change, then timer events at the given clock readings.
+struct TTimerCase {
+  const char* Name;
+  std::uint32_t ChangeTime;
+  struct TTick {
+    std::uint32_t Clock;
+    int ExpectedStep;
+    bool TimerActive;
+  };
+  std::vector<TTick> Ticks;
+};
+
+class TimerTest : public GodModeTest, public ::testing::WithParamInterface<TTimerCase> {};
+
+TEST_P(TimerTest, PreviewSharpensAfterQuietPeriods) {
+  const TTimerCase& c = GetParam();
+  auto genotype = Make("C 0 : 1 -> 4 0.004\nC 1 : 2 -> 4 2.5\n");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    Clock = c.ChangeTime;
+    Slider(*window, 0)->setValue(-170);
+    ASSERT_FALSE(Reference(*genotype, 8) == Reference(*genotype, 4)) << "the steps must be told apart";
+    ASSERT_TRUE(PreviewIs(*window, *genotype, 8));
+    for (const auto& tick : c.Ticks) {
+      SCOPED_TRACE(::testing::Message() << "tick at " << tick.Clock);
+      Clock = tick.Clock;
+      window->Timer_RedrawEventTimer();
+      EXPECT_TRUE(PreviewIs(*window, *genotype, tick.ExpectedStep));
+      EXPECT_EQ(RedrawTimer(*window).isActive(), tick.TimerActive);
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, TimerTest,
+    ::testing::Values(
+        TTimerCase{"CoarseAfterFiftyFullAfterFiveHundred",
+                   1000,
+                   {{1040, 8, true},
+                    {1050, 8, true},
+                    {1051, 4, true},
+                    {1400, 4, true},
+                    {1500, 4, true},
+                    {1501, 1, false}}},
+        // Quiet for more than 500 ms at the first tick: straight to the full pass.
+        TTimerCase{"LongPauseGoesStraightToFull", 1000, {{1600, 1, false}}},
+        TTimerCase{"ClockWrapsAroundBetweenChangeAndTick",
+                   0xFFFFFFC0u,
+                   {{0x00000000u, 4, true}, {0x000001B4u, 4, true}, {0x000001B5u, 1, false}}},
+        // A reading before the change (never by a real clock) is a huge elapsed time.
+        TTimerCase{"ReadingJustBeforeTheChange", 1000, {{999, 1, false}}}),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(GodModeTest, ChangeAfterTheCoarsePassStartsThePacingAgain) {
+  auto genotype = Make("C 0 : 1 -> 4 1\nC 1 : 2 -> 4 -2\n");
+  auto window = NewWindow();
+  // Opening changed both links at 1000.
+  WhileOpen(*window, *genotype, [&] {
+    ASSERT_FALSE(Reference(*genotype, 8) == Reference(*genotype, 4)) << "the steps must be told apart";
+    Clock = 1060;
+    window->Timer_RedrawEventTimer();
+    ASSERT_TRUE(PreviewIs(*window, *genotype, 4));
+    Slider(*window, 1)->setValue(150);
+    EXPECT_TRUE(PreviewIs(*window, *genotype, 8));
+    Clock = 1100;
+    window->Timer_RedrawEventTimer();
+    EXPECT_TRUE(PreviewIs(*window, *genotype, 8));
+    Clock = 1120;
+    window->Timer_RedrawEventTimer();
+    EXPECT_TRUE(PreviewIs(*window, *genotype, 4));
+  });
+}
+
+TEST_F(GodModeTest, GenotypeWithoutEnabledLinksShowsDrawingAndTextButNoPreview) {
+  auto genotype = Make("C 0 : 0 -> 4 1.5 off\n");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    EXPECT_TRUE(window->findChildren<QScrollBar*>(QRegularExpression("ScrollBar_Link")).isEmpty());
+    EXPECT_TRUE(Preview(*window).Bitmap().Empty());
+    EXPECT_FALSE(RedrawTimer(*window).isActive());
+    const auto* memo = window->findChild<QPlainTextEdit*>("Memo_GenotypeCode");
+    EXPECT_EQ(memo->toPlainText().toStdString(), ReplaceAll("\r\n", "\n", genotype->AsText()));
+    const QImage& picture = window->findChild<TGenotypeDrawingView*>("Image1")->Picture();
+    EXPECT_EQ(picture.pixelColor(220, 220), QColor(0, 128, 0)) << "the output node";
+  });
+  EXPECT_EQ(genotype->FindConnect(0)->Weight, 1.5);
+}
+
+TEST_F(GodModeTest, ZoomOpensAWindowOnTheWeightsOfThatMomentThatOutlivesGodMode) {
+  auto genotype = Make("C 0 : 0 -> 4 1\nC 2 : 3 -> 4 -1\n");
+  auto window = NewWindow();
+  QPointer<TfrmZoomImage> zoom;
+  WhileOpen(*window, *genotype, [&] {
+    Slider(*window, 2)->setValue(-42);
+    QTest::mouseClick(window->findChild<QPushButton*>("Button_Zoom"), Qt::LeftButton);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* candidate = qobject_cast<TfrmZoomImage*>(widget)) zoom = candidate;
+    ASSERT_FALSE(zoom.isNull());
+    EXPECT_EQ(zoom->ZoomGenotype().FindConnect(2)->Weight, -0.42);
+    Slider(*window, 2)->setValue(10);
+    EXPECT_EQ(zoom->ZoomGenotype().FindConnect(2)->Weight, -0.42)
+        << "the zoom window keeps its copy";
+
+    // The zoom window answers the user although God Mode is modal.
+    QSignalSpy redraws(zoom->Button_Redraw, &QPushButton::clicked);
+    const QPoint redraw = zoom->Button_Redraw->mapTo(zoom, zoom->Button_Redraw->rect().center());
+    QTest::mouseClick(zoom->windowHandle(), Qt::LeftButton, {}, redraw);
+    EXPECT_EQ(redraws.count(), 1);
+  });
+  window.reset();
+  ASSERT_FALSE(zoom.isNull());
+  EXPECT_TRUE(zoom->isVisible());
+  delete zoom.data();
+}
+
+TEST_F(GodModeTest, RenderFailureWhileOpeningEndsTheOpeningAndRestoresTheCursor) {
+  // One input only: the coordinates have nowhere to go.
+  auto genotype = GenotypeFromText(Population, "I 0\nO 1\nC 0 : 0 -> 1 0.5\n");
+  auto window = NewWindow();
+  EXPECT_THROW(window->EditGenotype(*genotype), EListError);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(GodModeTest, RenderFailureOnASliderIsShownAndTheWindowCarriesOn) {
+  auto genotype = Make("C 0 : 0 -> 4 1\n");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    // The main window's options changed under the open window.
+    Options.PerlinNoise = true;
+    QString shownMessage;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shownMessage = box->text();
+        box->accept();
+      }
+    });
+    Slider(*window, 0)->setValue(80);
+    EXPECT_FALSE(shownMessage.isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 0.8);
+    EXPECT_TRUE(window->isVisible());
+  });
+}
+
+}  // namespace
