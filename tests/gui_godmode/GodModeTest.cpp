@@ -263,7 +263,8 @@ TEST_P(TimerTest, PreviewSharpensAfterQuietPeriods) {
   WhileOpen(*window, *genotype, [&] {
     Clock = c.ChangeTime;
     Slider(*window, 0)->setValue(-170);
-    ASSERT_FALSE(Reference(*genotype, 8) == Reference(*genotype, 4)) << "the steps must be told apart";
+    ASSERT_FALSE(Reference(*genotype, 8) == Reference(*genotype, 4))
+        << "the steps must be told apart";
     ASSERT_TRUE(PreviewIs(*window, *genotype, 8));
     for (const auto& tick : c.Ticks) {
       SCOPED_TRACE(::testing::Message() << "tick at " << tick.Clock);
@@ -300,7 +301,8 @@ TEST_F(GodModeTest, ChangeAfterTheCoarsePassStartsThePacingAgain) {
   auto window = NewWindow();
   // Opening changed both links at 1000.
   WhileOpen(*window, *genotype, [&] {
-    ASSERT_FALSE(Reference(*genotype, 8) == Reference(*genotype, 4)) << "the steps must be told apart";
+    ASSERT_FALSE(Reference(*genotype, 8) == Reference(*genotype, 4))
+        << "the steps must be told apart";
     Clock = 1060;
     window->Timer_RedrawEventTimer();
     ASSERT_TRUE(PreviewIs(*window, *genotype, 4));
