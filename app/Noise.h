@@ -11,17 +11,21 @@ class TNoise {
   // gradient table from it (512 draws), so equal seeds give equal fields.
   explicit TNoise(std::uint32_t seed);
 
-  // Every intermediate value is a float, rounded as it is computed; the
-  // renderer's fast and reference paths rely on this giving equal bits.
+  // Every intermediate value is a float, rounded as it is computed.
+  // Throws EConvertError for a coordinate that is not finite.
   float Noise3D(float x, float y, float z) const;
+  // Noise3D at Count points, with exactly the same results, many at once.
+  void Noise3D(const float* x, const float* y, const float* z, float* results, int count) const;
+
+  // The gradient table, one array per component, indexed by the sum that
+  // the last permutation step looks up: entry s holds the gradient of
+  // permutation entry s mod 256, which saves that lookup at every corner.
+  struct TGradients {
+    std::array<float, 512> GX;
+    std::array<float, 512> GY;
+    std::array<float, 512> GZ;
+  };
 
  private:
-  struct TGradient {
-    float GX;
-    float GY;
-    float GZ;
-  };
-  std::array<TGradient, 256> FGradients{};
-
-  float Lattice(int i, int j, int k, float fx, float fy, float fz) const;
+  TGradients FGradients{};
 };

@@ -35,5 +35,5 @@ target_link_libraries(visaro_widgets PUBLIC visaro_render)
 # The batch kernel's clamps and selects vectorise only when comparisons may
 # be executed speculatively; no result changes, as no floating-point
 # exception is ever looked at.
-set_source_files_properties(uPatternRendererNetwork.cpp PROPERTIES
+set_source_files_properties(Noise.cpp uPatternRendererNetwork.cpp PROPERTIES
   COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-fno-trapping-math>")

@@ -31,6 +31,10 @@ TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int st
   genotype.InputNodes[0]->IsBias = true;
   if (options.ModifyPerlin)
     frame.NoiseModifier = static_cast<float>(genotype.ConnectList[0]->Weight + 1.0);
+  const double m = frame.NoiseModifier;
+  frame.NoiseOffsets = {10 * (m - 1), 100 * m, 600 * m, 700 * m};
+  frame.NoiseZ = {0.0f, static_cast<float>(100 * m), static_cast<float>(100 * m),
+                  static_cast<float>(100 * m)};
   return frame;
 }
 
@@ -40,16 +44,9 @@ int FedInputCount(const TRenderOptions& options) {
 
 void ComputeNoiseSamples(const TRenderFrame& frame, const TNoise& noise, double x, double y,
                          double* samples) {
-  const double m = frame.NoiseModifier;
-  auto sample = [&](double scale, double offset, double z) {
-    return static_cast<double>(noise.Noise3D(static_cast<float>(scale * x + offset),
-                                             static_cast<float>(scale * y + offset),
-                                             static_cast<float>(z)));
-  };
-  samples[0] = sample(1, 10 * (m - 1), 0);
-  samples[1] = sample(2, 100 * m, 100 * m);
-  samples[2] = sample(4, 600 * m, 100 * m);
-  samples[3] = sample(8, 700 * m, 100 * m);
+  for (int i = 0; i < 4; ++i)
+    samples[i] = noise.Noise3D(NoiseCoordinate(frame, i, x), NoiseCoordinate(frame, i, y),
+                               frame.NoiseZ[static_cast<std::size_t>(i)]);
 }
 
 void ComputeBlockInputs(const TRenderFrame& frame, const TNoise& noise, int bx, int by,

@@ -27,8 +27,19 @@ struct TRenderFrame {
   float HalfBlockX = 0;
   float HalfBlockY = 0;
   float NoiseModifier = 1;
+  // Sample i of a block at (x, y) is Noise3D(Scale x + Offset, Scale y +
+  // Offset, Z) with the scales 1, 2, 4 and 8.
+  std::array<double, 4> NoiseOffsets{};
+  std::array<float, 4> NoiseZ{};
   TRenderOptions Options;
 };
+
+inline constexpr std::array<double, 4> NoiseScales = {1, 2, 4, 8};
+
+inline float NoiseCoordinate(const TRenderFrame& frame, int sample, double value) {
+  return static_cast<float>(NoiseScales[static_cast<std::size_t>(sample)] * value +
+                            frame.NoiseOffsets[static_cast<std::size_t>(sample)]);
+}
 
 // The values before the first block: resets the network, marks input 0 as
 // the bias and reads the noise modifier, failing as those steps fail.

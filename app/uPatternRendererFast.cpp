@@ -61,6 +61,10 @@ class TColumnRenderer {
   double FX[BatchLanes] = {};
   double FY[BatchLanes] = {};
   int FBytes[BatchLanes] = {};
+  float FNoiseX[BatchLanes] = {};
+  float FNoiseY[BatchLanes] = {};
+  float FNoiseZ[BatchLanes] = {};
+  float FSamples[BatchLanes] = {};
   std::uint8_t FChannels[BatchLanes][3] = {};
 
   void DrawBatch(int lanes) {
@@ -108,12 +112,15 @@ class TColumnRenderer {
       }
     }
     if (FFrame.Options.PerlinNoise) {
-      double* rows[4];
-      for (double*& noiseRow : rows) noiseRow = FBatch.InputRow(row++);
-      double samples[4];
-      for (int lane = 0; lane < lanes; ++lane) {
-        ComputeNoiseSamples(FFrame, FNoise, FX[lane], FY[lane], samples);
-        for (int i = 0; i < 4; ++i) rows[i][lane] = samples[i];
+      for (int sample = 0; sample < 4; ++sample) {
+        for (int lane = 0; lane < BatchLanes; ++lane) {
+          FNoiseX[lane] = NoiseCoordinate(FFrame, sample, FX[lane]);
+          FNoiseY[lane] = NoiseCoordinate(FFrame, sample, FY[lane]);
+        }
+        std::fill_n(FNoiseZ, BatchLanes, FFrame.NoiseZ[static_cast<std::size_t>(sample)]);
+        FNoise.Noise3D(FNoiseX, FNoiseY, FNoiseZ, FSamples, BatchLanes);
+        double* noiseRow = FBatch.InputRow(row++);
+        for (int lane = 0; lane < BatchLanes; ++lane) noiseRow[lane] = FSamples[lane];
       }
     }
   }
