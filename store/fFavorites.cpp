@@ -446,21 +446,31 @@ void TfrmFavorites::RenameCollection1Click() {
   SaveStore();
 }
 
-void TfrmFavorites::DeleteImage1Click() {
-  QTreeWidgetItem* item = SelectedItem(lvImages);
-  if (!item || !ConfirmDelete()) return;
-  Document.Delete(SelectedImage());
+namespace {
+// Removes the selected item. The list would select a neighbour of the item
+// it loses, and so preview that entry or list that collection's images; it
+// is left without a selection instead.
+void RemoveSelectedItem(QTreeWidget* list) {
+  QTreeWidgetItem* item = SelectedItem(list);
+  list->selectionModel()->clear();
   delete item;
+}
+}  // namespace
+
+void TfrmFavorites::DeleteImage1Click() {
+  const TXmlNode entry = SelectedImage();
+  if (!entry || !ConfirmDelete()) return;
+  Document.Delete(entry);
+  RemoveSelectedItem(lvImages);
   FillImageList();
   SaveStore();
 }
 
 void TfrmFavorites::DeleteCollection1Click() {
-  QTreeWidgetItem* item = SelectedItem(lvCollections);
-  if (!item || !ConfirmDelete()) return;
-  Document.Delete(SelectedCollection());
-  // The selection goes with the item, which empties the image list.
-  delete item;
+  const TXmlNode collection = SelectedCollection();
+  if (!collection || !ConfirmDelete()) return;
+  Document.Delete(collection);
+  RemoveSelectedItem(lvCollections);
   FillImageList();
   SaveStore();
 }

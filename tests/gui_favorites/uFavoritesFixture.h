@@ -1,0 +1,120 @@
+// The favourites windows under test: a real main window, a private current
+// folder for Images.xml, stores written as text, and a script of answers for
+// the message and input boxes the windows open.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fFavorites.h"
+#include "fVisaro.h"
+
+class QTreeWidget;
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+class QTreeWidgetItem;
+
+// Answers the modal dialogs that open while it lives, one after the other in
+// the order of the steps, and records each one: a message box by its text,
+// an input box as "caption|prompt|value", any other dialog by its class. The
+// favourites windows themselves are left alone. A dialog beyond the steps, or
+// other than the next step wants, is recorded as "unexpected: ..." and closed
+// with Escape, so that the test fails instead of hanging.
+class TModalScript {
+ public:
+  TModalScript();
+  ~TModalScript();
+  TModalScript(const TModalScript&) = delete;
+  TModalScript& operator=(const TModalScript&) = delete;
+
+  // The next message box: press Button.
+  TModalScript& Press(QMessageBox::StandardButton button);
+  // The next input box: replace its text with Text and press OK.
+  TModalScript& Type(const QString& text);
+  // The next input box: cancel it.
+  TModalScript& CancelInput();
+  // The next file dialog: choose FileName.
+  TModalScript& ChooseFile(const QString& fileName);
+  // The next dialog of that class: close it as Escape does.
+  TModalScript& Dismiss(const char* className);
+
+  QStringList Seen;
+
+ private:
+  struct TStep {
+    std::function<bool(QWidget&)> Wants;
+    std::function<void(QWidget&)> Answer;
+  };
+  std::vector<TStep> FSteps;
+  std::size_t FNextStep = 0;
+  QPointer<QTimer> FPoller;
+
+  TModalScript& Then(std::function<bool(QWidget&)> wants, std::function<void(QWidget&)> answer);
+  void Poll();
+};
+
+// Collections of a store file by name, each with its entries' names, in
+// document order.
+using TStoreOutline = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// An entry whose genotype has the inputs its flags call for (the bias, three
+// coordinates, four noise samples), a Gaussian output, a link from the bias
+// and a link with Weight from the last input to the output.
+std::string EntryText(const std::string& name, bool coords, bool perlinNoise, const std::string& weight = "1.5");
+std::string CollectionText(const std::string& name, const std::vector<std::string>& entries);
+// A whole store file around Body.
+std::string StoreText(const std::string& body);
+
+class FavoritesFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string StorePath() const;
+  void WriteStore(const std::string& text) const;
+  bool StoreExists() const;
+  std::string ReadStore() const;
+  TStoreOutline Outline() const;
+  // The genes of the store's first entry of that name in the first
+  // collection of that name, as GenesText gives them.
+  std::string GenesOf(const std::string& collection, const std::string& entry) const;
+
+  // The browser as the "&Favorites" button shows it, but not modal, so that
+  // the test drives it between events.
+  std::unique_ptr<TfrmFavorites> OpenBrowser();
+
+  // The main window's view of Genotype, drawn as RenderGenotypeToView does.
+  TPixelBuffer Picture(TGenotype& genotype) const;
+  TGenotypeList& Genotypes() const { return *Main->Population().Genotypes; }
+  std::vector<TPixelBuffer> MainPictures() const;
+
+  std::unique_ptr<TfrmVisaro> Main;
+
+ private:
+  QTemporaryDir FFolder;
+  QString FPreviousFolder;
+};
+
+// The genes of Genotype as the store writes them, Fitness left out.
+std::string GenesText(const TGenotype& genotype);
+
+QStringList Captions(const QTreeWidget* list, int column = 0);
+QTreeWidgetItem* ItemCaptioned(const QTreeWidget* list, const QString& caption);
+// A left click on the item, as the user selects it.
+void ClickItem(QTreeWidget* list, const QString& caption);
+// The selected item's caption, or the empty text.
+QString SelectedCaption(const QTreeWidget* list);
