@@ -95,11 +95,13 @@ class TfrmVisaro : public QWidget {
   void cbCoordsClick();
   void Button_ZoomClick();
   void Button_GodModeClick();
+  void Button_FavoritesClick();
   void Image32_Click(TImageView& view);
   void Image32_MouseMove(TImageView& view);
   void FormKeyPress(QKeyEvent& event);
   void RaiseFitness1Click();
   void LowerFitness1Click();
+  void SaveGenotype1Click();
   void SaveImage1Click();
   void ZoomImage1Click();
   void GodMode1Click();

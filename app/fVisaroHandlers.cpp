@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 
 #include "fVisaro.h"
+#include "fAddToFavorites.h"
+#include "fFavorites.h"
 #include "fGodMode.h"
 #include "fZoomImage.h"
 
@@ -97,6 +99,17 @@ void TfrmVisaro::Button_GodModeClick() {
   Button_NewGeneration->setFocus();
 }
 
+void TfrmVisaro::Button_FavoritesClick() {
+  // A favourite may switch the inputs, which restarts the population.
+  if (RefuseWhileGenerationRuns()) return;
+  Button_NewGeneration->setFocus();
+  TfrmFavorites favorites(*this);
+  // An input change rebuilds the population without drawing it while the
+  // browser is open; the browser draws when it is done.
+  TFlagScope open(FavoritesOpen);
+  favorites.exec();
+}
+
 void TfrmVisaro::FormKeyPress(QKeyEvent& /*event*/) {
   ZoomArmed = false;
   GodModeArmed = false;
@@ -135,6 +148,12 @@ void TfrmVisaro::RaiseFitness1Click() {
 
 void TfrmVisaro::LowerFitness1Click() {
   if (HoveredImage && HoveredImage->Tag > 0) --HoveredImage->Tag;
+}
+
+void TfrmVisaro::SaveGenotype1Click() {
+  if (!HoveredImage) return;
+  TfrmAddToFavorites dialog(*this);
+  dialog.Execute(GenotypeOfView(*HoveredImage));
 }
 
 void TfrmVisaro::SaveImage1Click() {
