@@ -27,7 +27,8 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, QPoi
   return label;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption,
+                       const QRect& place) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
   button->setGeometry(place);
@@ -36,12 +37,15 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-TfrmAddToFavorites::TfrmAddToFavorites(TfrmVisaro& mainWindow) : QDialog(&mainWindow), FMainWindow(mainWindow) {
+TfrmAddToFavorites::TfrmAddToFavorites(TfrmVisaro& mainWindow)
+    : QDialog(&mainWindow), FMainWindow(mainWindow) {
   setObjectName("frmAddToFavorites");
   setWindowTitle("Add To Favorites");
   CreateControls();
   setFixedSize(ClientSize);
-  move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, ClientSize, screen()->availableGeometry()).topLeft());
+  move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, ClientSize,
+                           screen()->availableGeometry())
+           .topLeft());
 }
 
 TfrmAddToFavorites::~TfrmAddToFavorites() = default;
@@ -57,7 +61,8 @@ void TfrmAddToFavorites::CreateControls() {
   // existing name nor turning it into an item of the box.
   cbo_Collection->setCompleter(nullptr);
   cbo_Collection->setInsertPolicy(QComboBox::NoInsert);
-  connect(cbo_Collection->lineEdit(), &QLineEdit::textEdited, this, [this] { FCollectionTyped = true; });
+  connect(cbo_Collection->lineEdit(), &QLineEdit::textEdited, this,
+          [this] { FCollectionTyped = true; });
   connect(cbo_Collection, &QComboBox::activated, this, [this] { FCollectionTyped = false; });
 
   Label2 = NewLabel(this, "Label2", "Name", {8, 48});
@@ -77,7 +82,8 @@ void TfrmAddToFavorites::CreateControls() {
 }
 
 bool TfrmAddToFavorites::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     reject();
     return true;
   }
@@ -95,8 +101,10 @@ void TfrmAddToFavorites::FillCollectionBox() {
   cbo_Collection->clear();
   int preselected = -1;
   for (const TFavoriteCollection& collection : Document.Collections()) {
-    if (preselected < 0 && collection.Name == LastCollectionName) preselected = cbo_Collection->count();
-    cbo_Collection->addItem(QString::fromStdString(collection.Name), QVariant::fromValue(collection.Element));
+    if (preselected < 0 && collection.Name == LastCollectionName)
+      preselected = cbo_Collection->count();
+    cbo_Collection->addItem(QString::fromStdString(collection.Name),
+                            QVariant::fromValue(collection.Element));
   }
   if (preselected < 0 && cbo_Collection->count() > 0) preselected = 0;
   cbo_Collection->setCurrentIndex(preselected);
@@ -121,7 +129,8 @@ void TfrmAddToFavorites::FormClose() {
   TXmlNode collection = SelectedCollection();
   TXmlNode newCollection;
   if (!collection) {
-    if (collectionText.empty()) throw std::runtime_error("You must specify a name for your collection!");
+    if (collectionText.empty())
+      throw std::runtime_error("You must specify a name for your collection!");
     newCollection = collection = Document.AddCollection(collectionText);
   }
   TXmlNode entry;

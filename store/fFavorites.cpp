@@ -1,11 +1,11 @@
 // The favourites browser's construction, its lists and its preview.
 #include "fFavorites.h"
 
+#include <QCheckBox>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFrame>
-#include <QCheckBox>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -18,10 +18,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "fGodMode.h"
 #include "fVisaro.h"
 #include "fZoomImage.h"
 #include "uAnchors.h"
-#include "fGodMode.h"
 #include "uGuard.h"
 #include "uImageEvolution.h"
 #include "uImageView.h"
@@ -59,7 +59,8 @@ class TCollectionItem : public QTreeWidgetItem {
 class TEntryItem : public QTreeWidgetItem {
  public:
   TEntryItem(QTreeWidget* list, const TFavoriteEntry& entry)
-      : QTreeWidgetItem(list, {QString::fromStdString(entry.Name), FlagMark(entry.Coords), FlagMark(entry.PerlinNoise)}),
+      : QTreeWidgetItem(list, {QString::fromStdString(entry.Name), FlagMark(entry.Coords),
+                               FlagMark(entry.PerlinNoise)}),
         Entry(entry) {}
 
   TFavoriteEntry Entry;
@@ -122,7 +123,9 @@ QAction* NewMenuItem(QMenu* menu, const char* name, const QString& caption) {
   return item;
 }
 
-void AddSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(name); }
+void AddSeparator(QMenu* menu, const char* name) {
+  menu->addSeparator()->setObjectName(name);
+}
 
 QTreeWidgetItem* SelectedItem(const QTreeWidget* list) {
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
@@ -133,10 +136,12 @@ QTreeWidgetItem* SelectedItem(const QTreeWidget* list) {
 
 template <class Sender, class Signal>
 void TfrmFavorites::Wire(Sender* sender, Signal signal, void (TfrmFavorites::*handler)()) {
-  connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+  connect(sender, signal, this,
+          [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
 
-TfrmFavorites::TfrmFavorites(TfrmVisaro& mainWindow) : QDialog(&mainWindow), FMainWindow(mainWindow) {
+TfrmFavorites::TfrmFavorites(TfrmVisaro& mainWindow)
+    : QDialog(&mainWindow), FMainWindow(mainWindow) {
   setObjectName("frmFavorites");
   setWindowTitle("Favorites");
   CreateControls();
@@ -220,8 +225,9 @@ void TfrmFavorites::CreateImageMenu() {
   Wire(BixsGodMode1, &QAction::triggered, &TfrmFavorites::BixsGodMode1Click);
 
   Image->SetPopupMenu(PopupMenu_Image);
-  connect(lvImages, &QWidget::customContextMenuRequested, this,
-          [this](QPoint point) { PopupMenu_Image->popup(lvImages->viewport()->mapToGlobal(point)); });
+  connect(lvImages, &QWidget::customContextMenuRequested, this, [this](QPoint point) {
+    PopupMenu_Image->popup(lvImages->viewport()->mapToGlobal(point));
+  });
 }
 
 void TfrmFavorites::CreateCollectionMenu() {
@@ -254,7 +260,8 @@ void TfrmFavorites::SaveStore() {
   if (keptAs.empty()) return;
   QMessageBox::information(
       this, windowTitle(),
-      QString("The favourites file that could not be read has been kept as\n%1").arg(QString::fromStdString(keptAs)));
+      QString("The favourites file that could not be read has been kept as\n%1")
+          .arg(QString::fromStdString(keptAs)));
 }
 
 TXmlNode TfrmFavorites::SelectedCollection() const {
@@ -269,12 +276,16 @@ TXmlNode TfrmFavorites::SelectedImage() const {
 
 void TfrmFavorites::FillCollectionList() {
   lvCollections->clear();
-  for (const TFavoriteCollection& collection : Document.Collections()) new TCollectionItem(lvCollections, collection);
+  for (const TFavoriteCollection& collection : Document.Collections())
+    new TCollectionItem(lvCollections, collection);
   lvCollections->sortItems(0, Qt::AscendingOrder);
-  if (lvCollections->topLevelItemCount() > 0) lvCollections->setCurrentItem(lvCollections->topLevelItem(0));
+  if (lvCollections->topLevelItemCount() > 0)
+    lvCollections->setCurrentItem(lvCollections->topLevelItem(0));
 }
 
-void TfrmFavorites::lvCollectionsSelectItem() { FillImageList(); }
+void TfrmFavorites::lvCollectionsSelectItem() {
+  FillImageList();
+}
 
 void TfrmFavorites::FillImageList() {
   lvImages->clear();
@@ -330,13 +341,16 @@ void TfrmFavorites::RenderPreview() {
 void TfrmFavorites::Button_EvolveImageClick() {
   if (!SelectedImage()) return;
   TNEATPopulation& population = FMainWindow.Population();
-  if (!LoadSelectedGenotype([&population]() -> TGenotype& { return *(*population.Genotypes)[0]; })) return;
+  if (!LoadSelectedGenotype([&population]() -> TGenotype& { return *(*population.Genotypes)[0]; }))
+    return;
   InputsChanged = false;
   FMainWindow.RedrawAllImages();
   accept();
 }
 
-void TfrmFavorites::EvolveImage1Click() { Button_EvolveImageClick(); }
+void TfrmFavorites::EvolveImage1Click() {
+  Button_EvolveImageClick();
+}
 
 void TfrmFavorites::done(int result) {
   Guarded([this] { FormClose(); });
@@ -347,7 +361,8 @@ void TfrmFavorites::FormClose() {
   // Zoom windows opened from here stay open; they go back to being windows
   // of the main window.
   for (const QPointer<TfrmZoomImage>& zoom : FZoomWindows)
-    if (zoom && zoom->windowHandle()) zoom->windowHandle()->setTransientParent(FMainWindow.windowHandle());
+    if (zoom && zoom->windowHandle())
+      zoom->windowHandle()->setTransientParent(FMainWindow.windowHandle());
   FZoomWindows.clear();
   if (!InputsChanged) return;
   // The population was restarted for other inputs and not drawn.
@@ -366,7 +381,8 @@ bool TfrmFavorites::eventFilter(QObject* watched, QEvent* event) {
       // decides for the point it is at.
       Guarded([&] {
         accepted = move.mimeData()->hasFormat(FavoriteEntryMimeType) &&
-                   (event->type() == QEvent::DragEnter || lvCollectionsDragOver(move.position().toPoint()));
+                   (event->type() == QEvent::DragEnter ||
+                    lvCollectionsDragOver(move.position().toPoint()));
       });
       move.setDropAction(Qt::MoveAction);
       move.setAccepted(accepted);
@@ -404,7 +420,8 @@ void TfrmFavorites::lvCollectionsDragDrop(QPoint point) {
 }
 
 bool TfrmFavorites::ConfirmDelete() {
-  QMessageBox question(QMessageBox::Question, "Confirm", "Are you sure?", QMessageBox::Yes | QMessageBox::No, this);
+  QMessageBox question(QMessageBox::Question, "Confirm", "Are you sure?",
+                       QMessageBox::Yes | QMessageBox::No, this);
   question.setObjectName("ConfirmDelete");
   question.setDefaultButton(QMessageBox::No);
   return question.exec() == QMessageBox::Yes;
@@ -415,7 +432,8 @@ namespace {
 // when it was cancelled.
 std::optional<QString> AskForName(QWidget* parent, const QString& title, const QString& text) {
   bool accepted = false;
-  const QString name = QInputDialog::getText(parent, title, title, QLineEdit::Normal, text, &accepted);
+  const QString name =
+      QInputDialog::getText(parent, title, title, QLineEdit::Normal, text, &accepted);
   if (!accepted) return std::nullopt;
   return name;
 }
@@ -490,8 +508,8 @@ void TfrmFavorites::Addcollection1Click() {
 void TfrmFavorites::ZoomImage1Click() {
   if (!FPreviewLoaded) return;
   TfrmVisaro* mainWindow = &FMainWindow;
-  TfrmZoomImage* zoom =
-      TfrmZoomImage::ShowZoom(*PreviewGenotype, mainWindow->Noise(), [mainWindow] { return mainWindow->RenderOptions(); });
+  TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(
+      *PreviewGenotype, mainWindow->Noise(), [mainWindow] { return mainWindow->RenderOptions(); });
   // This modal window blocks every other window, the new zoom window too,
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
@@ -502,7 +520,8 @@ void TfrmFavorites::BixsGodMode1Click() {
   if (!FPreviewLoaded) return;
   TfrmVisaro* mainWindow = &FMainWindow;
   {
-    TfrmGodMode godMode(this, mainWindow->Noise(), [mainWindow] { return mainWindow->RenderOptions(); });
+    TfrmGodMode godMode(this, mainWindow->Noise(),
+                        [mainWindow] { return mainWindow->RenderOptions(); });
     godMode.EditGenotype(*PreviewGenotype);
   }
   // The preview shows the edited weights; the stored entry stays as it was.

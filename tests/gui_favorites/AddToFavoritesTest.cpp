@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::string TwoCollections = StoreText(CollectionText("Landscapes", {EntryText("Hills", true, false)}) +
-                                             CollectionText("Sky", {}));
+const std::string TwoCollections = StoreText(
+    CollectionText("Landscapes", {EntryText("Hills", true, false)}) + CollectionText("Sky", {}));
 
 class AddToFavoritesTest : public FavoritesFixture {
  protected:
@@ -39,8 +39,12 @@ class AddToFavoritesTest : public FavoritesFixture {
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
   }
-  static void TypeName(TfrmAddToFavorites& dialog, const QString& text) { QTest::keyClicks(dialog.Edit_Name, text); }
-  static void PressOK(TfrmAddToFavorites& dialog) { QTest::mouseClick(dialog.Button1, Qt::LeftButton); }
+  static void TypeName(TfrmAddToFavorites& dialog, const QString& text) {
+    QTest::keyClicks(dialog.Edit_Name, text);
+  }
+  static void PressOK(TfrmAddToFavorites& dialog) {
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+  }
   static QStringList Items(const QComboBox& box) {
     QStringList items;
     for (int i = 0; i < box.count(); ++i) items.append(box.itemText(i));
@@ -71,7 +75,8 @@ struct TRefusalCase {
   const char* Message;
 };
 
-class AddToFavoritesRefusal : public AddToFavoritesTest, public ::testing::WithParamInterface<TRefusalCase> {};
+class AddToFavoritesRefusal : public AddToFavoritesTest,
+                              public ::testing::WithParamInterface<TRefusalCase> {};
 
 TEST_P(AddToFavoritesRefusal, KeepsTheDialogOpenAndStoresNothing) {
   const TRefusalCase& row = GetParam();
@@ -98,12 +103,14 @@ TEST_P(AddToFavoritesRefusal, KeepsTheDialogOpenAndStoresNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AddToFavoritesRefusal,
-    ::testing::Values(
-        TRefusalCase{"EmptyName", true, nullptr, "", "You must specify a name for your genotype!"},
-        TRefusalCase{"EmptyNameComesFirst", false, "", "", "You must specify a name for your genotype!"},
-        TRefusalCase{"CollectionTextCleared", true, "", "Blue waves", "You must specify a name for your collection!"},
-        TRefusalCase{"EmptyStoreNoCollection", false, nullptr, "Blue waves",
-                     "You must specify a name for your collection!"}),
+    ::testing::Values(TRefusalCase{"EmptyName", true, nullptr, "",
+                                   "You must specify a name for your genotype!"},
+                      TRefusalCase{"EmptyNameComesFirst", false, "", "",
+                                   "You must specify a name for your genotype!"},
+                      TRefusalCase{"CollectionTextCleared", true, "", "Blue waves",
+                                   "You must specify a name for your collection!"},
+                      TRefusalCase{"EmptyStoreNoCollection", false, nullptr, "Blue waves",
+                                   "You must specify a name for your collection!"}),
     [](const ::testing::TestParamInfo<TRefusalCase>& row) { return std::string(row.param.Label); });
 
 // LastCollectionName picks the item of exactly that name; otherwise the
@@ -113,11 +120,12 @@ struct TPreselectCase {
   int Index;
 };
 
-class AddToFavoritesPreselect : public AddToFavoritesTest, public ::testing::WithParamInterface<TPreselectCase> {};
+class AddToFavoritesPreselect : public AddToFavoritesTest,
+                                public ::testing::WithParamInterface<TPreselectCase> {};
 
 TEST_P(AddToFavoritesPreselect, SelectsTheCollectionOfExactlyThatName) {
-  WriteStore(StoreText(CollectionText("sky", {}) + CollectionText("Sky", {}) + CollectionText("Trees", {}) +
-                       CollectionText("Sky", {})));
+  WriteStore(StoreText(CollectionText("sky", {}) + CollectionText("Sky", {}) +
+                       CollectionText("Trees", {}) + CollectionText("Sky", {})));
   LastCollectionName = GetParam().LastName;
   Execute([&](TfrmAddToFavorites& dialog) {
     EXPECT_EQ(Items(*dialog.cbo_Collection), (QStringList{"sky", "Sky", "Trees", "Sky"}));
@@ -175,7 +183,8 @@ TEST_F(AddToFavoritesTest, ATypedNameMakesANewCollectionEvenWhenOneOfThatNameExi
     TypeName(dialog, "Dunes");
     PressOK(dialog);
   });
-  EXPECT_EQ(Outline(), (TStoreOutline{{"Landscapes", {"Hills"}}, {"Sky", {}}, {"Landscapes", {"Dunes"}}}));
+  EXPECT_EQ(Outline(),
+            (TStoreOutline{{"Landscapes", {"Hills"}}, {"Sky", {}}, {"Landscapes", {"Dunes"}}}));
   EXPECT_EQ(LastCollectionName, "Landscapes");
 }
 
@@ -187,7 +196,8 @@ TEST_F(AddToFavoritesTest, TheNextDialogPreselectsTheNewCollection) {
   });
   EXPECT_EQ(Outline(), (TStoreOutline{{"Night", {"Moon"}}}));
 
-  WriteStore(StoreText(CollectionText("Day", {}) + CollectionText("Night", {EntryText("Moon", true, false)})));
+  WriteStore(StoreText(CollectionText("Day", {}) +
+                       CollectionText("Night", {EntryText("Moon", true, false)})));
   Execute([](TfrmAddToFavorites& dialog) {
     EXPECT_EQ(dialog.cbo_Collection->currentText(), "Night");
     dialog.reject();
@@ -200,7 +210,8 @@ TEST_F(AddToFavoritesTest, EscapeCancelsFromEveryField) {
   for (const bool inCollectionBox : {false, true}) {
     const bool stored = Execute([inCollectionBox](TfrmAddToFavorites& dialog) {
       TypeName(dialog, "Never");
-      QWidget* field = inCollectionBox ? static_cast<QWidget*>(dialog.cbo_Collection->lineEdit()) : dialog.Edit_Name;
+      QWidget* field = inCollectionBox ? static_cast<QWidget*>(dialog.cbo_Collection->lineEdit())
+                                       : dialog.Edit_Name;
       field->setFocus();
       QTest::keyClick(field, Qt::Key_Escape);
       EXPECT_FALSE(dialog.isVisible());
@@ -230,11 +241,13 @@ TEST_F(AddToFavoritesTest, AFailedSaveKeepsTheDialogOpenAndTheNextTryStoresTheEn
   EXPECT_TRUE(stored);
   ASSERT_EQ(boxes.Seen.size(), 1);
   EXPECT_TRUE(boxes.Seen[0].contains("Images.xml")) << boxes.Seen[0].toStdString();
-  EXPECT_EQ(Outline(), (TStoreOutline{{"Landscapes", {"Hills"}}, {"Sky", {}}, {"Night", {"Moon"}}}));
+  EXPECT_EQ(Outline(),
+            (TStoreOutline{{"Landscapes", {"Hills"}}, {"Sky", {}}, {"Night", {"Moon"}}}));
 }
 
 TEST_F(AddToFavoritesTest, AnUnreadableStoreFailsBeforeTheDialogShowsAndStaysAsItIs) {
-  const std::string broken = "<?xml version=\"1.0\"?><Genotypes><Collection Name=\"A\"></Genotypes>";
+  const std::string broken =
+      "<?xml version=\"1.0\"?><Genotypes><Collection Name=\"A\"></Genotypes>";
   std::ofstream(StorePath(), std::ios::binary) << broken;
   TfrmAddToFavorites dialog(*Main);
   EXPECT_THROW(dialog.Execute(*Genotypes()[0]), EXmlError);

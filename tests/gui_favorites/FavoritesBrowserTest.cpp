@@ -81,7 +81,8 @@ TEST_F(FavoritesBrowserTest, TheSelectionStaysVisibleWithoutTheFocus) {
   const auto browser = OpenBrowser();
   for (const QTreeWidget* list : {browser->lvCollections, browser->lvImages}) {
     const QPalette& palette = list->palette();
-    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight), palette.color(QPalette::Active, QPalette::Highlight))
+    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight),
+              palette.color(QPalette::Active, QPalette::Highlight))
         << list->objectName().toStdString();
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
   }
@@ -98,18 +99,20 @@ TEST_F(FavoritesBrowserTest, WithoutAStoreFileTheListsAreEmptyAndNoFileIsMade) {
 // Every menu item, in order; "-" is a separator.
 QStringList MenuItems(const QMenu& menu) {
   QStringList items;
-  for (const QAction* item : menu.actions()) items.append(item->isSeparator() ? "-" : item->objectName() + " " + item->text());
+  for (const QAction* item : menu.actions())
+    items.append(item->isSeparator() ? "-" : item->objectName() + " " + item->text());
   return items;
 }
 
 TEST_F(FavoritesBrowserTest, MenusHoldEveryCommand) {
   const auto browser = OpenBrowser();
   EXPECT_EQ(MenuItems(*browser->PopupMenu_Image),
-            (QStringList{"RenameImage1 &Rename Image", "DeleteImage1 &Delete Image", "-", "EvolveImage1 &Evolve Image",
-                         "SaveImage1 &Save Image", "-", "ZoomImage1 &Zoom Image", "BixsGodMode1 Bix's &God Mode"}));
+            (QStringList{"RenameImage1 &Rename Image", "DeleteImage1 &Delete Image", "-",
+                         "EvolveImage1 &Evolve Image", "SaveImage1 &Save Image", "-",
+                         "ZoomImage1 &Zoom Image", "BixsGodMode1 Bix's &God Mode"}));
   EXPECT_EQ(MenuItems(*browser->PopupMenu_Collections),
-            (QStringList{"Addcollection1 &Add collection", "DeleteCollection1 &Delete Collection", "-",
-                         "RenameCollection1 &Rename Collection"}));
+            (QStringList{"Addcollection1 &Add collection", "DeleteCollection1 &Delete Collection",
+                         "-", "RenameCollection1 &Rename Collection"}));
 }
 
 TEST_F(FavoritesBrowserTest, ARightClickOpensTheMenuOfWhatIsUnderThePointer) {
@@ -132,7 +135,8 @@ TEST_F(FavoritesBrowserTest, ARightClickOpensTheMenuOfWhatIsUnderThePointer) {
 }
 
 TEST_F(FavoritesBrowserTest, AMalformedStoreIsReportedAndLeftAsItIsUntilAChangeKeepsItAside) {
-  const std::string broken = "<?xml version=\"1.0\"?>\r\n<Genotypes>\r\n  <Collection Name=\"A\">\r\n</Genotypes>\r\n";
+  const std::string broken =
+      "<?xml version=\"1.0\"?>\r\n<Genotypes>\r\n  <Collection Name=\"A\">\r\n</Genotypes>\r\n";
   std::ofstream(StorePath(), std::ios::binary) << broken;
   std::string readerError;
   try {
@@ -146,7 +150,8 @@ TEST_F(FavoritesBrowserTest, AMalformedStoreIsReportedAndLeftAsItIsUntilAChangeK
   boxes.Press(QMessageBox::Ok).Type("Fresh").Press(QMessageBox::Ok);
   auto browser = OpenBrowser();
   ASSERT_EQ(boxes.Seen.size(), 1);
-  EXPECT_TRUE(boxes.Seen[0].startsWith(QString::fromStdString(readerError))) << boxes.Seen[0].toStdString();
+  EXPECT_TRUE(boxes.Seen[0].startsWith(QString::fromStdString(readerError)))
+      << boxes.Seen[0].toStdString();
   EXPECT_EQ(browser->lvCollections->topLevelItemCount(), 0);
   EXPECT_EQ(ReadStore(), broken);
 
@@ -156,7 +161,8 @@ TEST_F(FavoritesBrowserTest, AMalformedStoreIsReportedAndLeftAsItIsUntilAChangeK
   EXPECT_EQ(Outline(), (TStoreOutline{{"Fresh", {}}}));
   ASSERT_EQ(boxes.Seen.size(), 3);
   const QString keptAs = boxes.Seen[2].section('\n', 1);
-  EXPECT_TRUE(keptAs.startsWith(QString::fromStdString(StorePath()) + ".unreadable-")) << keptAs.toStdString();
+  EXPECT_TRUE(keptAs.startsWith(QString::fromStdString(StorePath()) + ".unreadable-"))
+      << keptAs.toStdString();
   std::ifstream kept(keptAs.toStdString(), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
 }

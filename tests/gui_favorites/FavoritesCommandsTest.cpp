@@ -17,11 +17,14 @@ namespace {
 // "apples" sorts first and is selected when the browser opens. The Note and
 // the Remark are children the store does not know.
 const std::string Fixture = StoreText(
-    CollectionText("trees", {EntryText("Oak", true, false), "<Remark>inside</Remark>"}) + "<Note>keep me</Note>" +
-    CollectionText("apples", {EntryText("Red", true, false), EntryText("Green", true, false, "-1.5")}) +
+    CollectionText("trees", {EntryText("Oak", true, false), "<Remark>inside</Remark>"}) +
+    "<Note>keep me</Note>" +
+    CollectionText("apples",
+                   {EntryText("Red", true, false), EntryText("Green", true, false, "-1.5")}) +
     CollectionText("Birds", {EntryText("Owl", true, false)}) + CollectionText("Birds", {}));
 
-const TStoreOutline FixtureOutline{{"trees", {"Oak"}}, {"apples", {"Red", "Green"}}, {"Birds", {"Owl"}}, {"Birds", {}}};
+const TStoreOutline FixtureOutline{
+    {"trees", {"Oak"}}, {"apples", {"Red", "Green"}}, {"Birds", {"Owl"}}, {"Birds", {}}};
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
@@ -43,7 +46,8 @@ class FavoritesCommandsTest : public FavoritesFixture {
   }
 
   QPoint CenterOfCollection(const QString& caption) const {
-    return Browser->lvCollections->visualItemRect(ItemCaptioned(Browser->lvCollections, caption)).center();
+    return Browser->lvCollections->visualItemRect(ItemCaptioned(Browser->lvCollections, caption))
+        .center();
   }
   // An entry dragged over the collection list: the enter, a move to Point
   // and, when Drop, the drop there. Returns whether the move was accepted.
@@ -73,7 +77,10 @@ class FavoritesCommandsTest : public FavoritesFixture {
 TEST_F(FavoritesCommandsTest, ADroppedEntryBecomesTheLastOfThatCollectionAtOnceInTheFile) {
   SelectEntry("apples", "Red");
   EXPECT_TRUE(DragEntryTo(CenterOfCollection("trees"), true));
-  EXPECT_EQ(Outline(), (TStoreOutline{{"trees", {"Oak", "Red"}}, {"apples", {"Green"}}, {"Birds", {"Owl"}}, {"Birds", {}}}));
+  EXPECT_EQ(
+      Outline(),
+      (TStoreOutline{
+          {"trees", {"Oak", "Red"}}, {"apples", {"Green"}}, {"Birds", {"Owl"}}, {"Birds", {}}}));
   EXPECT_EQ(SelectedCaption(Browser->lvCollections), "apples");
   EXPECT_EQ(Captions(Browser->lvImages), QStringList{"Green"});
 }
@@ -110,7 +117,8 @@ struct TRenameCase {
   const char* Typed;
 };
 
-class FavoritesRenameImage : public FavoritesCommandsTest, public ::testing::WithParamInterface<TRenameCase> {};
+class FavoritesRenameImage : public FavoritesCommandsTest,
+                             public ::testing::WithParamInterface<TRenameCase> {};
 
 TEST_P(FavoritesRenameImage, ChangesOnlyTheName) {
   const TRenameCase& row = GetParam();
@@ -137,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, FavoritesRenameImage,
                          ::testing::Values(TRenameCase{"NewName", false, "Crimson"},
                                            TRenameCase{"EmptyNameIsAccepted", false, ""},
                                            TRenameCase{"Cancel", true, ""}),
-                         [](const ::testing::TestParamInfo<TRenameCase>& row) { return std::string(row.param.Label); });
+                         [](const ::testing::TestParamInfo<TRenameCase>& row) {
+                           return std::string(row.param.Label);
+                         });
 
 TEST_F(FavoritesCommandsTest, RenamingACollectionResortsTheList) {
   TModalScript boxes;
@@ -164,7 +174,9 @@ TEST_F(FavoritesCommandsTest, DeletingAnEntryAsksFirst) {
   EXPECT_EQ(Captions(Browser->lvImages), QStringList{"Green"});
   EXPECT_EQ(SelectedCaption(Browser->lvImages), "");
   EXPECT_EQ(GenesText(*Browser->PreviewGenotype), previewed) << "the neighbour was previewed";
-  EXPECT_EQ(Outline(), (TStoreOutline{{"trees", {"Oak"}}, {"apples", {"Green"}}, {"Birds", {"Owl"}}, {"Birds", {}}}));
+  EXPECT_EQ(Outline(),
+            (TStoreOutline{
+                {"trees", {"Oak"}}, {"apples", {"Green"}}, {"Birds", {"Owl"}}, {"Birds", {}}}));
 }
 
 TEST_F(FavoritesCommandsTest, DeletingOneOfTwoCollectionsOfAName) {
@@ -178,7 +190,8 @@ TEST_F(FavoritesCommandsTest, DeletingOneOfTwoCollectionsOfAName) {
   EXPECT_EQ(Captions(Browser->lvCollections), (QStringList{"apples", "Birds", "trees"}));
   EXPECT_EQ(SelectedCaption(Browser->lvCollections), "");
   EXPECT_EQ(Browser->lvImages->topLevelItemCount(), 0);
-  EXPECT_EQ(Outline(), (TStoreOutline{{"trees", {"Oak"}}, {"apples", {"Red", "Green"}}, {"Birds", {}}}));
+  EXPECT_EQ(Outline(),
+            (TStoreOutline{{"trees", {"Oak"}}, {"apples", {"Red", "Green"}}, {"Birds", {}}}));
 }
 
 TEST_F(FavoritesCommandsTest, AddingACollection) {
@@ -189,9 +202,11 @@ TEST_F(FavoritesCommandsTest, AddingACollection) {
   EXPECT_EQ(ReadStore(), Before) << "cancelled or empty, yet saved";
   Browser->Addcollection1->trigger();
 
-  EXPECT_EQ(boxes.Seen, (QStringList{"Collection name|Collection name|", "Collection name|Collection name|",
-                                     "You must specify a real name!", "Collection name|Collection name|"}));
-  EXPECT_EQ(Captions(Browser->lvCollections), (QStringList{"apples", "Birds", "Birds", "Birds", "trees"}));
+  EXPECT_EQ(boxes.Seen,
+            (QStringList{"Collection name|Collection name|", "Collection name|Collection name|",
+                         "You must specify a real name!", "Collection name|Collection name|"}));
+  EXPECT_EQ(Captions(Browser->lvCollections),
+            (QStringList{"apples", "Birds", "Birds", "Birds", "trees"}));
   EXPECT_EQ(SelectedCaption(Browser->lvCollections), "apples");
   TStoreOutline expected = FixtureOutline;
   expected.push_back({"Birds", {}});
@@ -265,7 +280,9 @@ TEST_F(FavoritesCommandsTest, ChildrenTheStoreDoesNotKnowSurviveEveryChange) {
     previous = now;
   }
   EXPECT_EQ(boxes.Seen.size(), 5);
-  EXPECT_EQ(Outline(), (TStoreOutline{{"trees", {"Oak", "Crimson"}}, {"Birds", {"Owl"}}, {"Birds", {}}, {"Fresh", {}}}));
+  EXPECT_EQ(Outline(),
+            (TStoreOutline{
+                {"trees", {"Oak", "Crimson"}}, {"Birds", {"Owl"}}, {"Birds", {}}, {"Fresh", {}}}));
 }
 
 }  // namespace

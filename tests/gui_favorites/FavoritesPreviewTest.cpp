@@ -194,7 +194,8 @@ TEST_F(FavoritesPreviewTest, AnEntryThatCannotBeReadIsReportedBeforeAnythingChan
   QTest::mouseClick(browser->Button_EvolveImage, Qt::LeftButton);
 
   ASSERT_EQ(boxes.Seen.size(), 2);
-  for (const QString& seen : boxes.Seen) EXPECT_TRUE(seen.contains("Nonsense")) << seen.toStdString();
+  for (const QString& seen : boxes.Seen)
+    EXPECT_TRUE(seen.contains("Nonsense")) << seen.toStdString();
   EXPECT_TRUE(MainInputs(true, false));
   EXPECT_FALSE(browser->InputsChanged);
   EXPECT_EQ(Population(), population);
@@ -207,7 +208,8 @@ TEST_F(FavoritesPreviewTest, AnEntryThatCannotBeReadIsReportedBeforeAnythingChan
 TEST_F(FavoritesPreviewTest, ThePreviewsCommandsDoNothingBeforeAnythingWasPreviewed) {
   TModalScript boxes;
   const auto browser = OpenBrowser();
-  for (QAction* command : {browser->ZoomImage1, browser->BixsGodMode1, browser->SaveImage1}) command->trigger();
+  for (QAction* command : {browser->ZoomImage1, browser->BixsGodMode1, browser->SaveImage1})
+    command->trigger();
   EXPECT_EQ(boxes.Seen, QStringList());
   EXPECT_TRUE(Main->findChildren<TfrmZoomImage*>().isEmpty());
 }

@@ -38,15 +38,19 @@ TModalScript::TModalScript() : FPoller(new QTimer(qApp)) {
   FPoller->start(PollMilliseconds);
 }
 
-TModalScript::~TModalScript() { delete FPoller.data(); }
+TModalScript::~TModalScript() {
+  delete FPoller.data();
+}
 
-TModalScript& TModalScript::Then(std::function<bool(QWidget&)> wants, std::function<void(QWidget&)> answer) {
+TModalScript& TModalScript::Then(std::function<bool(QWidget&)> wants,
+                                 std::function<void(QWidget&)> answer) {
   FSteps.push_back({std::move(wants), std::move(answer)});
   return *this;
 }
 
 TModalScript& TModalScript::Press(QMessageBox::StandardButton button) {
-  return Then(Is<QMessageBox>, [button](QWidget& box) { static_cast<QMessageBox&>(box).button(button)->click(); });
+  return Then(Is<QMessageBox>,
+              [button](QWidget& box) { static_cast<QMessageBox&>(box).button(button)->click(); });
 }
 
 TModalScript& TModalScript::Type(const QString& text) {
@@ -89,10 +93,12 @@ void TModalScript::Poll() {
   QTest::keyClick(modal, Qt::Key_Escape);
 }
 
-std::string EntryText(const std::string& name, bool coords, bool perlinNoise, const std::string& weight) {
+std::string EntryText(const std::string& name, bool coords, bool perlinNoise,
+                      const std::string& weight) {
   const int inputs = 1 + (coords ? 3 : 0) + (perlinNoise ? 4 : 0);
   std::ostringstream text;
-  text << "<Genotype MaxNodeDepth=\"2\">" << "<Name>" << name << "</Name>"
+  text << "<Genotype MaxNodeDepth=\"2\">"
+       << "<Name>" << name << "</Name>"
        << "<Coords>" << (coords ? "True" : "False") << "</Coords>"
        << "<PerlinNoise>" << (perlinNoise ? "True" : "False") << "</PerlinNoise>"
        << "<Fitness>0</Fitness>";
@@ -134,7 +140,9 @@ void FavoritesFixture::TearDown() {
   QDir::setCurrent(FPreviousFolder);
 }
 
-std::string FavoritesFixture::StorePath() const { return FFolder.filePath("Images.xml").toStdString(); }
+std::string FavoritesFixture::StorePath() const {
+  return FFolder.filePath("Images.xml").toStdString();
+}
 
 void FavoritesFixture::WriteStore(const std::string& text) const {
   // In the store's own layout, so that a test can compare the file after a
@@ -144,7 +152,9 @@ void FavoritesFixture::WriteStore(const std::string& text) const {
   std::ofstream(StorePath(), std::ios::binary) << document.SaveToText();
 }
 
-bool FavoritesFixture::StoreExists() const { return QFile::exists(QString::fromStdString(StorePath())); }
+bool FavoritesFixture::StoreExists() const {
+  return QFile::exists(QString::fromStdString(StorePath()));
+}
 
 std::string FavoritesFixture::ReadStore() const {
   std::ifstream file(StorePath(), std::ios::binary);
@@ -157,13 +167,15 @@ TStoreOutline FavoritesFixture::Outline() const {
   TStoreOutline outline;
   for (const TFavoriteCollection& collection : store.Collections()) {
     std::vector<std::string> entries;
-    for (const TFavoriteEntry& entry : store.Entries(collection.Element)) entries.push_back(entry.Name);
+    for (const TFavoriteEntry& entry : store.Entries(collection.Element))
+      entries.push_back(entry.Name);
     outline.emplace_back(collection.Name, entries);
   }
   return outline;
 }
 
-std::string FavoritesFixture::GenesOf(const std::string& collection, const std::string& entry) const {
+std::string FavoritesFixture::GenesOf(const std::string& collection,
+                                      const std::string& entry) const {
   TFavoritesStore store(StorePath());
   store.Open();
   const TXmlNode element = store.FindEntry(store.FindCollection(collection), entry);
@@ -203,7 +215,8 @@ std::vector<TPixelBuffer> FavoritesFixture::MainPictures() const {
 
 QStringList Captions(const QTreeWidget* list, int column) {
   QStringList captions;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) captions.append(list->topLevelItem(i)->text(column));
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    captions.append(list->topLevelItem(i)->text(column));
   return captions;
 }
 

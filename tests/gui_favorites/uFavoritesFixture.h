@@ -24,7 +24,9 @@
 class QTreeWidget;
 
 // Failures show texts as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 class QTreeWidgetItem;
 
@@ -74,7 +76,8 @@ using TStoreOutline = std::vector<std::pair<std::string, std::vector<std::string
 // An entry whose genotype has the inputs its flags call for (the bias, three
 // coordinates, four noise samples), a Gaussian output, a link from the bias
 // and a link with Weight from the last input to the output.
-std::string EntryText(const std::string& name, bool coords, bool perlinNoise, const std::string& weight = "1.5");
+std::string EntryText(const std::string& name, bool coords, bool perlinNoise,
+                      const std::string& weight = "1.5");
 std::string CollectionText(const std::string& name, const std::vector<std::string>& entries);
 // A whole store file around Body.
 std::string StoreText(const std::string& body);
