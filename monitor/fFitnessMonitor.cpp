@@ -28,7 +28,9 @@
 
 namespace {
 
-constexpr int ChartRefreshMilliseconds = 100;
+// Labels, charts and the champion's genes are shown at most this often;
+// generations of a fast batch in between are gathered meanwhile.
+constexpr int ViewRefreshMilliseconds = 100;
 
 QString ToQString(const std::string& text) {
   return QString::fromStdString(text);
@@ -144,9 +146,9 @@ TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBa
   splitter->setSizes({400, 166});
   setCentralWidget(splitter);
 
-  FChartFlushTimer.setSingleShot(true);
-  connect(&FChartFlushTimer, &QTimer::timeout, this,
-          [this] { Guarded([this] { FlushGenerationPoints(); }); });
+  FViewRefreshTimer.setSingleShot(true);
+  connect(&FViewRefreshTimer, &QTimer::timeout, this,
+          [this] { Guarded([this] { RefreshView(); }); });
 }
 
 void TfrmFitnessMonitor::CreateActions() {
@@ -339,7 +341,10 @@ void TfrmFitnessMonitor::SetTargetFitness(double value) {
 void TfrmFitnessMonitor::SetRunning(bool value) {
   Action_StopRun->setEnabled(value);
   Action_StartRun->setEnabled(!value);
-  if (!value) Action_CreateHistogramExecute();
+  if (value) return;
+  Action_CreateHistogramExecute();
+  // The batch has ended: show where it stopped now, not at the next refresh.
+  RefreshView();
 }
 
 void TfrmFitnessMonitor::ResetStatistics() {
@@ -355,11 +360,11 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
              FitnessMonitorUnitName);
   TGenotype& best = *population.BestIndividual;
 
-  Label_Generation->setText(QString::number(population.Generation));
-  Label_SpeciesCount->setText(
-      ToQString(Format("%d (%d)", population.LiveSpeciesCount, population.SpeciesList.Count())));
-  Label_MinRelatedness->setText(ToQString(Format("%2.1f", population.MinSpeciesRelatedness)));
-  Label_PopulationSize->setText(QString::number(population.PopulationSize));
+  SetLabel(Label_Generation, QString::number(population.Generation));
+  SetLabel(Label_SpeciesCount, ToQString(Format("%d (%d)", population.LiveSpeciesCount,
+                                                population.SpeciesList.Count())));
+  SetLabel(Label_MinRelatedness, ToQString(Format("%2.1f", population.MinSpeciesRelatedness)));
+  SetLabel(Label_PopulationSize, QString::number(population.PopulationSize));
 
   if (const auto line = FReport.AddRunResultLine()) {
     if (*line + 1 == FReport.History.size())
@@ -377,7 +382,9 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
     FGenerationAxis->setMax(population.GenerationsToRun);
   AddGenerationPoints(best);
   if (population.PreviousBestFitness != best.Fitness) ShowChampion(&best);
-  if (isVisible() && PageControl1->currentWidget() == TabSheet2) UpdateFitnessSpread();
+  if (isVisible() && PageControl1->currentWidget() == TabSheet2 && FitnessSpreadDue())
+    UpdateFitnessSpread();
+  RequestViewRefresh();
 
   // Last: everything above shows the runs finished before this generation.
   FReport.CountFinishedRun();
@@ -385,33 +392,46 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
 
 void TfrmFitnessMonitor::ShowChampion(TGenotype* genotype) {
   if (!genotype) return;
+  // Drawn at once: the jitter draws from the random generator in the order
+  // of the generations, and the drawing is of this very genotype.
   Image_WinnerView->ShowGenotype(*genotype, CheckBox_ShowNodeNumbers->isChecked(),
                                  CheckBox_ShowConnectNumbers->isChecked(),
                                  CheckBox_ShowValues->isChecked(), true);
-  Memo_ChampCode->setPlainText(ToQString(ReplaceAll("\r\n", "\n", genotype->AsText())));
+  FPendingView.ChampCode = ToQString(ReplaceAll("\r\n", "\n", genotype->AsText()));
+  RequestViewRefresh();
 }
 
 // ---------------------------------------------------------------------------
 // Charts and labels
 
+void TfrmFitnessMonitor::SetLabel(QLabel* label, const QString& text) {
+  FPendingView.Labels.insert(label, text);
+}
+
 void TfrmFitnessMonitor::ShowRunStatistics() {
-  Label_HitPercentage->setText(ToQString(FReport.HitPercentageText()));
-  Label_Runs->setText(QString::number(RunsDone));
-  Label_Hits->setText(QString::number(RunsWon));
+  SetLabel(Label_HitPercentage, ToQString(FReport.HitPercentageText()));
+  SetLabel(Label_Runs, QString::number(RunsDone));
+  SetLabel(Label_Hits, QString::number(RunsWon));
   if (const auto average = FReport.AverageWinGenerationText())
-    Label_AvgWinGeneration->setText(ToQString(*average));
+    SetLabel(Label_AvgWinGeneration, ToQString(*average));
   if (const auto evaluations = FReport.AverageEvalsPerWinText())
-    Label_AverageEvalsPerWin->setText(ToQString(*evaluations));
+    SetLabel(Label_AverageEvalsPerWin, ToQString(*evaluations));
 }
 
 void TfrmFitnessMonitor::DrawCumulativeSuccess() {
-  FCumulativeGenerationAxis->setMax(Population->GenerationsToRun);
+  if (FCumulativeGenerationAxis->max() != Population->GenerationsToRun)
+    FCumulativeGenerationAxis->setMax(Population->GenerationsToRun);
   QList<QPointF> points;
   for (const TChartPoint& point : FReport.CumulativeSuccess()) points.append({point.X, point.Y});
-  FCumulativeSuccessSeries->replace(points);
+  FPendingView.CumulativeSuccess = points;
+}
+
+bool TfrmFitnessMonitor::FitnessSpreadDue() const {
+  return !FSinceFitnessSpread.isValid() || FSinceFitnessSpread.elapsed() >= ViewRefreshMilliseconds;
 }
 
 void TfrmFitnessMonitor::UpdateFitnessSpread() {
+  FSinceFitnessSpread.restart();
   QList<QPointF> points;
   QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> colors;
   int index = 0;
@@ -436,37 +456,52 @@ void TfrmFitnessMonitor::AddGenerationPoints(const TGenotype& best) {
   const double generation = population.Generation;
   const double sizeOfBest = best.GetSize();
   const double averageSize = population.AverageSize();
-  FPendingPoints.BestFitness.append({generation, best.Fitness});
-  FPendingPoints.AverageFitness.append({generation, population.AverageFitness()});
-  FPendingPoints.SizeOfBest.append({generation, sizeOfBest});
-  FPendingPoints.AverageSize.append({generation, averageSize});
+  FPendingView.BestFitness.append({generation, best.Fitness});
+  FPendingView.AverageFitness.append({generation, population.AverageFitness()});
+  FPendingView.SizeOfBest.append({generation, sizeOfBest});
+  FPendingView.AverageSize.append({generation, averageSize});
   FLargestSize = std::max({FLargestSize, sizeOfBest, averageSize});
-  if (!FSinceChartFlush.isValid() || FSinceChartFlush.elapsed() >= ChartRefreshMilliseconds)
-    FlushGenerationPoints();
-  else if (!FChartFlushTimer.isActive())
-    FChartFlushTimer.start(ChartRefreshMilliseconds);
-}
-
-void TfrmFitnessMonitor::FlushGenerationPoints() {
-  FChartFlushTimer.stop();
-  FSinceChartFlush.restart();
-  if (FPendingPoints.BestFitness.isEmpty()) return;
-  const double sizeTop = SizeAxisTop(FLargestSize);
-  if (FSizeAxis->max() != sizeTop) FSizeAxis->setMax(sizeTop);
-  FBestFitnessSeries->append(FPendingPoints.BestFitness);
-  FAverageFitnessSeries->append(FPendingPoints.AverageFitness);
-  FSizeOfBestSeries->append(FPendingPoints.SizeOfBest);
-  FAverageSizeSeries->append(FPendingPoints.AverageSize);
-  FPendingPoints = {};
 }
 
 void TfrmFitnessMonitor::ClearGenerationChart() {
-  FPendingPoints = {};
+  FPendingView.ClearGenerationChart = true;
+  FPendingView.BestFitness.clear();
+  FPendingView.AverageFitness.clear();
+  FPendingView.SizeOfBest.clear();
+  FPendingView.AverageSize.clear();
   FLargestSize = 0;
-  FBestFitnessSeries->clear();
-  FAverageFitnessSeries->clear();
-  FSizeOfBestSeries->clear();
-  FAverageSizeSeries->clear();
+}
+
+void TfrmFitnessMonitor::RequestViewRefresh() {
+  if (!FSinceViewRefresh.isValid() || FSinceViewRefresh.elapsed() >= ViewRefreshMilliseconds)
+    RefreshView();
+  else if (!FViewRefreshTimer.isActive())
+    FViewRefreshTimer.start(ViewRefreshMilliseconds -
+                            static_cast<int>(FSinceViewRefresh.elapsed()));
+}
+
+void TfrmFitnessMonitor::RefreshView() {
+  FViewRefreshTimer.stop();
+  FSinceViewRefresh.restart();
+  TPendingView pending = std::move(FPendingView);
+  FPendingView = {};
+  for (auto label = pending.Labels.cbegin(); label != pending.Labels.cend(); ++label)
+    if (label.key()->text() != label.value()) label.key()->setText(label.value());
+  if (pending.ChampCode) Memo_ChampCode->setPlainText(*pending.ChampCode);
+  if (pending.CumulativeSuccess) FCumulativeSuccessSeries->replace(*pending.CumulativeSuccess);
+  if (pending.ClearGenerationChart) {
+    FBestFitnessSeries->clear();
+    FAverageFitnessSeries->clear();
+    FSizeOfBestSeries->clear();
+    FAverageSizeSeries->clear();
+  }
+  if (pending.BestFitness.isEmpty()) return;
+  const double sizeTop = SizeAxisTop(FLargestSize);
+  if (FSizeAxis->max() != sizeTop) FSizeAxis->setMax(sizeTop);
+  FBestFitnessSeries->append(pending.BestFitness);
+  FAverageFitnessSeries->append(pending.AverageFitness);
+  FSizeOfBestSeries->append(pending.SizeOfBest);
+  FAverageSizeSeries->append(pending.AverageSize);
 }
 
 void TfrmFitnessMonitor::ShowHistory() {

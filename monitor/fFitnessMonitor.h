@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointF>
 #include <QTimer>
+#include <optional>
 
 #include "uFitnessReport.h"
 #include "uNeatClasses.h"
@@ -42,8 +44,14 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   const TFitnessReport& Report() const { return FReport; }
 
  private:
-  // Per-generation points waiting for the next chart refresh.
-  struct TPendingGenerationPoints {
+  // What the next refresh of the view shows: a fast batch evaluates many
+  // generations between two refreshes, and redrawing labels and charts for
+  // each would cost more than the evaluation itself.
+  struct TPendingView {
+    QHash<QLabel*, QString> Labels;
+    std::optional<QString> ChampCode;
+    std::optional<QList<QPointF>> CumulativeSuccess;
+    bool ClearGenerationChart = false;
     QList<QPointF> BestFitness, AverageFitness, SizeOfBest, AverageSize;
   };
 
@@ -66,12 +74,17 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   void Action_CloseExecute();
   void Action_AboutPellmarExecute();
 
+  void SetLabel(QLabel* label, const QString& text);
   void ShowRunStatistics();
   void DrawCumulativeSuccess();
+  // The spread is of the genotypes being evaluated, so it cannot wait for a
+  // refresh; generations that come faster than refreshes are left out.
+  bool FitnessSpreadDue() const;
   void UpdateFitnessSpread();
   void AddGenerationPoints(const TGenotype& best);
-  void FlushGenerationPoints();
   void ClearGenerationChart();
+  void RequestViewRefresh();
+  void RefreshView();
   void ShowHistory();
 
   TFitnessReport FReport{*this};
@@ -120,10 +133,9 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   QValueAxis* FSpreadFitnessAxis = nullptr;
   QValueAxis* FSpreadIndexAxis = nullptr;
 
-  // A chart redraws all its points whenever one is added; points of fast
-  // generations are therefore gathered and handed over a few times a second.
-  TPendingGenerationPoints FPendingPoints;
+  TPendingView FPendingView;
   double FLargestSize = 0;
-  QElapsedTimer FSinceChartFlush;
-  QTimer FChartFlushTimer;
+  QElapsedTimer FSinceViewRefresh;
+  QTimer FViewRefreshTimer;
+  QElapsedTimer FSinceFitnessSpread;
 };

@@ -153,6 +153,9 @@ class FitnessMonitorWindowTest : public ::testing::Test {
     return widget;
   }
   QString Text(const char* labelName) { return Find<QLabel>(labelName)->text(); }
+  // Generations that follow each other quickly are shown together, a few
+  // times a second.
+  static void WaitForTheView() { QTest::qWait(300); }
   QValueAxis* Axis(const char* chartName, Qt::Alignment alignment) {
     for (QAbstractAxis* axis : Find<QChartView>(chartName)->chart()->axes())
       if (axis->alignment() == alignment) return qobject_cast<QValueAxis*>(axis);
@@ -307,6 +310,7 @@ TEST_F(FitnessMonitorWindowTest, GenerationShowsLabelsAndChartPoints) {
   Population.LiveSpeciesCount = 1;
   Population.MinSpeciesRelatedness = 2.25;
   Run(2, false);
+  WaitForTheView();
 
   EXPECT_EQ(Text("Label_Generation"), "2");
   EXPECT_EQ(Text("Label_SpeciesCount"), "1 (2)");
@@ -314,23 +318,25 @@ TEST_F(FitnessMonitorWindowTest, GenerationShowsLabelsAndChartPoints) {
   EXPECT_EQ(Text("Label_PopulationSize"), "4");
   QLineSeries* best = LineSeries("Chart_GenerationFitness", 0);
   QLineSeries* averageSize = LineSeries("Chart_GenerationFitness", 3);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return best->count() == 3; }, 2000)) << best->count();
+  ASSERT_EQ(best->count(), 3);
   EXPECT_EQ(best->at(2), QPointF(2, 2.02));
   EXPECT_EQ(LineSeries("Chart_GenerationFitness", 1)->at(2), QPointF(2, (2.02 + 3) / 4));
   EXPECT_EQ(LineSeries("Chart_GenerationFitness", 2)->at(2), QPointF(2, 9));
   EXPECT_EQ(averageSize->at(0), QPointF(0, (9 + 3 * 5) / 4.0));
 
   Evaluate(0, 2, -1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return best->count() == 1; }, 2000))
-      << "a new run starts a new chart";
+  WaitForTheView();
+  EXPECT_EQ(best->count(), 1) << "a new run starts a new chart";
 }
 
 TEST_F(FitnessMonitorWindowTest, RunStatisticsShowAtTheNextRunsStart) {
   Run(Population.GenerationsToRun, false);
   Run(4, true);
   Run(Population.GenerationsToRun, false);
+  WaitForTheView();
   EXPECT_EQ(Text("Label_Runs"), "2") << "runs finished before the last one started";
   Evaluate(0, 2, -1);
+  WaitForTheView();
 
   EXPECT_EQ(Text("Label_Runs"), "3");
   EXPECT_EQ(Text("Label_Hits"), "1");
@@ -353,6 +359,7 @@ TEST_F(FitnessMonitorWindowTest, ChampionShownWhenTheBestFitnessChanges) {
   auto* view = dynamic_cast<TGenotypeDrawingView*>(Find<QWidget>("Image_WinnerView"));
   ASSERT_NE(view, nullptr);
   Evaluate(0, 2, -1);
+  WaitForTheView();
   const QString expectedCode =
       QString::fromStdString(ReplaceAll("\r\n", "\n", (*Population.Genotypes)[0]->AsText()));
   EXPECT_EQ(champCode->toPlainText(), expectedCode);
@@ -504,8 +511,9 @@ TEST_F(FitnessMonitorWindowTest, CloseOnlyHides) {
   Find<QAction>("Action_Close")->trigger();
   EXPECT_FALSE(Window->isVisible());
   EXPECT_EQ(Population.FitnessMonitor, Window);
-  Evaluate(0, 2, -1);
-  EXPECT_EQ(Text("Label_Generation"), "0");
+  Evaluate(3, 2, -1);
+  WaitForTheView();
+  EXPECT_EQ(Text("Label_Generation"), "3") << "a hidden window keeps following";
 }
 
 TEST_F(FitnessMonitorWindowTest, AboutShowsAMessage) {
