@@ -24,6 +24,7 @@ namespace {
 // inside of a window of OuterSize with a classic frame.
 constexpr QSize OuterSize(779, 612);
 constexpr QSize DesignClientSize(771, 581);
+constexpr double CompactFontPointSize = 8;
 constexpr TAnchors akTopRight = akTop | akRight;
 
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
@@ -74,6 +75,9 @@ TfrmVisaro::TfrmVisaro() : NEATPopulation(std::make_unique<TNEATPopulation>(null
   RebuildGrid();
   NEATPopulation->CreateFitnessMonitor();
   show();
+  // Above the monitor window, which was shown first.
+  raise();
+  activateWindow();
   Button_NewGeneration->setFocus();
   Restart(true);
 }
@@ -120,6 +124,11 @@ void TfrmVisaro::CreateControls() {
   // Controls are placed at their design coordinates inside a window of the
   // design size, and follow its edges from there.
   resize(DesignClientSize);
+  // The column of buttons beside the grid is only as wide as the design
+  // leaves it; a compact font keeps the captions whole.
+  QFont compact = font();
+  compact.setPointSizeF(CompactFontPointSize);
+  setFont(compact);
 
   Label1 = new QLabel(
       "NOTE: Click on one or more images that you like, then click \"New Generation\". RIGHT click for zoom et al.",
@@ -127,12 +136,12 @@ void TfrmVisaro::CreateControls() {
   Label1->setObjectName("Label1");
   PlaceAnchored(Label1, {8, 4, 660, 17}, akLeft | akTop);
 
-  Button_NewGeneration = NewButton(this, "Button_NewGeneration", "&New Generation", {676, 24, 87, 25});
+  Button_NewGeneration = NewButton(this, "Button_NewGeneration", "&New Generation", {671, 24, 97, 25});
   Button_NewGeneration->setToolTip("Create a new generation of images");
   Button_NewGeneration->setDefault(true);
   Wire(Button_NewGeneration, &QPushButton::clicked, &TfrmVisaro::Button_NewGenerationClick);
 
-  Button_Restart = NewButton(this, "Button_Restart", "&Restart", {676, 56, 87, 25});
+  Button_Restart = NewButton(this, "Button_Restart", "&Restart", {671, 56, 97, 25});
   Button_Restart->setToolTip("Restart the run with a completely random set of images");
   Wire(Button_Restart, &QPushButton::clicked, &TfrmVisaro::Button_RestartClick);
 
@@ -146,35 +155,35 @@ void TfrmVisaro::CreateControls() {
 
   CreateOptionBoxes();
 
-  Button_Zoom = NewButton(this, "Button_Zoom", "&Zoom", {676, 216, 87, 25});
+  Button_Zoom = NewButton(this, "Button_Zoom", "&Zoom", {671, 216, 97, 25});
   Wire(Button_Zoom, &QPushButton::clicked, &TfrmVisaro::Button_ZoomClick);
-  Button_GodMode = NewButton(this, "Button_GodMode", "&God Mode", {676, 248, 87, 25});
+  Button_GodMode = NewButton(this, "Button_GodMode", "&God Mode", {671, 248, 97, 25});
   Wire(Button_GodMode, &QPushButton::clicked, &TfrmVisaro::Button_GodModeClick);
   // Opens the favourites browser; its window wires the click.
-  Button_Favorites = NewButton(this, "Button_Favorites", "&Favorites", {676, 288, 87, 25});
+  Button_Favorites = NewButton(this, "Button_Favorites", "&Favorites", {671, 288, 97, 25});
 
   CreateImageMenu();
 }
 
 void TfrmVisaro::CreateOptionBoxes() {
-  cbUseColor = NewCheckBox(this, "cbUseColor", "Use Color", QString(), {676, 92, 87, 17}, akTopRight);
+  cbUseColor = NewCheckBox(this, "cbUseColor", "Use Color", QString(), {671, 92, 97, 17}, akTopRight);
   // toggled, not clicked: a box set from code (the favourites window does)
   // must restart the population as a click does.
   Wire(cbUseColor, &QCheckBox::toggled, &TfrmVisaro::cbUseColorClick);
 
   GroupBox1 = new QGroupBox("Inputs", this);
   GroupBox1->setObjectName("GroupBox1");
-  PlaceAnchored(GroupBox1, {676, 116, 87, 90}, akTopRight);
+  PlaceAnchored(GroupBox1, {671, 116, 97, 90}, akTopRight);
   cbCoords = NewCheckBox(GroupBox1, "cbCoords", "Coords", "Use coords (pixel x and y) as input to the neural network",
-                         {8, 22, 75, 17}, akLeft | akTop);
+                         {4, 22, 90, 17}, akLeft | akTop);
   cbCoords->setChecked(true);
   Wire(cbCoords, &QCheckBox::toggled, &TfrmVisaro::cbCoordsClick);
   cbPerlinNoise = NewCheckBox(GroupBox1, "cbPerlinNoise", "Perlin Noise", "Use Noise as input to the neural network",
-                              {8, 44, 75, 17}, akLeft | akTop);
+                              {4, 44, 90, 17}, akLeft | akTop);
   Wire(cbPerlinNoise, &QCheckBox::toggled, &TfrmVisaro::cbCoordsClick);
   cbModifyPerlin =
       NewCheckBox(GroupBox1, "cbModifyPerlin", "Modify P.",
-                  "Modify perlin noise so that it's different from genotype to genotype", {8, 66, 75, 17}, akLeft | akTop);
+                  "Modify perlin noise so that it's different from genotype to genotype", {4, 66, 90, 17}, akLeft | akTop);
   cbModifyPerlin->hide();
 }
 

@@ -88,7 +88,10 @@ void TfrmZoomImage::CreateControls() {
   ScrollBox1 = new QScrollArea(Panel1);
   ScrollBox1->setObjectName("ScrollBox1");
   ScrollBox1->setFrameShape(QFrame::NoFrame);
-  ScrollBox1->setStyleSheet("QScrollArea > QWidget > QWidget { background-color: black }");
+  // Where the box is larger than the image it shows the black of the frame.
+  QPalette black = ScrollBox1->viewport()->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  ScrollBox1->viewport()->setPalette(black);
   PlaceAnchored(ScrollBox1, {8, 8, 561, 385}, akAll);
   Image = new TImageView(nullptr);
   Image->setObjectName("Image");

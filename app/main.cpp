@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
   TVisaroApplication application(argc, argv);
-  application.setApplicationDisplayName("Visaro");
+  // Named for its message boxes; a display name would be appended to every caption.
+  application.setApplicationName("Visaro");
   TfrmVisaro mainWindow;
   // Other windows (the fitness monitor) must not keep the program running.
   QObject::connect(&mainWindow, &TfrmVisaro::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);

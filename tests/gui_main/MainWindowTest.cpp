@@ -25,7 +25,7 @@ TEST_F(MainWindow, OpensCentredAtItsDesignSizeWithItsCaption) {
   Window->resize(771, 581);
   EXPECT_EQ(Window->Panel_Images->geometry(), QRect(8, 24, 660, 549));
   EXPECT_EQ(Window->Shape1->geometry(), QRect(0, 0, 660, 549));
-  EXPECT_EQ(Window->Button_NewGeneration->geometry(), QRect(676, 24, 87, 25));
+  EXPECT_EQ(Window->Button_NewGeneration->geometry(), QRect(671, 24, 97, 25));
   EXPECT_EQ(Window->Label1->text(),
             "NOTE: Click on one or more images that you like, then click \"New Generation\". RIGHT click for zoom et "
             "al.");
@@ -99,7 +99,7 @@ TEST_F(MainWindow, BuildsTwelveViewsColumnByColumnAtTheDesignSize) {
 TEST_F(MainWindow, PanelFollowsTheWindowAndTheNextRestartFillsIt) {
   Window->resize(1000, 700);
   EXPECT_EQ(Window->Panel_Images->geometry(), QRect(8, 24, 889, 668));
-  EXPECT_EQ(Window->Button_NewGeneration->geometry().right(), 1000 - 9);
+  EXPECT_EQ(Window->Button_NewGeneration->geometry().right(), 1000 - 4);
   // Resizing alone changes nothing.
   EXPECT_EQ(ViewCount(), 12);
   Click(Window->Button_Restart);

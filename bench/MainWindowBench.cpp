@@ -1,0 +1,64 @@
+// "New Generation" as the user feels it: from the press to the last image's
+// full pass (evaluation of the clicks, breeding, the coarse pass of all 12
+// images, then their full pass, each repainted at once). It should stay
+// under 100 ms for networks as the main window makes them.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <sched.h>
+
+#include "fVisaro.h"
+#include "uNEATStrFunctions.h"
+#include "uNEATRandom.h"
+#include "uPatternRenderer.h"
+
+namespace {
+
+// A session this long since the last restart: the networks grow a little
+// with every generation, as they do for a user.
+constexpr int GenerationsPerSession = 10;
+
+void EnsureApplication() {
+  if (QApplication::instance() != nullptr) return;
+  // Without a display the window is drawn off screen, which costs the same.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "visaro-bench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+// The cores this process may run on (taskset narrows them), which the
+// renderer's own count of the machine's cores does not see.
+int CoresAvailable() {
+  cpu_set_t cores;
+  return sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 0;
+}
+
+void BM_NewGenerationToLastFullPass(benchmark::State& state) {
+  EnsureApplication();
+  const int renderThreads = RenderThreadCount();
+  SetRenderThreadCount(CoresAvailable());
+  TfrmVisaro window;
+  window.cbUseColor->setChecked(state.range(0) != 0);
+  RandomGenerator.SetSeed(1234);
+  int generation = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (generation++ % GenerationsPerSession == 0) window.Restart(true);
+    // Two liked images, as in a typical round.
+    window.ImageView(generation % 12).Tag = 2;
+    window.ImageView((generation * 5) % 12).Tag += 1;
+    state.ResumeTiming();
+    window.Button_NewGeneration->click();
+  }
+  state.SetLabel(Format("%s, %d render threads", state.range(0) ? "colour" : "grey", RenderThreadCount()));
+  SetRenderThreadCount(renderThreads);
+}
+BENCHMARK(BM_NewGenerationToLastFullPass)->ArgName("colour")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
