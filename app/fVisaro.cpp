@@ -159,8 +159,8 @@ void TfrmVisaro::CreateControls() {
   Wire(Button_Zoom, &QPushButton::clicked, &TfrmVisaro::Button_ZoomClick);
   Button_GodMode = NewButton(this, "Button_GodMode", "&God Mode", {671, 248, 97, 25});
   Wire(Button_GodMode, &QPushButton::clicked, &TfrmVisaro::Button_GodModeClick);
-  // Opens the favourites browser; its window wires the click.
   Button_Favorites = NewButton(this, "Button_Favorites", "&Favorites", {671, 288, 97, 25});
+  Wire(Button_Favorites, &QPushButton::clicked, &TfrmVisaro::Button_FavoritesClick);
 
   CreateImageMenu();
 }
@@ -195,8 +195,8 @@ void TfrmVisaro::CreateImageMenu() {
   LowerFitness1 = NewMenuItem(PopupMenu_Image, "LowerFitness1", "&Lower Fitness");
   Wire(LowerFitness1, &QAction::triggered, &TfrmVisaro::LowerFitness1Click);
   PopupMenu_Image->addSeparator()->setObjectName("N1");
-  // Stores the image as a favourite; the favourites dialog wires it.
   SaveGenotype1 = NewMenuItem(PopupMenu_Image, "SaveGenotype1", "&Add To Favorites");
+  Wire(SaveGenotype1, &QAction::triggered, &TfrmVisaro::SaveGenotype1Click);
   SaveImage1 = NewMenuItem(PopupMenu_Image, "SaveImage1", "&Save Image");
   Wire(SaveImage1, &QAction::triggered, &TfrmVisaro::SaveImage1Click);
   PopupMenu_Image->addSeparator()->setObjectName("N2");

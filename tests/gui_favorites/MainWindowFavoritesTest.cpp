@@ -1,0 +1,112 @@
+// The main window's way into the favourites: the "&Favorites" button with
+// the modal browser, and the image menu's "&Add To Favorites".
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+
+#include "fAddToFavorites.h"
+#include "uFavoritesFixture.h"
+
+namespace {
+
+// Runs Check once inside the modal loop of the next window of type T, which
+// Check must close. Returns the poller; it gives up after a few seconds.
+template <class T>
+QTimer* WhenShownModal(std::function<void(T&)> check) {
+  auto* poller = new QTimer(qApp);
+  auto polls = std::make_shared<int>(0);
+  QObject::connect(poller, &QTimer::timeout, poller, [poller, polls, check] {
+    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+    const bool ready = window && window->isVisible();
+    if (ready) check(*window);
+    if (ready || ++*polls > 500) {
+      poller->stop();
+      poller->deleteLater();
+    }
+  });
+  poller->start(5);
+  return poller;
+}
+
+class MainWindowFavoritesTest : public FavoritesFixture {
+ protected:
+  // Right-clicks the view and chooses the item of its pop-up menu.
+  void ChooseFromImageMenu(int view, QAction* item) const {
+    TImageView& target = Main->ImageView(view);
+    const QPoint point = target.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, target.mapToGlobal(point));
+    QApplication::sendEvent(&target, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, Main->PopupMenu_Image);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  }
+  bool NoWindowLeft() const {
+    return Main->findChildren<TfrmFavorites*>().isEmpty() &&
+           Main->findChildren<TfrmAddToFavorites*>().isEmpty();
+  }
+};
+
+TEST_F(MainWindowFavoritesTest,
+       TheFavoritesButtonShowsTheBrowserModallyAndTheGridIsDrawnOnceItCloses) {
+  WriteStore(StoreText(CollectionText("Mixed", {EntryText("Clouds", false, true, "-2")})));
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Ok);
+  bool shown = false;
+  WhenShownModal<TfrmFavorites>([&](TfrmFavorites& browser) {
+    shown = true;
+    EXPECT_TRUE(Main->FavoritesOpen);
+    ClickItem(browser.lvImages, "Clouds");
+    // The switch rebuilt the grid; nothing is drawn until the browser closes.
+    for (const auto& view : Main->ImageViews) EXPECT_TRUE(view->Bitmap().Empty());
+    browser.close();
+  });
+
+  QTest::mouseClick(Main->Button_Favorites, Qt::LeftButton);
+
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(boxes.Seen.size(), 1);
+  EXPECT_FALSE(Main->FavoritesOpen);
+  EXPECT_FALSE(Main->cbCoords->isChecked());
+  EXPECT_TRUE(Main->cbPerlinNoise->isChecked());
+  for (int i = 0; i < static_cast<int>(Main->ImageViews.size()); ++i)
+    EXPECT_EQ(Main->ImageView(i).Bitmap(), Picture(*Genotypes()[i])) << "view " << i;
+  EXPECT_TRUE(NoWindowLeft());
+}
+
+TEST_F(MainWindowFavoritesTest, AddToFavoritesStoresTheGenotypeOfTheImageUnderThePointer) {
+  const std::string genes = GenesText(*Genotypes()[2]);
+  WhenShownModal<TfrmAddToFavorites>([](TfrmAddToFavorites& dialog) {
+    QTest::keyClicks(dialog.cbo_Collection->lineEdit(), "Mine");
+    QTest::keyClicks(dialog.Edit_Name, "Third");
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+  });
+
+  ChooseFromImageMenu(2, Main->SaveGenotype1);
+
+  EXPECT_EQ(Outline(), (TStoreOutline{{"Mine", {"Third"}}}));
+  EXPECT_EQ(GenesOf("Mine", "Third"), genes);
+  EXPECT_TRUE(NoWindowLeft());
+}
+
+TEST_F(MainWindowFavoritesTest, AnUnreadableStoreIsReportedAndTheDialogGoesAway) {
+  const std::string broken = "<Genotypes><Collection Name=\"A\"></Genotypes>";
+  std::ofstream(StorePath(), std::ios::binary) << broken;
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Ok);
+
+  ChooseFromImageMenu(0, Main->SaveGenotype1);
+
+  ASSERT_EQ(boxes.Seen.size(), 1);
+  EXPECT_TRUE(boxes.Seen[0].contains("Images.xml")) << boxes.Seen[0].toStdString();
+  EXPECT_TRUE(NoWindowLeft());
+  EXPECT_EQ(ReadStore(), broken);
+}
+
+}  // namespace
