@@ -394,6 +394,8 @@ void TfrmFitnessMonitor::ShowChampion(TGenotype* genotype) {
   if (!genotype) return;
   // Drawn at once: the jitter draws from the random generator in the order
   // of the generations, and the drawing is of this very genotype.
+  // Its repaint waits for the refresh, like everything else the view shows.
+  Image_WinnerView->setUpdatesEnabled(false);
   Image_WinnerView->ShowGenotype(*genotype, CheckBox_ShowNodeNumbers->isChecked(),
                                  CheckBox_ShowConnectNumbers->isChecked(),
                                  CheckBox_ShowValues->isChecked(), true);
@@ -487,7 +489,10 @@ void TfrmFitnessMonitor::RefreshView() {
   FPendingView = {};
   for (auto label = pending.Labels.cbegin(); label != pending.Labels.cend(); ++label)
     if (label.key()->text() != label.value()) label.key()->setText(label.value());
-  if (pending.ChampCode) Memo_ChampCode->setPlainText(*pending.ChampCode);
+  if (pending.ChampCode) {
+    Memo_ChampCode->setPlainText(*pending.ChampCode);
+    Image_WinnerView->setUpdatesEnabled(true);
+  }
   if (pending.CumulativeSuccess) FCumulativeSuccessSeries->replace(*pending.CumulativeSuccess);
   if (pending.ClearGenerationChart) {
     FBestFitnessSeries->clear();
