@@ -22,6 +22,7 @@
 #include <QValueAxis>
 #include <cmath>
 
+#include "uAnchors.h"
 #include "uGuard.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
@@ -113,7 +114,6 @@ double SizeAxisTop(double largestSize) {
 TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBase(owner) {
   setObjectName(QStringLiteral("frmFitnessMonitor"));
   setWindowTitle(QStringLiteral("Vorelle : Fitness Monitor"));
-  resize(603, 609);
   // The program ends with its main window, whether or not this one is shown.
   setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -145,6 +145,7 @@ TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBa
   splitter->setStretchFactor(1, 0);
   splitter->setSizes({400, 166});
   setCentralWidget(splitter);
+  SetOuterSize(*this, QSize(603, 609), false);
 
   FViewRefreshTimer.setSingleShot(true);
   connect(&FViewRefreshTimer, &QTimer::timeout, this,

@@ -205,7 +205,7 @@ class FitnessMonitorWindowTest : public ::testing::Test {
 
 TEST_F(FitnessMonitorWindowTest, WindowAsCreated) {
   EXPECT_EQ(Window->windowTitle(), "Vorelle : Fitness Monitor");
-  EXPECT_EQ(Window->size(), QSize(603, 609));
+  EXPECT_EQ(Window->frameGeometry().size(), QSize(603, 609)) << "outer size, frame included";
   EXPECT_TRUE(Window->isVisible());
   EXPECT_EQ(Window->MaxFitness, 3.9);
 
