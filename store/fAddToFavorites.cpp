@@ -41,6 +41,9 @@ TfrmAddToFavorites::TfrmAddToFavorites(TfrmVisaro& mainWindow)
     : QDialog(&mainWindow), FMainWindow(mainWindow) {
   setObjectName("frmAddToFavorites");
   setWindowTitle("Add To Favorites");
+  // The controls are sized for the main window's compact font, which a
+  // window of its own does not inherit.
+  setFont(mainWindow.font());
   CreateControls();
   setFixedSize(ClientSize);
   move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, ClientSize,

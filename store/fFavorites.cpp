@@ -144,6 +144,9 @@ TfrmFavorites::TfrmFavorites(TfrmVisaro& mainWindow)
     : QDialog(&mainWindow), FMainWindow(mainWindow) {
   setObjectName("frmFavorites");
   setWindowTitle("Favorites");
+  // The controls are sized for the main window's compact font, which a
+  // window of its own does not inherit.
+  setFont(mainWindow.font());
   CreateControls();
   SetOuterSize(*this, OuterSize, false);
 
