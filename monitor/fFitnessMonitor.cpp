@@ -86,10 +86,36 @@ QLineSeries* AddLineSeries(QChart* chart, const QString& title, const QColor& co
   return series;
 }
 
-QValueAxis* AddAxis(QChart* chart, Qt::Alignment alignment, double minimum, double maximum) {
+// The smallest round step (1, 2 or 5 times a power of ten) that divides a
+// range into at most MaxSteps steps.
+double TickInterval(double range, int maxSteps) {
+  if (!(range > 0)) return 1;
+  double magnitude = std::pow(10.0, std::floor(std::log10(range / maxSteps)));
+  while (true) {
+    for (const double factor : {1.0, 2.0, 5.0})
+      if (range / (factor * magnitude) <= maxSteps) return factor * magnitude;
+    magnitude *= 10;
+  }
+}
+
+// Ticks at round numbers from 0, whatever range the axis is given; a short
+// axis takes fewer, or its labels would not fit beside each other.
+void KeepRoundTicks(QValueAxis* axis, int maxSteps) {
+  const auto placeTicks = [axis, maxSteps](double minimum, double maximum) {
+    axis->setTickInterval(TickInterval(maximum - minimum, maxSteps));
+  };
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  placeTicks(axis->min(), axis->max());
+  QObject::connect(axis, &QValueAxis::rangeChanged, axis, placeTicks);
+}
+
+QValueAxis* AddAxis(QChart* chart, Qt::Alignment alignment, double minimum, double maximum,
+                    int maxSteps = 10) {
   auto* axis = new QValueAxis(chart);
   axis->setRange(minimum, maximum);
   axis->setLabelFormat(QStringLiteral("%g"));
+  KeepRoundTicks(axis, maxSteps);
   chart->addAxis(axis, alignment);
   return axis;
 }
@@ -116,6 +142,10 @@ TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBa
   setWindowTitle(QStringLiteral("Vorelle : Fitness Monitor"));
   // The program ends with its main window, whether or not this one is shown.
   setAttribute(Qt::WA_QuitOnClose, false);
+  // The six pages' tabs and the statistics fit the design width in a compact font.
+  QFont compact = font();
+  compact.setPointSizeF(8);
+  setFont(compact);
 
   CreateActions();
   CreateMenus();
@@ -322,8 +352,9 @@ void TfrmFitnessMonitor::CreateGenerationFitnessChart() {
   FSizeOfBestSeries = AddLineSeries(chart, QStringLiteral("Size of best"), red, 2);
   FAverageSizeSeries = AddLineSeries(chart, QStringLiteral("Av. size"), red, 1);
   FGenerationAxis = AddAxis(chart, Qt::AlignBottom, 0, 65);
-  FFitnessAxis = AddAxis(chart, Qt::AlignLeft, 0, 100);
-  FSizeAxis = AddAxis(chart, Qt::AlignRight, 0, SizeAxisTop(0));
+  // The chart is low: a handful of labels is what fits on its vertical axes.
+  FFitnessAxis = AddAxis(chart, Qt::AlignLeft, 0, 100, 4);
+  FSizeAxis = AddAxis(chart, Qt::AlignRight, 0, SizeAxisTop(0), 4);
   AttachSeries(FBestFitnessSeries, FGenerationAxis, FFitnessAxis);
   AttachSeries(FAverageFitnessSeries, FGenerationAxis, FFitnessAxis);
   AttachSeries(FSizeOfBestSeries, FGenerationAxis, FSizeAxis);
