@@ -9,6 +9,7 @@
 
 #include "uNEATMisc.h"
 #include "uNEATRandom.h"
+#include "uVectorClones.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ constexpr std::array<std::int32_t, 256> Permutation = {
 constexpr int BatchPoints = 32;
 // Below this the floor of a float fits an int.
 constexpr float MaxQuickCoordinate = 1073741824.0f;
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VISARO_NOISE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VISARO_NOISE_CLONES
-#endif
 
 // Keeps the low 8 bits of the two's-complement sum, so negative lattice
 // coordinates wrap into the table.
@@ -190,7 +185,7 @@ struct TAxes {
   LerpRow(ay.Weight, vx0, vx1, result);
 }
 
-VISARO_NOISE_CLONES
+VISARO_VECTOR_CLONES
 void QuickNoiseBatch(const TNoise::TGradients& gradients, const float* x, const float* y,
                      const float* z, float* results) {
   TAxes ax, ay, az;

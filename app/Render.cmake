@@ -18,6 +18,7 @@ add_library(visaro_render STATIC
   uPatternRendererThreads.h
   uPixelBuffer.cpp
   uPixelBuffer.h
+  uVectorClones.h
 )
 set_target_properties(visaro_render PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 target_include_directories(visaro_render PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -32,8 +33,8 @@ target_compile_options(visaro_render PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-tree-
 
 target_link_libraries(visaro_widgets PUBLIC visaro_render)
 
-# The batch kernel's clamps and selects vectorise only when comparisons may
-# be executed speculatively; no result changes, as no floating-point
-# exception is ever looked at.
-set_source_files_properties(Noise.cpp uPatternRendererNetwork.cpp PROPERTIES
-  COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-fno-trapping-math>")
+# The vectorised loops' clamps, selects and square roots vectorise only when
+# comparisons may run speculatively and sqrt need not set errno; no result
+# changes, as no floating-point exception or errno is ever looked at.
+target_compile_options(visaro_render PRIVATE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-trapping-math -fno-math-errno>)

@@ -1,5 +1,7 @@
 // RenderGenotype: the flat network evaluated in batches of blocks on all
-// render threads, each thread taking whole groups of block columns.
+// render threads, each thread taking whole bands of block rows. Bands keep
+// each thread's pixels contiguous in memory; groups of columns made threads
+// write the same cache lines on every row.
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -7,6 +9,7 @@
 #include "uPatternRenderer.h"
 #include "uPatternRendererNetwork.h"
 #include "uPatternRendererThreads.h"
+#include "uVectorClones.h"
 
 using namespace render_detail;
 
@@ -14,35 +17,55 @@ namespace {
 
 std::atomic<int> RequestedThreadCount{0};
 
-// A group is at least a cache line of pixels wide, so threads seldom write
-// the same line, and there are a few groups per thread to even out the load.
-int ColumnsPerTask(const TRenderFrame& frame, int threadCount) {
-  constexpr int PixelsPerCacheLine = 16;
-  constexpr int TasksPerThread = 4;
-  const int forCacheLines = (PixelsPerCacheLine + frame.Step - 1) / frame.Step;
-  const int forBalance = (frame.BlockColumns + threadCount * TasksPerThread - 1) /
-                         (threadCount * TasksPerThread);
-  return std::max({1, forCacheLines, forBalance});
+VISARO_VECTOR_CLONES
+void ComputeCoordinateRows(const TRenderFrame& frame, const int* bx, const int* by, double* x,
+                           double* y, double* d) {
+  for (int lane = 0; lane < BatchLanes; ++lane) {
+    x[lane] = BlockX(frame, bx[lane]);
+    y[lane] = BlockY(frame, by[lane]);
+    d[lane] = BlockDistance(frame, x[lane], y[lane]);
+  }
 }
 
-// Draws the blocks of columns first .. last - 1, column by column, a batch of
+VISARO_VECTOR_CLONES
+void ComputeNoiseCoordinateRows(const TRenderFrame& frame, int sample, const double* x,
+                                const double* y, float* noiseX, float* noiseY) {
+  for (int lane = 0; lane < BatchLanes; ++lane) {
+    noiseX[lane] = NoiseCoordinate(frame, sample, x[lane]);
+    noiseY[lane] = NoiseCoordinate(frame, sample, y[lane]);
+  }
+}
+
+// A few bands per thread even out the load.
+int RowsPerTask(const TRenderFrame& frame, int threadCount) {
+  constexpr int TasksPerThread = 8;
+  const int tasks = threadCount * TasksPerThread;
+  return std::max(1, (frame.BlockRows + tasks - 1) / tasks);
+}
+
+// Draws the blocks of block rows first .. last - 1, row by row, a batch of
 // lanes at a time.
-class TColumnRenderer {
+class TBandRenderer {
  public:
-  TColumnRenderer(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
-                  TPixelBuffer& bitmap)
+  TBandRenderer(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
+                TPixelBuffer& bitmap)
       : FFrame(frame), FNoise(noise), FBitmap(bitmap), FBatch(network),
-        FFedCount(FedInputCount(frame.Options)), FInputCount(network.InputCount),
+        FInputCount(network.InputCount),
         FRelaxation(network.Relaxation) {}
 
-  void DrawColumns(int first, int last) {
-    const int rows = FFrame.BlockRows;
-    const int blockCount = (last - first) * rows;
+  void DrawRows(int first, int last) {
+    const int blockCount = (last - first) * FFrame.BlockColumns;
+    int bx = 0;
+    int by = first;
     for (int start = 0; start < blockCount; start += BatchLanes) {
       const int lanes = std::min(BatchLanes, blockCount - start);
       for (int lane = 0; lane < lanes; ++lane) {
-        FBlockX[lane] = first + (start + lane) / rows;
-        FBlockY[lane] = (start + lane) % rows;
+        FBlockX[lane] = bx;
+        FBlockY[lane] = by;
+        if (++bx == FFrame.BlockColumns) {
+          bx = 0;
+          ++by;
+        }
       }
       DrawBatch(lanes);
     }
@@ -53,13 +76,13 @@ class TColumnRenderer {
   const TNoise& FNoise;
   TPixelBuffer& FBitmap;
   TNetworkBatch FBatch;
-  int FFedCount;
   int FInputCount;
   bool FRelaxation;
   int FBlockX[BatchLanes] = {};
   int FBlockY[BatchLanes] = {};
   double FX[BatchLanes] = {};
   double FY[BatchLanes] = {};
+  double FDistance[BatchLanes] = {};
   int FBytes[BatchLanes] = {};
   float FNoiseX[BatchLanes] = {};
   float FNoiseY[BatchLanes] = {};
@@ -68,7 +91,7 @@ class TColumnRenderer {
   std::uint8_t FChannels[BatchLanes][3] = {};
 
   void DrawBatch(int lanes) {
-    SetBlockInputs(lanes);
+    SetBlockInputs();
     const bool useColor = FFrame.Options.UseColor;
     for (int pass = 0; pass < ColorPassCount(FFrame.Options); ++pass) {
       if (useColor) SetSelectors(pass);
@@ -93,34 +116,23 @@ class TColumnRenderer {
 
   // The fed rows: bias, coordinates, noise. Lanes past the last block keep
   // the values of an earlier batch; they are evaluated and never drawn.
-  void SetBlockInputs(int lanes) {
+  void SetBlockInputs() {
     int row = 0;
     std::fill_n(FBatch.InputRow(row++), BatchLanes, 1.0);
     if (!FFrame.Options.Coords && !FFrame.Options.PerlinNoise) return;
-    for (int lane = 0; lane < lanes; ++lane) {
-      FX[lane] = BlockX(FFrame, FBlockX[lane]);
-      FY[lane] = BlockY(FFrame, FBlockY[lane]);
-    }
+    double* d = FFrame.Options.Coords ? FBatch.InputRow(3) : FDistance;
+    ComputeCoordinateRows(FFrame, FBlockX, FBlockY, FX, FY, d);
     if (FFrame.Options.Coords) {
-      double* x = FBatch.InputRow(row++);
-      double* y = FBatch.InputRow(row++);
-      double* d = FBatch.InputRow(row++);
-      for (int lane = 0; lane < BatchLanes; ++lane) {
-        x[lane] = FX[lane];
-        y[lane] = FY[lane];
-        d[lane] = BlockDistance(FFrame, FX[lane], FY[lane]);
-      }
+      std::copy_n(FX, BatchLanes, FBatch.InputRow(row++));
+      std::copy_n(FY, BatchLanes, FBatch.InputRow(row++));
+      ++row;
     }
     if (FFrame.Options.PerlinNoise) {
       for (int sample = 0; sample < 4; ++sample) {
-        for (int lane = 0; lane < BatchLanes; ++lane) {
-          FNoiseX[lane] = NoiseCoordinate(FFrame, sample, FX[lane]);
-          FNoiseY[lane] = NoiseCoordinate(FFrame, sample, FY[lane]);
-        }
+        ComputeNoiseCoordinateRows(FFrame, sample, FX, FY, FNoiseX, FNoiseY);
         std::fill_n(FNoiseZ, BatchLanes, FFrame.NoiseZ[static_cast<std::size_t>(sample)]);
         FNoise.Noise3D(FNoiseX, FNoiseY, FNoiseZ, FSamples, BatchLanes);
-        double* noiseRow = FBatch.InputRow(row++);
-        for (int lane = 0; lane < BatchLanes; ++lane) noiseRow[lane] = FSamples[lane];
+        std::copy_n(FSamples, BatchLanes, FBatch.InputRow(row++));
       }
     }
   }
@@ -156,15 +168,15 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
   if (frame.BlockColumns <= 0 || frame.BlockRows <= 0) return;
 
   const int threadCount = RenderThreadCount();
-  const int columnsPerTask = ColumnsPerTask(frame, threadCount);
-  const int taskCount = (frame.BlockColumns + columnsPerTask - 1) / columnsPerTask;
-  std::vector<std::unique_ptr<TColumnRenderer>> renderers(
+  const int rowsPerTask = RowsPerTask(frame, threadCount);
+  const int taskCount = (frame.BlockRows + rowsPerTask - 1) / rowsPerTask;
+  std::vector<std::unique_ptr<TBandRenderer>> renderers(
       static_cast<std::size_t>(std::min(threadCount, taskCount)));
   RunParallel(threadCount, taskCount, [&](int worker, int task) {
     auto& renderer = renderers[static_cast<std::size_t>(worker)];
-    if (!renderer) renderer = std::make_unique<TColumnRenderer>(*network, frame, noise, bitmap);
-    const int first = task * columnsPerTask;
-    renderer->DrawColumns(first, std::min(frame.BlockColumns, first + columnsPerTask));
+    if (!renderer) renderer = std::make_unique<TBandRenderer>(*network, frame, noise, bitmap);
+    const int first = task * rowsPerTask;
+    renderer->DrawRows(first, std::min(frame.BlockRows, first + rowsPerTask));
   });
 
   // The genotype ends as the reference path leaves it: with the activation

@@ -8,8 +8,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 #include <unordered_map>
+
+#include "uVectorClones.h"
 
 namespace render_detail {
 
@@ -28,12 +31,6 @@ constexpr float MaxNoiseModifier = 1e30f;
 // nodes) the largest difference was 2e-11, most are below 1e-15; a lane
 // this close to a change of byte is evaluated again exactly.
 constexpr double OutputTolerance = 1e-10;
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VISARO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VISARO_VECTOR_CLONES
-#endif
 
 // exp(x) for x <= 0 within a few units in the last place, branch-free so
 // that it vectorises. Below -60 both transfer functions saturate to exactly
@@ -95,10 +92,12 @@ struct TBatchRows {
 // of the nodes before it and the previous pass's values of itself and later
 // nodes. A delay line is a ring whose head, the oldest value, is shared by
 // all lanes.
-[[gnu::always_inline]] inline void RunPass(const TCompiledNetwork& network, const TBatchRows& rows) {
+[[gnu::always_inline]] inline void RunPass(const TCompiledNetwork& network, int pass,
+                                           const TBatchRows& rows) {
   double* __restrict sum = rows.Sum;
   const TCompiledLink* links = network.Links.data();
   for (const TCompiledNode& node : network.Nodes) {
+    if (pass >= node.SettledPass) continue;
     if (node.LinkCount == 0)
       for (int l = 0; l < Lanes; ++l) sum[l] = 0;
     for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
@@ -140,7 +139,7 @@ void EvaluateBatchRows(const TCompiledNetwork& network, const TBatchRows& rows) 
   std::memset(rows.DelayHeads, 0, sizeof(int) * network.Links.size());
   const double* outputRow = rows.Values + static_cast<std::ptrdiff_t>(network.OutputSlot) * Lanes;
 
-  for (int pass = 0; pass < network.PassCount; ++pass) RunPass(network, rows);
+  for (int pass = 0; pass < network.PassCount; ++pass) RunPass(network, pass, rows);
   for (int l = 0; l < Lanes; ++l) rows.Output[l] = outputRow[l];
 }
 
@@ -163,6 +162,45 @@ std::optional<TTransfer> CompiledTransfer(const TNode& node) {
 bool IsUnfedInput(int index, int inputCount, const TRenderOptions& options) {
   if (index < FedInputCount(options)) return false;
   return !(options.UseColor && index >= inputCount - 3);
+}
+
+// Fills SettledPass. A link delivers what its tail held when the head read
+// it: this pass's value for a tail computed earlier in the pass, the last
+// pass's otherwise (the head itself included), and with a delay d > 0 that
+// value from d + 1 passes before (zeros until then). So a node settles once
+// every link delivers a settled value; inputs are settled from the start.
+void FindSettledPasses(TCompiledNetwork& network) {
+  constexpr int Never = std::numeric_limits<int>::max() / 4;
+  std::vector<int> nodeOfSlot(static_cast<std::size_t>(network.SlotCount), -1);
+  for (std::size_t i = 0; i < network.Nodes.size(); ++i)
+    nodeOfSlot[static_cast<std::size_t>(network.Nodes[i].Slot)] = static_cast<int>(i);
+  for (TCompiledNode& node : network.Nodes) node.SettledPass = Never;
+
+  // Settled passes only ever decrease, and each round settles at least one
+  // more node or ends.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t head = 0; head < network.Nodes.size(); ++head) {
+      TCompiledNode& node = network.Nodes[head];
+      int settled = 1;
+      for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+        const TCompiledLink& link = network.Links[static_cast<std::size_t>(i)];
+        const int tail = nodeOfSlot[static_cast<std::size_t>(link.TailSlot)];
+        // Passes count from 1 here; an input reads the same from pass 1 on.
+        int readSettled = 1;
+        if (tail >= 0) {
+          const int tailSettled = network.Nodes[static_cast<std::size_t>(tail)].SettledPass;
+          readSettled = tail < static_cast<int>(head) ? tailSettled : tailSettled + 1;
+        }
+        const int lag = link.Delay == 0 ? 0 : link.Delay + 1;
+        settled = std::max(settled, std::min(Never, readSettled + lag));
+      }
+      if (settled < node.SettledPass) {
+        node.SettledPass = settled;
+        changed = true;
+      }
+    }
+  }
 }
 
 bool NetworkStillMatchesGenes(const TGenotype& genotype) {
@@ -236,6 +274,7 @@ std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype, const 
   const auto output = slots.find(genotype.OutputNodes[0]);
   if (output == slots.end()) return std::nullopt;
   network.OutputSlot = output->second;
+  FindSettledPasses(network);
   return network;
 }
 
@@ -276,6 +315,7 @@ double TNetworkBatch::EvaluateLaneExactly(int lane) {
 
   for (int pass = 0; pass < network.PassCount; ++pass) {
     for (const TCompiledNode& node : network.Nodes) {
+      if (pass >= node.SettledPass) continue;
       double sum = 0;
       for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
         const TCompiledLink& link = network.Links[static_cast<std::size_t>(i)];

@@ -31,6 +31,10 @@ struct TCompiledNode {
   TTransfer Transfer = TTransfer::Sigmoid;
   int FirstLink = 0;
   int LinkCount = 0;
+  // From this pass (counted from 0) on, everything the node reads is what
+  // it read in the pass before, so its value cannot change and the pass
+  // skips it. Nodes in a cycle never settle this way.
+  int SettledPass = 0;
 };
 
 // Slots 0 .. InputCount - 1 are the input nodes in InputNodes order, the

@@ -1,8 +1,12 @@
 // A persistent pool: the grid draws twelve small images in a row, and
-// starting threads for each would cost more than some of the renders.
+// starting threads for each would cost more than some of the renders. After
+// a job the threads spin for a moment before they sleep, so that the next
+// render of such a row starts at once.
 #include "uPatternRendererThreads.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -13,6 +17,27 @@ namespace render_detail {
 
 namespace {
 
+constexpr auto SpinTime = std::chrono::microseconds(200);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Spins until Done() or SpinTime has passed; returns Done().
+template <class TCondition>
+bool SpinUntil(TCondition done) {
+  const auto deadline = std::chrono::steady_clock::now() + SpinTime;
+  for (int round = 0;; ++round) {
+    if (done()) return true;
+    if (round % 64 == 63 && std::chrono::steady_clock::now() > deadline) return done();
+    CpuRelax();
+  }
+}
+
 class TRenderThreadPool {
  public:
   TRenderThreadPool() = default;
@@ -22,7 +47,7 @@ class TRenderThreadPool {
   ~TRenderThreadPool() {
     {
       std::lock_guard lock(FMutex);
-      FStopping = true;
+      FStopping.store(true);
     }
     FWake.notify_all();
     for (std::thread& thread : FThreads) thread.join();
@@ -31,41 +56,45 @@ class TRenderThreadPool {
   void Run(int threadCount, int taskCount, const std::function<void(int, int)>& task) {
     std::lock_guard runLock(FRunMutex);
     const int helpers = std::max(0, std::min(threadCount, taskCount) - 1);
-    {
-      std::unique_lock lock(FMutex);
-      while (static_cast<int>(FThreads.size()) < helpers) {
-        const int worker = static_cast<int>(FThreads.size()) + 1;
-        FThreads.emplace_back([this, worker] { WorkerLoop(worker); });
-      }
-      FTask = &task;
-      FTaskCount = taskCount;
-      FNextTask.store(0);
-      FHelpers = helpers;
-      FBusyHelpers = helpers;
-      FError = nullptr;
-      ++FGeneration;
+    while (static_cast<int>(FThreads.size()) < helpers) {
+      const int worker = static_cast<int>(FThreads.size()) + 1;
+      FThreads.emplace_back([this, worker] { WorkerLoop(worker); });
     }
-    if (helpers > 0) FWake.notify_all();
+    FTask = &task;
+    FTaskCount = taskCount;
+    FNextTask.store(0);
+    FHelpers = helpers;
+    FBusyHelpers.store(helpers);
+    FError = nullptr;
+    {
+      std::lock_guard lock(FMutex);
+      FGeneration.fetch_add(1, std::memory_order_release);
+    }
+    FWake.notify_all();
     Work(0);
-    std::unique_lock lock(FMutex);
-    FDone.wait(lock, [this] { return FBusyHelpers == 0; });
+    if (!SpinUntil([this] { return FBusyHelpers.load(std::memory_order_acquire) == 0; })) {
+      std::unique_lock lock(FMutex);
+      FDone.wait(lock, [this] { return FBusyHelpers.load(std::memory_order_acquire) == 0; });
+    }
     FTask = nullptr;
     if (FError) std::rethrow_exception(FError);
   }
 
  private:
+  // Serialises renders from several threads.
   std::mutex FRunMutex;
   std::mutex FMutex;
   std::condition_variable FWake;
   std::condition_variable FDone;
   std::vector<std::thread> FThreads;
+  // The job; written before FGeneration changes, read after.
   const std::function<void(int, int)>* FTask = nullptr;
   int FTaskCount = 0;
-  std::atomic<int> FNextTask{0};
   int FHelpers = 0;
-  int FBusyHelpers = 0;
-  std::uint64_t FGeneration = 0;
-  bool FStopping = false;
+  std::atomic<int> FNextTask{0};
+  std::atomic<int> FBusyHelpers{0};
+  std::atomic<std::uint64_t> FGeneration{0};
+  std::atomic<bool> FStopping{false};
   std::exception_ptr FError;
 
   void Work(int worker) {
@@ -83,19 +112,21 @@ class TRenderThreadPool {
   void WorkerLoop(int worker) {
     std::uint64_t seen = 0;
     for (;;) {
-      {
+      auto jobOrStop = [&] {
+        return FStopping.load() || FGeneration.load(std::memory_order_acquire) != seen;
+      };
+      if (!SpinUntil(jobOrStop)) {
         std::unique_lock lock(FMutex);
-        FWake.wait(lock, [&] { return FStopping || FGeneration != seen; });
-        if (FStopping) return;
-        seen = FGeneration;
-        if (worker > FHelpers) continue;
+        FWake.wait(lock, jobOrStop);
       }
+      if (FStopping.load()) return;
+      seen = FGeneration.load(std::memory_order_acquire);
+      if (worker > FHelpers) continue;
       Work(worker);
-      {
+      if (FBusyHelpers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         std::lock_guard lock(FMutex);
-        --FBusyHelpers;
+        FDone.notify_one();
       }
-      FDone.notify_one();
     }
   }
 };

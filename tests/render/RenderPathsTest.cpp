@@ -103,11 +103,11 @@ class RenderPathsTest : public ::testing::TestWithParam<TPathCase> {
 TEST_P(RenderPathsTest, FastPathGivesTheReferencePicture) {
   const TPathCase& c = GetParam();
   Population.ActivationIterations = c.ActivationIterations;
-  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
     TRandomNetworkShape shape;
     shape.InputCount = std::max(1, InputCountFor(c.Options) + c.ExtraInputs);
-    shape.HiddenCount = static_cast<int>(seed % 6);
-    shape.LinkCount = 4 + static_cast<int>(seed * 7 % 30);
+    shape.HiddenCount = static_cast<int>(seed % 16);
+    shape.LinkCount = 4 + static_cast<int>(seed * 7 % 37);
     SetRenderThreadCount(1 + static_cast<int>(seed % 4));
     const TRenderOutcome reference = Render(RenderGenotypeReference, seed, shape);
     const TRenderOutcome fast = Render(RenderGenotype, seed, shape);
