@@ -109,18 +109,6 @@ std::string FileContents(const fs::path& file) {
 
 class FitnessMonitorWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "visaro_monitor_window_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() != nullptr) return;
-    // The file dialog keeps its last folder in the user's settings; a folder
-    // one test visits must not leak into the next run or into the user's.
-    ConfigFolder = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", ConfigFolder->path().toLocal8Bit());
-    Application = std::make_unique<TVisaroApplication>(argc, argv);
-  }
-
   void SetUp() override {
     SetDecimalSeparator('.');
     InstallNEATPlatform(&Platform);
@@ -194,8 +182,6 @@ class FitnessMonitorWindowTest : public ::testing::Test {
                generation == 0 ? -1.0 : 2.0 + (generation - 1) * 0.01);
   }
 
-  static inline std::unique_ptr<QTemporaryDir> ConfigFolder;
-  static inline std::unique_ptr<QApplication> Application;
   TWindowPlatform Platform;
   TNEATPopulation Population{nullptr};
   TfrmFitnessMonitor* Window = nullptr;

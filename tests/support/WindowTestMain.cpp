@@ -1,5 +1,5 @@
-// One application for all the favourites windows' tests, headless unless a
-// platform is asked for.
+// One application for all the tests of a window test executable, headless
+// unless a platform is asked for.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
