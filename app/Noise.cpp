@@ -16,22 +16,20 @@ namespace {
 // The permutation of 0 .. 255 that scrambles lattice coordinates into
 // gradient indices; int entries so that vector code can gather them.
 constexpr std::array<std::int32_t, 256> Permutation = {
-    225, 155, 210, 108, 175, 199, 221, 144, 203, 116, 70,  213, 69,  158, 33,  252,
-    5,   82,  173, 133, 222, 139, 174, 27,  9,   71,  90,  246, 75,  130, 91,  191,
-    169, 138, 2,   151, 194, 235, 81,  7,   25,  113, 228, 159, 205, 253, 134, 142,
-    248, 65,  224, 217, 22,  121, 229, 63,  89,  103, 96,  104, 156, 17,  201, 129,
-    36,  8,   165, 110, 237, 117, 231, 56,  132, 211, 152, 20,  181, 111, 239, 218,
-    170, 163, 51,  172, 157, 47,  80,  212, 176, 250, 87,  49,  99,  242, 136, 189,
-    162, 115, 44,  43,  124, 94,  150, 16,  141, 247, 32,  10,  198, 223, 255, 72,
-    53,  131, 84,  57,  220, 197, 58,  50,  208, 11,  241, 28,  3,   192, 62,  202,
-    18,  215, 153, 24,  76,  41,  15,  179, 39,  46,  55,  6,   128, 167, 23,  188,
-    106, 34,  187, 140, 164, 73,  112, 182, 244, 195, 227, 13,  35,  77,  196, 185,
-    26,  200, 226, 119, 31,  123, 168, 125, 249, 68,  183, 230, 177, 135, 160, 180,
-    12,  1,   243, 148, 102, 166, 38,  238, 251, 37,  240, 126, 64,  74,  161, 40,
-    184, 149, 171, 178, 101, 66,  29,  59,  146, 61,  254, 107, 42,  86,  154, 4,
-    236, 232, 120, 21,  233, 209, 45,  98,  193, 114, 78,  19,  206, 14,  118, 127,
-    48,  79,  147, 85,  30,  207, 219, 54,  88,  234, 190, 122, 95,  67,  143, 109,
-    137, 214, 145, 93,  92,  100, 245, 0,   216, 186, 60,  83,  105, 97,  204, 52};
+    225, 155, 210, 108, 175, 199, 221, 144, 203, 116, 70,  213, 69,  158, 33,  252, 5,   82,  173,
+    133, 222, 139, 174, 27,  9,   71,  90,  246, 75,  130, 91,  191, 169, 138, 2,   151, 194, 235,
+    81,  7,   25,  113, 228, 159, 205, 253, 134, 142, 248, 65,  224, 217, 22,  121, 229, 63,  89,
+    103, 96,  104, 156, 17,  201, 129, 36,  8,   165, 110, 237, 117, 231, 56,  132, 211, 152, 20,
+    181, 111, 239, 218, 170, 163, 51,  172, 157, 47,  80,  212, 176, 250, 87,  49,  99,  242, 136,
+    189, 162, 115, 44,  43,  124, 94,  150, 16,  141, 247, 32,  10,  198, 223, 255, 72,  53,  131,
+    84,  57,  220, 197, 58,  50,  208, 11,  241, 28,  3,   192, 62,  202, 18,  215, 153, 24,  76,
+    41,  15,  179, 39,  46,  55,  6,   128, 167, 23,  188, 106, 34,  187, 140, 164, 73,  112, 182,
+    244, 195, 227, 13,  35,  77,  196, 185, 26,  200, 226, 119, 31,  123, 168, 125, 249, 68,  183,
+    230, 177, 135, 160, 180, 12,  1,   243, 148, 102, 166, 38,  238, 251, 37,  240, 126, 64,  74,
+    161, 40,  184, 149, 171, 178, 101, 66,  29,  59,  146, 61,  254, 107, 42,  86,  154, 4,   236,
+    232, 120, 21,  233, 209, 45,  98,  193, 114, 78,  19,  206, 14,  118, 127, 48,  79,  147, 85,
+    30,  207, 219, 54,  88,  234, 190, 122, 95,  67,  143, 109, 137, 214, 145, 93,  92,  100, 245,
+    0,   216, 186, 60,  83,  105, 97,  204, 52};
 
 // Points per round of the batch form.
 constexpr int BatchPoints = 32;
@@ -40,7 +38,9 @@ constexpr float MaxQuickCoordinate = 1073741824.0f;
 
 // Keeps the low 8 bits of the two's-complement sum, so negative lattice
 // coordinates wrap into the table.
-[[gnu::always_inline]] inline int Wrap(int value) { return value & 0xFF; }
+[[gnu::always_inline]] inline int Wrap(int value) {
+  return value & 0xFF;
+}
 
 // The permutation twice over: a cell (0 .. 255, plus 1) added to an entry
 // stays below 512, so the lookups need no wrapping.
@@ -96,22 +96,26 @@ TAxis SplitAxis(float value) {
 [[gnu::always_inline]] inline float Lattice(const TNoise::TGradients& gradients, int sum, float fx,
                                             float fy, float fz) {
   const auto i = static_cast<std::size_t>(sum);
-  return static_cast<float>(double{gradients.GX[i]} * double{fx} + double{gradients.GY[i]} * double{fy} +
+  return static_cast<float>(double{gradients.GX[i]} * double{fx} +
+                            double{gradients.GY[i]} * double{fy} +
                             double{gradients.GZ[i]} * double{fz});
 }
 
 // The eight contributions in the order (ix, iy), (ix + 1, iy), (ix, iy + 1),
 // (ix + 1, iy + 1), near face first, blended along x, then y, then z.
-[[gnu::always_inline]] inline float NoiseFromAxes(const TNoise::TGradients& gradients, const TAxis& ax,
-                                                  const TAxis& ay, const TAxis& az) {
+[[gnu::always_inline]] inline float NoiseFromAxes(const TNoise::TGradients& gradients,
+                                                  const TAxis& ax, const TAxis& ay,
+                                                  const TAxis& az) {
   auto face = [&](int iz, float fz) {
     const int p = Permute(iz);
     const int p0 = Permute(ay.Cell + p);
     const int p1 = Permute(ay.Cell + 1 + p);
-    const float vx0 = Lerp(ax.Weight, Lattice(gradients, ax.Cell + p0, ax.Fraction0, ay.Fraction0, fz),
-                           Lattice(gradients, ax.Cell + 1 + p0, ax.Fraction1, ay.Fraction0, fz));
-    const float vx1 = Lerp(ax.Weight, Lattice(gradients, ax.Cell + p1, ax.Fraction0, ay.Fraction1, fz),
-                           Lattice(gradients, ax.Cell + 1 + p1, ax.Fraction1, ay.Fraction1, fz));
+    const float vx0 =
+        Lerp(ax.Weight, Lattice(gradients, ax.Cell + p0, ax.Fraction0, ay.Fraction0, fz),
+             Lattice(gradients, ax.Cell + 1 + p0, ax.Fraction1, ay.Fraction0, fz));
+    const float vx1 =
+        Lerp(ax.Weight, Lattice(gradients, ax.Cell + p1, ax.Fraction0, ay.Fraction1, fz),
+             Lattice(gradients, ax.Cell + 1 + p1, ax.Fraction1, ay.Fraction1, fz));
     return Lerp(ay.Weight, vx0, vx1);
   };
   const float near = face(az.Cell, az.Fraction0);
@@ -119,7 +123,9 @@ TAxis SplitAxis(float value) {
   return Lerp(az.Weight, near, far);
 }
 
-[[gnu::always_inline]] inline bool IsQuick(float value) { return std::fabs(value) < MaxQuickCoordinate; }
+[[gnu::always_inline]] inline bool IsQuick(float value) {
+  return std::fabs(value) < MaxQuickCoordinate;
+}
 
 // The batch form in stages, each a simple loop over the points that the
 // compiler vectorises.
@@ -150,11 +156,11 @@ struct TAxes {
   }
 }
 
-[[gnu::always_inline]] inline void LatticeRow(const TNoise::TGradients& gradients,
-                                              const int* __restrict indices,
-                                              const float* __restrict fx, const float* __restrict fy,
-                                              const float* __restrict fz, float* __restrict result) {
-  for (int i = 0; i < BatchPoints; ++i) result[i] = Lattice(gradients, indices[i], fx[i], fy[i], fz[i]);
+[[gnu::always_inline]] inline void LatticeRow(
+    const TNoise::TGradients& gradients, const int* __restrict indices, const float* __restrict fx,
+    const float* __restrict fy, const float* __restrict fz, float* __restrict result) {
+  for (int i = 0; i < BatchPoints; ++i)
+    result[i] = Lattice(gradients, indices[i], fx[i], fy[i], fz[i]);
 }
 
 [[gnu::always_inline]] inline void LerpRow(const float* __restrict t, const float* __restrict a,
@@ -228,7 +234,8 @@ void TNoise::Noise3D(const float* x, const float* y, const float* z, float* resu
   for (int start = 0; start < count; start += BatchPoints) {
     const int points = std::min(BatchPoints, count - start);
     bool quick = true;
-    for (int i = start; i < start + points; ++i) quick &= IsQuick(x[i]) && IsQuick(y[i]) && IsQuick(z[i]);
+    for (int i = start; i < start + points; ++i)
+      quick &= IsQuick(x[i]) && IsQuick(y[i]) && IsQuick(z[i]);
     if (quick && points == BatchPoints) {
       QuickNoiseBatch(FGradients, x + start, y + start, z + start, results + start);
     } else {

@@ -123,8 +123,8 @@ std::string WritePng(std::FILE* file, const TPixelBuffer& bitmap) {
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()),
-               static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < bitmap.Height(); ++y) {
     RowToRgb(bitmap, y, rgb);
@@ -164,13 +164,15 @@ std::string WriteBmp(std::FILE* file, const TPixelBuffer& bitmap) {
   PutLittleEndian(header, 0, 4);  // vertical resolution
   PutLittleEndian(header, 0, 4);  // colours used
   PutLittleEndian(header, 0, 4);  // important colours
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return std::strerror(errno);
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
+    return std::strerror(errno);
   std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
   for (int y = bitmap.Height() - 1; y >= 0; --y) {
     const std::uint32_t* pixels = bitmap.ScanLine(y);
     for (std::uint32_t x = 0; x < width; ++x)
-      for (int i = 0; i < 4; ++i) row[4 * x + static_cast<std::uint32_t>(i)] =
-          static_cast<unsigned char>(pixels[x] >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        row[4 * x + static_cast<std::uint32_t>(i)] =
+            static_cast<unsigned char>(pixels[x] >> (8 * i));
     if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return std::strerror(errno);
   }
   return {};
@@ -180,7 +182,8 @@ std::string WriteBmp(std::FILE* file, const TPixelBuffer& bitmap) {
 // of the user gets.
 std::string CreateTemporaryFile(const std::string& fileName, int& descriptor) {
   const std::size_t slash = fileName.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
@@ -218,9 +221,15 @@ void SaveImage(const TPixelBuffer& bitmap, const std::string& fileName) {
 
   std::string reason;
   switch (format) {
-    case TImageFileFormat::ifJPEG: reason = WriteJpeg(file, bitmap); break;
-    case TImageFileFormat::ifPNG: reason = WritePng(file, bitmap); break;
-    case TImageFileFormat::ifBMP: reason = WriteBmp(file, bitmap); break;
+    case TImageFileFormat::ifJPEG:
+      reason = WriteJpeg(file, bitmap);
+      break;
+    case TImageFileFormat::ifPNG:
+      reason = WritePng(file, bitmap);
+      break;
+    case TImageFileFormat::ifBMP:
+      reason = WriteBmp(file, bitmap);
+      break;
   }
   if (reason.empty() && (std::fflush(file) != 0 || fsync(fileno(file)) != 0))
     reason = std::strerror(errno);

@@ -64,8 +64,8 @@ void ComputeBlockInputs(const TRenderFrame& frame, const TNoise& noise, int bx, 
 }
 
 std::uint8_t ChannelByte(double output) {
-  return static_cast<std::uint8_t>(
-      static_cast<double>(FoldToUnit(static_cast<float>(output))) * 255.0);
+  return static_cast<std::uint8_t>(static_cast<double>(FoldToUnit(static_cast<float>(output))) *
+                                   255.0);
 }
 
 double EvaluateThroughGenotype(TGenotype& genotype, const TFedInputs& inputs, int fedCount,

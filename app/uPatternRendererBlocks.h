@@ -78,7 +78,9 @@ void ComputeBlockInputs(const TRenderFrame& frame, const TNoise& noise, int bx, 
 inline constexpr std::array<std::array<double, 3>, 3> ColorSelectors = {
     {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-inline int ColorPassCount(const TRenderOptions& options) { return options.UseColor ? 3 : 1; }
+inline int ColorPassCount(const TRenderOptions& options) {
+  return options.UseColor ? 3 : 1;
+}
 
 // trunc(FoldToUnit(output rounded to float) x 255).
 std::uint8_t ChannelByte(double output);

@@ -49,7 +49,10 @@ class TBandRenderer {
  public:
   TBandRenderer(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
                 TPixelBuffer& bitmap)
-      : FFrame(frame), FNoise(noise), FBitmap(bitmap), FBatch(network),
+      : FFrame(frame),
+        FNoise(noise),
+        FBitmap(bitmap),
+        FBatch(network),
         FInputCount(network.InputCount),
         FRelaxation(network.Relaxation) {}
 
@@ -149,7 +152,9 @@ class TBandRenderer {
 
 }  // namespace
 
-void SetRenderThreadCount(int count) { RequestedThreadCount.store(count); }
+void SetRenderThreadCount(int count) {
+  RequestedThreadCount.store(count);
+}
 
 int RenderThreadCount() {
   const int requested = RequestedThreadCount.load();

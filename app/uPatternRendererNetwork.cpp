@@ -209,7 +209,8 @@ bool NetworkStillMatchesGenes(const TGenotype& genotype) {
 
 }  // namespace
 
-std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype, const TRenderFrame& frame) {
+std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype,
+                                               const TRenderFrame& frame) {
   const TRenderOptions& options = frame.Options;
   if (genotype.NEATPopulation == nullptr || !genotype.PhenotypePrepared) return std::nullopt;
   const TNEATPopulation& population = *genotype.NEATPopulation;
@@ -330,8 +331,9 @@ double TNetworkBatch::EvaluateLaneExactly(int lane) {
         oldest = value;
         head = head == link.Delay ? 0 : head + 1;
       }
-      values[node.Slot] = node.Transfer == TTransfer::Sigmoid ? TTransferFunctionSigmoid::Evaluate(sum)
-                                                              : TTransferFunctionGaussian::Evaluate(sum);
+      values[node.Slot] = node.Transfer == TTransfer::Sigmoid
+                              ? TTransferFunctionSigmoid::Evaluate(sum)
+                              : TTransferFunctionGaussian::Evaluate(sum);
     }
     if (network.Relaxation && !network.InputsNeverRelaxed &&
         std::equal(values + network.InputCount, values + network.SlotCount,

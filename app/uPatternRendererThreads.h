@@ -11,6 +11,7 @@ namespace render_detail {
 // never used by two threads at once. The first exception a task throws is
 // rethrown here after every thread has stopped. Renders from several
 // threads at once take turns.
-void RunParallel(int threadCount, int taskCount, const std::function<void(int worker, int task)>& task);
+void RunParallel(int threadCount, int taskCount,
+                 const std::function<void(int worker, int task)>& task);
 
 }  // namespace render_detail

@@ -11,7 +11,9 @@ void TPixelBuffer::SetSize(int width, int height) {
   FBits.assign(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), 0);
 }
 
-void TPixelBuffer::Clear(std::uint32_t color) { std::fill(FBits.begin(), FBits.end(), color); }
+void TPixelBuffer::Clear(std::uint32_t color) {
+  std::fill(FBits.begin(), FBits.end(), color);
+}
 
 std::size_t TPixelBuffer::IndexOf(int x, int y) const {
   if (x < 0 || x >= FWidth || y < 0 || y >= FHeight)
@@ -20,10 +22,18 @@ std::size_t TPixelBuffer::IndexOf(int x, int y) const {
          static_cast<std::size_t>(x);
 }
 
-std::uint32_t TPixelBuffer::Pixel(int x, int y) const { return FBits[IndexOf(x, y)]; }
+std::uint32_t TPixelBuffer::Pixel(int x, int y) const {
+  return FBits[IndexOf(x, y)];
+}
 
-void TPixelBuffer::SetPixel(int x, int y, std::uint32_t color) { FBits[IndexOf(x, y)] = color; }
+void TPixelBuffer::SetPixel(int x, int y, std::uint32_t color) {
+  FBits[IndexOf(x, y)] = color;
+}
 
-std::uint32_t* TPixelBuffer::ScanLine(int y) { return FBits.data() + IndexOf(0, y); }
+std::uint32_t* TPixelBuffer::ScanLine(int y) {
+  return FBits.data() + IndexOf(0, y);
+}
 
-const std::uint32_t* TPixelBuffer::ScanLine(int y) const { return FBits.data() + IndexOf(0, y); }
+const std::uint32_t* TPixelBuffer::ScanLine(int y) const {
+  return FBits.data() + IndexOf(0, y);
+}

@@ -11,10 +11,18 @@ inline constexpr std::uint32_t Color32(std::uint8_t red, std::uint8_t green, std
   return (std::uint32_t{alpha} << 24) | (std::uint32_t{red} << 16) | (std::uint32_t{green} << 8) |
          std::uint32_t{blue};
 }
-inline constexpr std::uint8_t AlphaOf(std::uint32_t color) { return (color >> 24) & 0xFF; }
-inline constexpr std::uint8_t RedOf(std::uint32_t color) { return (color >> 16) & 0xFF; }
-inline constexpr std::uint8_t GreenOf(std::uint32_t color) { return (color >> 8) & 0xFF; }
-inline constexpr std::uint8_t BlueOf(std::uint32_t color) { return color & 0xFF; }
+inline constexpr std::uint8_t AlphaOf(std::uint32_t color) {
+  return (color >> 24) & 0xFF;
+}
+inline constexpr std::uint8_t RedOf(std::uint32_t color) {
+  return (color >> 16) & 0xFF;
+}
+inline constexpr std::uint8_t GreenOf(std::uint32_t color) {
+  return (color >> 8) & 0xFF;
+}
+inline constexpr std::uint8_t BlueOf(std::uint32_t color) {
+  return color & 0xFF;
+}
 
 class TPixelBuffer {
  public:

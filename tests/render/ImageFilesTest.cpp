@@ -34,7 +34,8 @@ class ImageFilesTest : public ::testing::Test {
 
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(Folder))
+      names.push_back(entry.path().filename());
     return names;
   }
 
@@ -114,13 +115,14 @@ TEST(ImageFileFormatTest, ChosenByTheExtensionIgnoringCase) {
     const char* Name;
     TImageFileFormat Format;
   };
-  const TCase cases[] = {{"a.jpg", TImageFileFormat::ifJPEG},   {"a.JPG", TImageFileFormat::ifJPEG},
-                         {"b.jpeg", TImageFileFormat::ifJPEG},  {"b.JpEg", TImageFileFormat::ifJPEG},
-                         {"c.png", TImageFileFormat::ifPNG},    {"c.PNG", TImageFileFormat::ifPNG},
-                         {"d.bmp", TImageFileFormat::ifBMP},    {"noextension", TImageFileFormat::ifBMP},
-                         {"e.jpg.bmp", TImageFileFormat::ifBMP}, {"f.bmp.jpg", TImageFileFormat::ifJPEG},
-                         {"dir.jpg/file", TImageFileFormat::ifBMP}, {".jpg", TImageFileFormat::ifJPEG},
-                         {"g.jpgx", TImageFileFormat::ifBMP}};
+  const TCase cases[] = {
+      {"a.jpg", TImageFileFormat::ifJPEG},       {"a.JPG", TImageFileFormat::ifJPEG},
+      {"b.jpeg", TImageFileFormat::ifJPEG},      {"b.JpEg", TImageFileFormat::ifJPEG},
+      {"c.png", TImageFileFormat::ifPNG},        {"c.PNG", TImageFileFormat::ifPNG},
+      {"d.bmp", TImageFileFormat::ifBMP},        {"noextension", TImageFileFormat::ifBMP},
+      {"e.jpg.bmp", TImageFileFormat::ifBMP},    {"f.bmp.jpg", TImageFileFormat::ifJPEG},
+      {"dir.jpg/file", TImageFileFormat::ifBMP}, {".jpg", TImageFileFormat::ifJPEG},
+      {"g.jpgx", TImageFileFormat::ifBMP}};
   for (const TCase& c : cases) EXPECT_EQ(ImageFileFormatFor(c.Name), c.Format) << c.Name;
 }
 

@@ -15,7 +15,8 @@ namespace {
 TEST(NoiseTest, ZeroAtEveryLatticePoint) {
   const TNoise noise(1024);
   const float points[][3] = {{0, 0, 0}, {5, -3, 100}, {-1, -1, -1}, {255, 256, 257}, {-700, 12, 0}};
-  for (const auto& p : points) EXPECT_EQ(noise.Noise3D(p[0], p[1], p[2]), 0.0f) << p[0] << " " << p[1] << " " << p[2];
+  for (const auto& p : points)
+    EXPECT_EQ(noise.Noise3D(p[0], p[1], p[2]), 0.0f) << p[0] << " " << p[1] << " " << p[2];
 }
 
 // Coordinates with few binary digits stay exact when 256 is added, so the

@@ -25,9 +25,9 @@ struct TFoldCase {
 };
 
 TEST(FoldToUnitTest, TriangleWaveOfPeriodTwo) {
-  const TFoldCase cases[] = {{0.25f, 0.25f}, {-0.25f, 0.25f}, {1, 1},    {1.5f, 0.5f},
-                             {3, 1},         {-3, 1},         {4, 0},    {100, 0},
-                             {250, 0.5f},    {1000, 0},       {0, 0},    {-1, 1}};
+  const TFoldCase cases[] = {{0.25f, 0.25f}, {-0.25f, 0.25f}, {1, 1}, {1.5f, 0.5f},
+                             {3, 1},         {-3, 1},         {4, 0}, {100, 0},
+                             {250, 0.5f},    {1000, 0},       {0, 0}, {-1, 1}};
   for (const TFoldCase& c : cases) EXPECT_EQ(FoldToUnit(c.Value), c.Expected) << c.Value;
 }
 
@@ -79,7 +79,9 @@ class PatternRendererTest : public ::testing::TestWithParam<TRender> {
 constexpr TRenderOptions CoordsGrey{false, true, false, false};
 constexpr TRenderOptions CoordsColor{true, true, false, false};
 
-std::uint32_t Grey(std::uint8_t level) { return Color32(level, level, level); }
+std::uint32_t Grey(std::uint8_t level) {
+  return Color32(level, level, level);
+}
 
 // At step 1 every pixel is evaluated at its centre: x = ((2 px + 1) / W - 1)
 // W / H and y = (2 py + 1) / H - 1; these sizes keep both exact.
@@ -146,8 +148,11 @@ TEST_P(PatternRendererTest, BlocksCoverWholeStepsOnly) {
     int DrawnWidth;
     int DrawnHeight;
   };
-  const TCase cases[] = {{210, 128, 4, 208, 128}, {640, 480, 8, 640, 480}, {210, 128, 1, 210, 128},
-                         {561, 385, 8, 560, 384}, {7, 30, 8, 0, 0}};
+  const TCase cases[] = {{210, 128, 4, 208, 128},
+                         {640, 480, 8, 640, 480},
+                         {210, 128, 1, 210, 128},
+                         {561, 385, 8, 560, 384},
+                         {7, 30, 8, 0, 0}};
   for (const TCase& c : cases) {
     auto genotype = Probe(4, 1);
     const TPixelBuffer bitmap = Render(*genotype, c.Width, c.Height, c.Step, CoordsGrey);
@@ -259,7 +264,8 @@ TEST_P(PatternRendererTest, StepBelowOneIsRefused) {
 }
 
 TEST_P(PatternRendererTest, IterationEventFiresForEveryEvaluation) {
-  auto genotype = GenotypeFromText(Population, "I 0\nI 1\nI 2\nI 3\nI 4\nI 5\nI 6\nO 7\nC 0 : 1 -> 7 2");
+  auto genotype =
+      GenotypeFromText(Population, "I 0\nI 1\nI 2\nI 3\nI 4\nI 5\nI 6\nO 7\nC 0 : 1 -> 7 2");
   Population.GenotypeIterationEvent = true;
   int evaluations = 0;
   Population.OnGenotypeIteration = [&](TNEATPopulation&, TGenotype&, TIterationState state) {
@@ -279,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, PatternRendererTest,
 // to drop such roundings.
 TEST(BlockInputsTest, EveryFedValueIsAFloat) {
   TTestPopulation population;
-  auto genotype = GenotypeFromText(population, "I 0\nI 1\nI 2\nI 3\nI 4\nI 5\nI 6\nI 7\nO 8\nC 0 : 1 -> 8 0.3");
+  auto genotype =
+      GenotypeFromText(population, "I 0\nI 1\nI 2\nI 3\nI 4\nI 5\nI 6\nI 7\nO 8\nC 0 : 1 -> 8 0.3");
   const TNoise noise(1024);
   TPixelBuffer bitmap(31, 22);
   const auto frame = render_detail::BeginRender(*genotype, bitmap, 3, {false, true, true, true});
@@ -306,15 +313,24 @@ TEST(CertainChannelByteTest, UncertainNearAByteStep) {
   // byte 0 and the first of byte 1.
   const double nearOne = 1.0 - 0x1p-25;
   float firstOfByteOne = static_cast<float>(1.0 / 255);
-  while (static_cast<double>(firstOfByteOne) * 255 < 1) firstOfByteOne = std::nextafter(firstOfByteOne, 1.0f);
+  while (static_cast<double>(firstOfByteOne) * 255 < 1)
+    firstOfByteOne = std::nextafter(firstOfByteOne, 1.0f);
   while (static_cast<double>(std::nextafter(firstOfByteOne, 0.0f)) * 255 >= 1)
     firstOfByteOne = std::nextafter(firstOfByteOne, 0.0f);
   const double nearByteOne =
       (static_cast<double>(firstOfByteOne) + std::nextafter(firstOfByteOne, 0.0f)) / 2;
-  const TCase cases[] = {{0.5, 127},         {-0.5, 127},        {1.0, 255},
-                         {-1.0, 255},        {0.0, 0},           {1e-12, 0},
-                         {nearOne, -1},      {-nearOne, -1},     {nearOne - 1e-9, 254},
-                         {nearByteOne, -1},  {nearByteOne + 1e-9, 1}, {3.0, 255}};
+  const TCase cases[] = {{0.5, 127},
+                         {-0.5, 127},
+                         {1.0, 255},
+                         {-1.0, 255},
+                         {0.0, 0},
+                         {1e-12, 0},
+                         {nearOne, -1},
+                         {-nearOne, -1},
+                         {nearOne - 1e-9, 254},
+                         {nearByteOne, -1},
+                         {nearByteOne + 1e-9, 1},
+                         {3.0, 255}};
   for (const TCase& c : cases) EXPECT_EQ(CertainChannelByte(c.Output), c.Byte) << c.Output;
   double outputs[render_detail::BatchLanes];
   int bytes[render_detail::BatchLanes];
