@@ -351,8 +351,9 @@ void TfrmFitnessMonitor::CreateGenerationFitnessChart() {
   FAverageFitnessSeries = AddLineSeries(chart, QStringLiteral("Av. Fitness"), navy, 1);
   FSizeOfBestSeries = AddLineSeries(chart, QStringLiteral("Size of best"), red, 2);
   FAverageSizeSeries = AddLineSeries(chart, QStringLiteral("Av. size"), red, 1);
-  FGenerationAxis = AddAxis(chart, Qt::AlignBottom, 0, 65);
-  // The chart is low: a handful of labels is what fits on its vertical axes.
+  FGenerationAxis = AddAxis(chart, Qt::AlignBottom, 0, 65, 5);
+  // The chart is low and shares its width with the legend: a handful of
+  // labels is what fits on its axes.
   FFitnessAxis = AddAxis(chart, Qt::AlignLeft, 0, 100, 4);
   FSizeAxis = AddAxis(chart, Qt::AlignRight, 0, SizeAxisTop(0), 4);
   AttachSeries(FBestFitnessSeries, FGenerationAxis, FFitnessAxis);

@@ -11,6 +11,9 @@ struct TGridCase {
   int PanelWidth, PanelHeight;
   int Columns, Rows;
 };
+void PrintTo(const TGridCase& row, std::ostream* out) {
+  *out << "panel " << row.PanelWidth << "x" << row.PanelHeight;
+}
 
 class ImageGridShape : public ::testing::TestWithParam<TGridCase> {};
 
@@ -21,21 +24,23 @@ TEST_P(ImageGridShape, FitsWholeViewsWithTheirGaps) {
   EXPECT_EQ(grid.Rows, row.Rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, ImageGridShape,
-                         ::testing::Values(TGridCase{660, 549, 3, 4},  // the design size
-                                           TGridCase{654, 544, 3, 4},  // exactly 3 x 218 by 4 x 136
-                                           TGridCase{653, 543, 2, 3},  // a pixel short of both
-                                           TGridCase{217, 549, 0, 4},  // narrower than one view and gap
-                                           TGridCase{660, 135, 3, 0}, TGridCase{0, 0, 0, 0},
-                                           TGridCase{900, 700, 4, 5}));
+INSTANTIATE_TEST_SUITE_P(
+    Panels, ImageGridShape,
+    ::testing::Values(TGridCase{660, 549, 3, 4},  // the design size
+                      TGridCase{654, 544, 3, 4},  // exactly 3 x 218 by 4 x 136
+                      TGridCase{653, 543, 2, 3},  // a pixel short of both
+                      TGridCase{217, 549, 0, 4},  // narrower than one view and gap
+                      TGridCase{660, 135, 3, 0}, TGridCase{0, 0, 0, 0}, TGridCase{900, 700, 4, 5}));
 
 TEST(ImageGrid, FillsColumnByColumnTopToBottom) {
   const TImageGrid grid = TImageGrid::ForPanel(660, 549);
   // Index = column * rows + row.
-  const TGridPlace expected[] = {{8, 8},     {8, 144},   {8, 280},   {8, 416},   {226, 8},   {226, 144},
-                                 {226, 280}, {226, 416}, {444, 8},   {444, 144}, {444, 280}, {444, 416}};
+  const TGridPlace expected[] = {{8, 8},   {8, 144},   {8, 280},   {8, 416},
+                                 {226, 8}, {226, 144}, {226, 280}, {226, 416},
+                                 {444, 8}, {444, 144}, {444, 280}, {444, 416}};
   ASSERT_EQ(grid.Count(), 12);
-  for (int index = 0; index < grid.Count(); ++index) EXPECT_EQ(grid.Place(index), expected[index]) << index;
+  for (int index = 0; index < grid.Count(); ++index)
+    EXPECT_EQ(grid.Place(index), expected[index]) << index;
   EXPECT_THROW(grid.Place(12), EListError);
   EXPECT_THROW(grid.Place(-1), EListError);
 }
@@ -45,6 +50,9 @@ struct TAnchorCase {
   TAnchors Anchors;
   QRect Expected;
 };
+void PrintTo(const TAnchorCase& row, std::ostream* out) {
+  *out << row.Name;
+}
 
 class Anchoring : public ::testing::TestWithParam<TAnchorCase> {};
 
@@ -52,16 +60,18 @@ class Anchoring : public ::testing::TestWithParam<TAnchorCase> {};
 // to 150 x 120.
 TEST_P(Anchoring, KeepsTheDistanceToEveryAnchoredEdge) {
   const TAnchorCase& row = GetParam();
-  EXPECT_EQ(AnchoredRect({10, 20, 30, 40}, {100, 100}, {150, 120}, row.Anchors), row.Expected) << row.Name;
+  EXPECT_EQ(AnchoredRect({10, 20, 30, 40}, {100, 100}, {150, 120}, row.Anchors), row.Expected)
+      << row.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, Anchoring,
-    ::testing::Values(TAnchorCase{"left top", akLeft | akTop, {10, 20, 30, 40}},
-                      TAnchorCase{"top right", akTop | akRight, {60, 20, 30, 40}},
-                      TAnchorCase{"right bottom", akRight | akBottom, {60, 40, 30, 40}},
-                      TAnchorCase{"all", akAll, {10, 20, 80, 60}},
-                      TAnchorCase{"none keeps its place relative to the centre", TAnchors(), {35, 30, 30, 40}}));
+    ::testing::Values(
+        TAnchorCase{"left top", akLeft | akTop, {10, 20, 30, 40}},
+        TAnchorCase{"top right", akTop | akRight, {60, 20, 30, 40}},
+        TAnchorCase{"right bottom", akRight | akBottom, {60, 40, 30, 40}},
+        TAnchorCase{"all", akAll, {10, 20, 80, 60}},
+        TAnchorCase{"none keeps its place relative to the centre", TAnchors(), {35, 30, 30, 40}}));
 
 TEST(Anchoring, AStretchedControlShrinksToNothingRatherThanInsideOut) {
   EXPECT_EQ(AnchoredRect({10, 20, 30, 40}, {100, 100}, {50, 50}, akAll), QRect(10, 20, 0, 0));

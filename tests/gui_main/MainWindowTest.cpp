@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <set>
 
+#include "uGuard.h"
 #include "uGuiTestSupport.h"
 #include "uImageEvolution.h"
 #include "uMainWindowFixture.h"
@@ -19,7 +20,8 @@ using MainWindow = MainWindowFixture;
 TEST_F(MainWindow, OpensCentredAtItsDesignSizeWithItsCaption) {
   EXPECT_EQ(Window->windowTitle(), "NEAT Based Visaro");
   EXPECT_EQ(Window->frameGeometry().size(), QSize(779, 612));
-  const QPoint offCentre = Window->frameGeometry().center() - Window->screen()->availableGeometry().center();
+  const QPoint offCentre =
+      Window->frameGeometry().center() - Window->screen()->availableGeometry().center();
   EXPECT_LE(offCentre.manhattanLength(), 1);
   // The controls as designed, in the design's client area.
   Window->resize(771, 581);
@@ -27,7 +29,8 @@ TEST_F(MainWindow, OpensCentredAtItsDesignSizeWithItsCaption) {
   EXPECT_EQ(Window->Shape1->geometry(), QRect(0, 0, 660, 549));
   EXPECT_EQ(Window->Button_NewGeneration->geometry(), QRect(671, 24, 97, 25));
   EXPECT_EQ(Window->Label1->text(),
-            "NOTE: Click on one or more images that you like, then click \"New Generation\". RIGHT click for zoom et "
+            "NOTE: Click on one or more images that you like, then click \"New Generation\". RIGHT "
+            "click for zoom et "
             "al.");
   EXPECT_EQ(Window->focusWidget(), Window->Button_NewGeneration);
   EXPECT_TRUE(Window->Button_NewGeneration->isDefault());
@@ -46,7 +49,8 @@ constexpr TControlCase Controls[] = {
     {"cbUseColor", "Use Color", ""},
     {"cbCoords", "Coords", "Use coords (pixel x and y) as input to the neural network"},
     {"cbPerlinNoise", "Perlin Noise", "Use Noise as input to the neural network"},
-    {"cbModifyPerlin", "Modify P.", "Modify perlin noise so that it's different from genotype to genotype"},
+    {"cbModifyPerlin", "Modify P.",
+     "Modify perlin noise so that it's different from genotype to genotype"},
     {"Button_Zoom", "&Zoom", ""},
     {"Button_GodMode", "&God Mode", ""},
     {"Button_Favorites", "&Favorites", ""},
@@ -72,9 +76,9 @@ TEST_F(MainWindow, ImageMenuListsItsItemsInOrder) {
   QStringList items;
   for (QAction* action : Window->PopupMenu_Image->actions())
     items << action->objectName() + "=" + (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(items, QStringList({"RaiseFitness1=&Raise Fitness", "LowerFitness1=&Lower Fitness", "N1=-",
-                                "SaveGenotype1=&Add To Favorites", "SaveImage1=&Save Image", "N2=-",
-                                "ZoomImage1=&Zoom Image", "GodMode1=Bix's &God Mode"}));
+  EXPECT_EQ(items, QStringList({"RaiseFitness1=&Raise Fitness", "LowerFitness1=&Lower Fitness",
+                                "N1=-", "SaveGenotype1=&Add To Favorites", "SaveImage1=&Save Image",
+                                "N2=-", "ZoomImage1=&Zoom Image", "GodMode1=Bix's &God Mode"}));
 }
 
 TEST_F(MainWindow, BuildsTwelveViewsColumnByColumnAtTheDesignSize) {
@@ -137,8 +141,12 @@ struct TMenuFitnessCase {
   const char* Item;
   int ClicksAfter;
 };
+void PrintTo(const TMenuFitnessCase& row, std::ostream* out) {
+  *out << row.Item << " at " << row.ClicksBefore;
+}
 
-class MainWindowImageMenu : public MainWindowFixture, public ::testing::WithParamInterface<TMenuFitnessCase> {};
+class MainWindowImageMenu : public MainWindowFixture,
+                            public ::testing::WithParamInterface<TMenuFitnessCase> {};
 
 TEST_P(MainWindowImageMenu, RaisesAndLowersTheImageUnderThePointer) {
   const TMenuFitnessCase& row = GetParam();
@@ -201,22 +209,29 @@ struct TOptionCase {
   bool Coords, PerlinNoise, UseColor;
   int InputNodeCount;
 };
+void PrintTo(const TOptionCase& row, std::ostream* out) {
+  *out << "coords " << row.Coords << " noise " << row.PerlinNoise << " colour " << row.UseColor;
+}
 
-class MainWindowOptions : public MainWindowFixture, public ::testing::WithParamInterface<TOptionCase> {};
+class MainWindowOptions : public MainWindowFixture,
+                          public ::testing::WithParamInterface<TOptionCase> {};
 
 TEST_P(MainWindowOptions, GiveEveryGenotypeTheInputsTheyNeed) {
   const TOptionCase& row = GetParam();
   ClickView(0, 2);
   bool changed = false;
   for (QCheckBox* box : {Window->cbCoords, Window->cbPerlinNoise, Window->cbUseColor}) {
-    const bool wanted = box == Window->cbCoords ? row.Coords : box == Window->cbPerlinNoise ? row.PerlinNoise : row.UseColor;
+    const bool wanted = box == Window->cbCoords        ? row.Coords
+                        : box == Window->cbPerlinNoise ? row.PerlinNoise
+                                                       : row.UseColor;
     if (box->isChecked() == wanted) continue;
     Click(box);
     changed = true;
   }
   EXPECT_EQ(Window->Population().InputNodeCount, row.InputNodeCount);
   ASSERT_EQ(Genotypes().Count(), 12);
-  for (TGenotype* genotype : Genotypes()) EXPECT_EQ(genotype->InputNodes.Count(), row.InputNodeCount);
+  for (TGenotype* genotype : Genotypes())
+    EXPECT_EQ(genotype->InputNodes.Count(), row.InputNodeCount);
   // A changed option discards the click counts with the population.
   EXPECT_EQ(View(0).Tag, changed ? 0 : 2);
   // With only the bias as input every image is one flat colour.
@@ -227,11 +242,25 @@ TEST_P(MainWindowOptions, GiveEveryGenotypeTheInputsTheyNeed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Combinations, MainWindowOptions,
-                         ::testing::Values(TOptionCase{false, false, false, 1}, TOptionCase{true, false, false, 4},
-                                           TOptionCase{false, true, false, 5}, TOptionCase{true, true, false, 8},
-                                           TOptionCase{true, false, true, 7}, TOptionCase{true, true, true, 11},
-                                           TOptionCase{false, false, true, 4}));
+INSTANTIATE_TEST_SUITE_P(
+    Combinations, MainWindowOptions,
+    ::testing::Values(TOptionCase{false, false, false, 1}, TOptionCase{true, false, false, 4},
+                      TOptionCase{false, true, false, 5}, TOptionCase{true, true, false, 8},
+                      TOptionCase{true, false, true, 7}, TOptionCase{true, true, true, 11},
+                      TOptionCase{false, false, true, 4}));
+
+TEST_F(MainWindow, ARenderFailureKeepsTheImagesDrawnSoFarAndRestoresTheCursor) {
+  for (int i = 0; i < ViewCount(); ++i) View(i).Bitmap().Clear(0);
+  Genotypes()[3]->PhenotypePrepared = false;
+  TErrorBoxes boxes;
+  EXPECT_FALSE(Guarded([this] { Window->RedrawAllImages(); }));
+  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_TRUE(boxes.Texts[0].startsWith("The phenotype hasn't been prepared, can't iterate!"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // Views 0 to 2 have their coarse pass, view 3 and after nothing.
+  EXPECT_EQ(AlphaOf(View(2).Bitmap().Pixel(0, 0)), 255);
+  EXPECT_EQ(View(4).Bitmap().Pixel(0, 0), 0u);
+}
 
 TEST_F(MainWindow, RestartSeedsEveryGenotypeWithSelfLinks) {
   for (TGenotype* genotype : Genotypes()) {
@@ -250,10 +279,12 @@ TEST_F(MainWindow, PressesThatWouldReplaceThePopulationWaitForTheGenerationToEnd
     EXPECT_TRUE(Window->GenerationRunning());
     Click(Window->Button_Restart);
     Click(Window->cbUseColor);
+    Click(Window->cbPerlinNoise);
     Click(Window->Button_NewGeneration);
   });
   Click(Window->Button_NewGeneration);
   EXPECT_FALSE(Window->cbUseColor->isChecked());
+  EXPECT_FALSE(Window->cbPerlinNoise->isChecked());
   EXPECT_EQ(Window->Population().OldGenotypes->Count(), 12);
   EXPECT_EQ((*Window->Population().OldGenotypes)[4]->Fitness, 2);
   EXPECT_EQ(Genotypes().Count(), 12);

@@ -23,7 +23,8 @@ struct TFileKind {
 
 TFileKind KindOfFile(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + path.toStdString());
   const QByteArray head = file.read(32);
   TFileKind kind{TWritten::BMP, {}};
   if (head.startsWith("\xFF\xD8\xFF"))
@@ -43,7 +44,8 @@ class SaveImage : public MainWindowFixture {
   void AnswerSaveDialog(const QString& name) {
     AnswerModal<QFileDialog>([this, name](QFileDialog& dialog) {
       Offered.NameFilters = dialog.nameFilters();
-      if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) Offered.InitialName = edit->text();
+      if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit"))
+        Offered.InitialName = edit->text();
       Offered.Confirms = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
       if (name.isEmpty()) {
         dialog.reject();
@@ -66,6 +68,9 @@ struct TSaveCase {
   const char* Name;
   TWritten Format;
 };
+void PrintTo(const TSaveCase& row, std::ostream* out) {
+  *out << row.Name;
+}
 
 class SaveImageByName : public SaveImage, public ::testing::WithParamInterface<TSaveCase> {};
 
@@ -74,7 +79,8 @@ TEST_P(SaveImageByName, WritesTheFormatTheTypedNameSaysUnderExactlyThatName) {
   AnswerSaveDialog(GetParam().Name);
   ChooseFromContextMenu(&View(4), Window->SaveImage1);
 
-  EXPECT_EQ(Offered.NameFilters, QStringList({"JPG Files (*.jpg)", "BMP Files (*.bmp)", "PNG Files (*.png)"}));
+  EXPECT_EQ(Offered.NameFilters,
+            QStringList({"JPG Files (*.jpg)", "BMP Files (*.bmp)", "PNG Files (*.png)"}));
   EXPECT_EQ(Offered.InitialName, "*.jpg");
   EXPECT_FALSE(Offered.Confirms);
   EXPECT_EQ(QDir::currentPath(), currentFolder);
@@ -111,8 +117,8 @@ TEST_F(SaveImage, CancellingWritesNothing) {
 }
 
 TEST_F(SaveImage, ZoomWindowSavesAtItsCurrentResolution) {
-  TfrmZoomImage* zoom =
-      TfrmZoomImage::ShowZoom(*Genotypes()[0], Window->Noise(), [this] { return Window->RenderOptions(); });
+  TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(*Genotypes()[0], Window->Noise(),
+                                                [this] { return Window->RenderOptions(); });
   zoom->SetResolution1->findChild<QAction*>("N1024x7681")->trigger();
   AnswerSaveDialog("zoomed.png");
   zoom->SaveImage1->trigger();

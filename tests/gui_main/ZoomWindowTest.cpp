@@ -17,6 +17,9 @@ struct TCaptionCase {
   const char* Caption;
   TZoomResolution Expected;
 };
+void PrintTo(const TCaptionCase& row, std::ostream* out) {
+  *out << row.Caption;
+}
 
 class ZoomResolutionCaption : public ::testing::TestWithParam<TCaptionCase> {};
 
@@ -25,18 +28,21 @@ TEST_P(ZoomResolutionCaption, GivesWidthAndHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Captions, ZoomResolutionCaption,
-                         ::testing::Values(TCaptionCase{"640x480", {640, 480}}, TCaptionCase{"&1400x1050", {1400, 1050}},
+                         ::testing::Values(TCaptionCase{"640x480", {640, 480}},
+                                           TCaptionCase{"&1400x1050", {1400, 1050}},
                                            TCaptionCase{"1&600x12&00", {1600, 1200}}));
 
 TEST(ZoomResolutionCaption, FailsTheConversionWithoutTwoIntegers) {
-  for (const char* caption : {"x480", "640x", "640*480", "1024x768x2", "six forty x 480", "640 x 480"})
+  for (const char* caption :
+       {"x480", "640x", "640*480", "1024x768x2", "six forty x 480", "640 x 480"})
     EXPECT_THROW(ResolutionFromCaption(caption), EConvertError) << caption;
 }
 
 class ZoomWindow : public MainWindowFixture {
  protected:
   TfrmZoomImage* OpenZoom(int viewIndex) {
-    return TfrmZoomImage::ShowZoom(*Genotypes()[viewIndex], Window->Noise(), [this] { return Window->RenderOptions(); });
+    return TfrmZoomImage::ShowZoom(*Genotypes()[viewIndex], Window->Noise(),
+                                   [this] { return Window->RenderOptions(); });
   }
 };
 
@@ -101,8 +107,12 @@ struct TResolutionCase {
   const char* Item;
   QSize Size;
 };
+void PrintTo(const TResolutionCase& row, std::ostream* out) {
+  *out << row.Item;
+}
 
-class ZoomWindowResolution : public ZoomWindow, public ::testing::WithParamInterface<TResolutionCase> {};
+class ZoomWindowResolution : public ZoomWindow,
+                             public ::testing::WithParamInterface<TResolutionCase> {};
 
 TEST_P(ZoomWindowResolution, SetsTheImageSizeAndKeepsTheWindowSize) {
   TfrmZoomImage* zoom = OpenZoom(2);
@@ -112,7 +122,9 @@ TEST_P(ZoomWindowResolution, SetsTheImageSizeAndKeepsTheWindowSize) {
   EXPECT_EQ(zoom->Image->size(), GetParam().Size);
   EXPECT_EQ(zoom->Image->Bitmap().Width(), GetParam().Size.width());
   EXPECT_EQ(zoom->Image->Bitmap().Height(), GetParam().Size.height());
-  EXPECT_EQ(AlphaOf(zoom->Image->Bitmap().Pixel(GetParam().Size.width() - 1, GetParam().Size.height() - 1)), 255);
+  EXPECT_EQ(AlphaOf(zoom->Image->Bitmap().Pixel(GetParam().Size.width() - 1,
+                                                GetParam().Size.height() - 1)),
+            255);
   EXPECT_EQ(zoom->frameGeometry().size(), QSize(599, 476));
   EXPECT_TRUE(zoom->ScrollBox1->horizontalScrollBar()->maximum() > 0);
 }
@@ -132,7 +144,8 @@ TEST_F(ZoomWindow, MenuOffersTheResolutionsThenSaving) {
   EXPECT_EQ(items, QStringList({"Set Resolution", "&Save Image"}));
   items.clear();
   for (QAction* action : zoom->SetResolution1->actions()) items << action->text();
-  EXPECT_EQ(items, QStringList({"640x480", "800x600", "1024x768", "1280x1024", "1400x1050", "1600x1200"}));
+  EXPECT_EQ(items,
+            QStringList({"640x480", "800x600", "1024x768", "1280x1024", "1400x1050", "1600x1200"}));
 }
 
 TEST_F(ZoomWindow, KeepsItsOwnCopyOfTheGenotype) {
