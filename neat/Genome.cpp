@@ -110,8 +110,14 @@ bool TConnect::IsValid() const {
 bool TConnect::IsRecurrent() const {
   const TNode* tail = Genotype->FindNode(TailNodeID);
   const TNode* head = Genotype->FindNode(HeadNodeID);
-  NEATAssert(tail != nullptr, Format("TailNodeID %d can't be found in genotype", TailNodeID), NEATUnitName);
-  NEATAssert(head != nullptr, Format("HeadNodeID %d can't be found in genotype", HeadNodeID), NEATUnitName);
+  // Not NEATAssert: these checks run for every link, and their messages
+  // would be formatted every time.
+  if (tail == nullptr)
+    throw EAssertionFailed(Format("TailNodeID %d can't be found in genotype", TailNodeID),
+                           NEATUnitName);
+  if (head == nullptr)
+    throw EAssertionFailed(Format("HeadNodeID %d can't be found in genotype", HeadNodeID),
+                           NEATUnitName);
   return tail->YPos >= head->YPos;
 }
 
@@ -185,10 +191,12 @@ std::int32_t TGenotype::AddNode(std::int32_t id) {
 }
 
 TConnect* TGenotype::AddConnect(std::int32_t tailNodeID, std::int32_t headNodeID, double weight) {
-  NEATAssert(FindNode(tailNodeID) != nullptr, Format("TailNodeID %d can't be found in genotype", tailNodeID),
-             NEATUnitName);
-  NEATAssert(FindNode(headNodeID) != nullptr, Format("HeadNodeID %d can't be found in genotype", headNodeID),
-             NEATUnitName);
+  if (FindNode(tailNodeID) == nullptr)
+    throw EAssertionFailed(Format("TailNodeID %d can't be found in genotype", tailNodeID),
+                           NEATUnitName);
+  if (FindNode(headNodeID) == nullptr)
+    throw EAssertionFailed(Format("HeadNodeID %d can't be found in genotype", headNodeID),
+                           NEATUnitName);
   TNEATPopulation& population = Population();
   TConnect* connect = CacheHandler.GetConnect(this);
   connect->Weight = weight;
@@ -290,10 +298,12 @@ void TGenotype::ClearGenes() {
   InputNodes.Clear();
   OutputNodes.Clear();
   NodeEvaluationList.Clear();
-  NEATAssert(ConnectList.Count() >= nodeConnectCount,
-             Format("There is an error in counting connections, ConnectList.Count = %d <>  NodeConnectCount = %d!",
-                    ConnectList.Count(), nodeConnectCount),
-             NEATUnitName);
+  // Not NEATAssert: every genotype of every generation passes here.
+  if (ConnectList.Count() < nodeConnectCount)
+    throw EAssertionFailed(Format("There is an error in counting connections, ConnectList.Count = "
+                                  "%d <>  NodeConnectCount = %d!",
+                                  ConnectList.Count(), nodeConnectCount),
+                           NEATUnitName);
   for (TConnect* connect : ConnectList) CacheHandler.RecycleConnect(connect);
   ConnectList.Clear();
 }

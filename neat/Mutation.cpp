@@ -18,15 +18,17 @@ constexpr double KeepDelayOnSplitChance = 0.8;
 
 TNode& TailNodeOf(const TConnect& connect) {
   TNode* node = connect.Genotype->FindNode(connect.TailNodeID);
-  NEATAssert(node != nullptr,
-             Format("TailNodeID %d can't be found in genotype", connect.TailNodeID), NEATUnitName);
+  if (node == nullptr)
+    throw EAssertionFailed(Format("TailNodeID %d can't be found in genotype", connect.TailNodeID),
+                           NEATUnitName);
   return *node;
 }
 
 TNode& HeadNodeOf(const TConnect& connect) {
   TNode* node = connect.Genotype->FindNode(connect.HeadNodeID);
-  NEATAssert(node != nullptr,
-             Format("HeadNodeID %d can't be found in genotype", connect.HeadNodeID), NEATUnitName);
+  if (node == nullptr)
+    throw EAssertionFailed(Format("HeadNodeID %d can't be found in genotype", connect.HeadNodeID),
+                           NEATUnitName);
   return *node;
 }
 
@@ -115,8 +117,9 @@ void TGenotype::AddRandomConnection() {
   connect->InnovationID = population.GetConnectInnovation(connect);
   connect->SetDelay(population.GetRandomDelay());
   ConnectList.Add(connect);
-  NEATAssert(connect->IsValid(), Format("%d AddRandomConnection failed.", connect->InnovationID),
-             NEATUnitName);
+  if (!connect->IsValid())
+    throw EAssertionFailed(Format("%d AddRandomConnection failed.", connect->InnovationID),
+                           NEATUnitName);
 }
 
 // ---------------------------------------------------------------------------
