@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "uNEATStrFunctions.h"
 #include "uPatternRendererBlocks.h"
 
 namespace render_detail {
@@ -28,6 +29,11 @@ TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int st
   frame.BlockColumns = bitmap.Width() / step;
   frame.BlockRows = bitmap.Height() / step;
 
+  // Without this check the input list's own index error would be all the
+  // user sees; a genotype read from a file can lack its inputs.
+  if (genotype.InputNodes.Empty())
+    throw EListError(Format("The genotype has no input nodes; these render options need %d",
+                            InputCountFor(options)));
   genotype.InputNodes[0]->IsBias = true;
   if (options.ModifyPerlin)
     frame.NoiseModifier = static_cast<float>(genotype.ConnectList[0]->Weight + 1.0);
@@ -79,6 +85,8 @@ double EvaluateThroughGenotype(TGenotype& genotype, const TFedInputs& inputs, in
       genotype.SetInputValue(count - 1 - i, selectors[static_cast<std::size_t>(i)]);
   }
   genotype.Iterate(-1);
+  if (genotype.OutputNodes.Empty())
+    throw EListError("The genotype has no output node, so there is no value to draw");
   return genotype.GetOutputValue(0);
 }
 

@@ -241,6 +241,41 @@ TEST_P(PatternRendererTest, ModifiedNoiseWithoutLinksFailsBeforeAnyBlock) {
   EXPECT_TRUE(genotype->InputNodes[0]->IsBias);
 }
 
+// A genotype read from a file can lack input or output nodes: the error
+// names what is missing instead of an index. Without inputs the render fails
+// before the first block, even when there is none; without an output it fails
+// at the first block's output.
+TEST_P(PatternRendererTest, MissingInputOrOutputNodesAreNamed) {
+  struct TCase {
+    const char* Name;
+    const char* Genotype;
+    int Width;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"no inputs", "O 0\nH 1\nC 0 : 1 -> 0 1", 6,
+       "The genotype has no input nodes; these render options need 4"},
+      {"no inputs, no block", "O 0\nH 1\nC 0 : 1 -> 0 1", 0,
+       "The genotype has no input nodes; these render options need 4"},
+      {"no output", "I 0\nI 1\nI 2\nI 3\nH 4\nC 0 : 0 -> 4 1", 6,
+       "The genotype has no output node, so there is no value to draw"},
+      {"no output, no block", "I 0\nI 1\nI 2\nI 3\nH 4\nC 0 : 0 -> 4 1", 0, ""},
+  };
+  for (const TCase& c : cases) {
+    auto genotype = GenotypeFromText(Population, c.Genotype);
+    TPixelBuffer bitmap(c.Width, 6);
+    bitmap.Clear(Cleared);
+    std::string error;
+    try {
+      GetParam()(*genotype, bitmap, 1, Noise, CoordsGrey);
+    } catch (const EListError& failure) {
+      error = failure.what();
+    }
+    EXPECT_EQ(error, c.Error) << c.Name;
+    for (int i = 0; i < c.Width * 6; ++i) ASSERT_EQ(bitmap.Bits()[i], Cleared) << c.Name;
+  }
+}
+
 TEST_P(PatternRendererTest, UnpreparedGenotypeFailsInIterate) {
   TGenotype genotype(&Population);
   genotype.BuildInitialNetwork(4, 1);
