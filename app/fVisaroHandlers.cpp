@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <vector>
 
 #include "fVisaro.h"
 #include "fAddToFavorites.h"
@@ -41,10 +43,20 @@ void TfrmVisaro::Button_NewGenerationClick() {
   // The evaluation runs events after every genotype; a second press, a
   // restart or an option change in there would free the genotypes it walks.
   if (RefuseWhileGenerationRuns()) return;
-  {
+  // The evaluation hands each view's clicks to its genotype and clears them.
+  // A generation that fails leaves the population as it was, and so its
+  // clicks too: pressing again tries the same generation once more.
+  std::vector<int> clicks;
+  for (const auto& view : ImageViews) clicks.push_back(view->Tag);
+  try {
     TFlagScope running(FGenerationRunning);
     NEATPopulation->EvaluateGeneration();
     NEATPopulation->BreedNextGeneration();
+  } catch (...) {
+    if (clicks.size() == ImageViews.size())
+      for (std::size_t i = 0; i < clicks.size(); ++i)
+        ImageViews[i]->Tag = std::max(ImageViews[i]->Tag, clicks[i]);
+    throw;
   }
   RedrawAllImages();
 }

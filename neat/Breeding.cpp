@@ -53,28 +53,38 @@ void AddChild(TGenotypeList& children, std::unique_ptr<TGenotype> child) {
 void TNEATPopulation::BreedNextGeneration() {
   // The evaluated generation becomes the parents; the one before goes.
   SwapGenotypeLists();
-  ClearGenotypes();
-  if (SelectionType == stSpecies) {
-    BreedBySpecies();
-    return;
-  }
-  const TGenotypeList& parents = *OldGenotypes;
-  for (int slot = 0; slot < PopulationSize; ++slot) {
-    TGenotype* parent = parents[slot];
-    const TSpecies* species = FindSpecies(*parent);
-    std::unique_ptr<TGenotype> child;
-    if (parent == BestIndividual) {
-      child = parent->Clone();
-    } else if (species && parent == species->Champion && Random() <= ChampionCopyChance) {
-      child = parent->Clone();
-    } else if (Random() > ReproduceMutateRate) {
-      TGenotype* first = SelectParent(slot, nullptr);
-      TGenotype* second = SelectParent(slot, first);
-      child = CrossoverChild(*this, first, second);
-    } else {
-      child = MutatedCopy(*SelectParent(slot, nullptr));
+  try {
+    ClearGenotypes();
+    if (SelectionType == stSpecies) {
+      BreedBySpecies();
+      return;
     }
-    AddChild(*Genotypes, std::move(child));
+    const TGenotypeList& parents = *OldGenotypes;
+    for (int slot = 0; slot < PopulationSize; ++slot) {
+      TGenotype* parent = parents[slot];
+      const TSpecies* species = FindSpecies(*parent);
+      std::unique_ptr<TGenotype> child;
+      if (parent == BestIndividual) {
+        child = parent->Clone();
+      } else if (species && parent == species->Champion && Random() <= ChampionCopyChance) {
+        child = parent->Clone();
+      } else if (Random() > ReproduceMutateRate) {
+        TGenotype* first = SelectParent(slot, nullptr);
+        TGenotype* second = SelectParent(slot, first);
+        child = CrossoverChild(*this, first, second);
+      } else {
+        child = MutatedCopy(*SelectParent(slot, nullptr));
+      }
+      AddChild(*Genotypes, std::move(child));
+    }
+  } catch (...) {
+    // A half-bred generation is neither the parents nor their children: the
+    // children made so far go, and the evaluated generation stays the
+    // population, so that breeding can be tried again.
+    for (TGenotype* child : *Genotypes) delete child;
+    Genotypes->Clear();
+    SwapGenotypeLists();
+    throw;
   }
 }
 
