@@ -51,7 +51,13 @@ class SaveImage : public MainWindowFixture {
         dialog.reject();
         return;
       }
-      dialog.selectFile(Folder.filePath(name));
+      // Typed into the name field, as the user does: selectFile leaves the
+      // field alone once it has the focus, which the dialog gives it as soon
+      // as its window is active.
+      dialog.setDirectory(Folder.path());
+      auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(nameField, nullptr);
+      nameField->setText(name);
       QMetaObject::invokeMethod(&dialog, "accept");
     });
   }
