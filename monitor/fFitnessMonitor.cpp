@@ -177,6 +177,7 @@ TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBa
   setCentralWidget(splitter);
   SetOuterSize(*this, QSize(603, 609), false);
 
+  FViewRefreshTimer.setObjectName(QStringLiteral("ViewRefreshTimer"));
   FViewRefreshTimer.setSingleShot(true);
   connect(&FViewRefreshTimer, &QTimer::timeout, this,
           [this] { Guarded([this] { RefreshView(); }); });
@@ -415,8 +416,7 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
     FGenerationAxis->setMax(population.GenerationsToRun);
   AddGenerationPoints(best);
   if (population.PreviousBestFitness != best.Fitness) ShowChampion(&best);
-  if (isVisible() && PageControl1->currentWidget() == TabSheet2 && FitnessSpreadDue())
-    UpdateFitnessSpread();
+  if (isVisible() && PageControl1->currentWidget() == TabSheet2) UpdateFitnessSpread();
   RequestViewRefresh();
 
   // Last: everything above shows the runs finished before this generation.
@@ -461,12 +461,9 @@ void TfrmFitnessMonitor::DrawCumulativeSuccess() {
   FPendingView.CumulativeSuccess = points;
 }
 
-bool TfrmFitnessMonitor::FitnessSpreadDue() const {
-  return !FSinceFitnessSpread.isValid() || FSinceFitnessSpread.elapsed() >= ViewRefreshMilliseconds;
-}
-
+// The spread is of the genotypes of this very generation, which change with
+// the next one: their points are taken now and shown at the next refresh.
 void TfrmFitnessMonitor::UpdateFitnessSpread() {
-  FSinceFitnessSpread.restart();
   QList<QPointF> points;
   QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> colors;
   int index = 0;
@@ -479,11 +476,8 @@ void TfrmFitnessMonitor::UpdateFitnessSpread() {
                             {QXYSeries::PointConfiguration::Size, 6.0}});
     ++index;
   }
-  FSpreadIndexAxis->setRange(0, std::max(1, index - 1));
-  FFitnessLineSeries->replace(points);
-  FFitnessLineSeries->setPointsConfiguration(colors);
-  Chart_FitnessLine->repaint();
-  QCoreApplication::processEvents();
+  FPendingView.FitnessSpread = std::move(points);
+  FPendingView.FitnessSpreadColors = std::move(colors);
 }
 
 void TfrmFitnessMonitor::AddGenerationPoints(const TGenotype& best) {
@@ -527,6 +521,12 @@ void TfrmFitnessMonitor::RefreshView() {
     Image_WinnerView->setUpdatesEnabled(true);
   }
   if (pending.CumulativeSuccess) FCumulativeSuccessSeries->replace(*pending.CumulativeSuccess);
+  if (pending.FitnessSpread) {
+    const auto lastIndex = static_cast<double>(pending.FitnessSpread->size() - 1);
+    FSpreadIndexAxis->setRange(0, std::max(1.0, lastIndex));
+    FFitnessLineSeries->replace(*pending.FitnessSpread);
+    FFitnessLineSeries->setPointsConfiguration(pending.FitnessSpreadColors);
+  }
   if (pending.ClearGenerationChart) {
     FBestFitnessSeries->clear();
     FAverageFitnessSeries->clear();

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QPointF>
 #include <QTimer>
+#include <QVariant>
+#include <QXYSeries>
 #include <optional>
 
 #include "uFitnessReport.h"
@@ -51,6 +53,8 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
     QHash<QLabel*, QString> Labels;
     std::optional<QString> ChampCode;
     std::optional<QList<QPointF>> CumulativeSuccess;
+    std::optional<QList<QPointF>> FitnessSpread;
+    QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> FitnessSpreadColors;
     bool ClearGenerationChart = false;
     QList<QPointF> BestFitness, AverageFitness, SizeOfBest, AverageSize;
   };
@@ -77,9 +81,6 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   void SetLabel(QLabel* label, const QString& text);
   void ShowRunStatistics();
   void DrawCumulativeSuccess();
-  // The spread is of the genotypes being evaluated, so it cannot wait for a
-  // refresh; generations that come faster than refreshes are left out.
-  bool FitnessSpreadDue() const;
   void UpdateFitnessSpread();
   void AddGenerationPoints(const TGenotype& best);
   void ClearGenerationChart();
@@ -136,6 +137,6 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   TPendingView FPendingView;
   double FLargestSize = 0;
   QElapsedTimer FSinceViewRefresh;
-  QTimer FViewRefreshTimer;
-  QElapsedTimer FSinceFitnessSpread;
+  // A child of the window, so that its tests can wait for what it shows.
+  QTimer FViewRefreshTimer{this};
 };

@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,9 +98,16 @@ void Accept(QFileDialog* dialog) {
   QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
 }
 
+// A box without that button is closed all the same, or the test would hang.
 void ClickButton(QMessageBox* box, QMessageBox::StandardButton which) {
   ASSERT_NE(box, nullptr);
-  QTest::mouseClick(box->button(which), Qt::LeftButton);
+  QAbstractButton* button = box->button(which);
+  if (!button) {
+    ADD_FAILURE() << "no such button in the box saying " << box->text().toStdString();
+    box->done(QMessageBox::Cancel);
+    return;
+  }
+  QTest::mouseClick(button, Qt::LeftButton);
 }
 
 std::string FileContents(const fs::path& file) {
@@ -142,8 +150,12 @@ class FitnessMonitorWindowTest : public ::testing::Test {
   }
   QString Text(const char* labelName) { return Find<QLabel>(labelName)->text(); }
   // Generations that follow each other quickly are shown together, a few
-  // times a second.
-  static void WaitForTheView() { QTest::qWait(300); }
+  // times a second: waits until the window shows all it was given.
+  void WaitForTheView() {
+    auto* refresh = Window->findChild<QTimer*>(QStringLiteral("ViewRefreshTimer"));
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([refresh] { return !refresh->isActive(); }, 10000));
+  }
   QValueAxis* Axis(const char* chartName, Qt::Alignment alignment) {
     for (QAbstractAxis* axis : Find<QChartView>(chartName)->chart()->axes())
       if (axis->alignment() == alignment) return qobject_cast<QValueAxis*>(axis);
@@ -372,6 +384,7 @@ TEST_F(FitnessMonitorWindowTest, FitnessSpreadOnlyWhileItsPageIsShown) {
 
   Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
   Evaluate(1, 3, 2);
+  WaitForTheView();
   ASSERT_EQ(spread->count(), 4);
   EXPECT_EQ(spread->at(0), QPointF(0, 3));
   EXPECT_EQ(spread->at(3), QPointF(3, 1));
@@ -380,9 +393,22 @@ TEST_F(FitnessMonitorWindowTest, FitnessSpreadOnlyWhileItsPageIsShown) {
   EXPECT_EQ(colors[1][QXYSeries::PointConfiguration::Color].value<QColor>(),
             QColor(0x20, 0x40, 0x80));
 
+  // Two generations in quick succession: the later one is what stays shown.
+  Evaluate(2, 3.25, 3);
+  Evaluate(3, 3.5, 3.25);
+  WaitForTheView();
+  EXPECT_EQ(spread->at(0), QPointF(0, 3.5));
+
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(0);
+  Evaluate(4, 3.75, 3.5);
+  WaitForTheView();
+  EXPECT_EQ(spread->at(0), QPointF(0, 3.5)) << "other page: the chart stays as it was";
+
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
   Window->hide();
-  Evaluate(2, 3.5, 3);
-  EXPECT_EQ(spread->at(0), QPointF(0, 3)) << "hidden window: the chart stays as it was";
+  Evaluate(5, 3.8, 3.75);
+  WaitForTheView();
+  EXPECT_EQ(spread->at(0), QPointF(0, 3.5)) << "hidden window: the chart stays as it was";
 }
 
 TEST_F(FitnessMonitorWindowTest, HistogramDuringAndAfterARun) {
@@ -416,17 +442,26 @@ TEST_F(FitnessMonitorWindowTest, HistogramDuringAndAfterARun) {
 TEST_F(FitnessMonitorWindowTest, StartAndStopABatch) {
   Population.GenerationsToRun = 2;
   Population.OnCalculateFitness = [](TNEATPopulation&, TGenotype&) { return 1.0; };
-  QTimer::singleShot(200, [this] {
+  // Stops the batch once it has finished a few runs, or after a while, so that
+  // a batch that finishes none fails instead of hanging.
+  QTimer stopper;
+  QElapsedTimer running;
+  stopper.callOnTimeout([&] {
+    if (Window->RunsDone < 3 && running.elapsed() < 10000) return;
+    stopper.stop();
+    EXPECT_TRUE(Population.Running);
     EXPECT_TRUE(Find<QAction>("Action_StopRun")->isEnabled()) << "running";
     EXPECT_FALSE(Find<QAction>("Action_StartRun")->isEnabled()) << "running";
     QTest::mouseClick(Find<QToolButton>("ToolButton2"), Qt::LeftButton);
   });
+  running.start();
+  stopper.start(5);
   QTest::mouseClick(Find<QToolButton>("ToolButton1"), Qt::LeftButton);
 
   EXPECT_FALSE(Population.Running);
   EXPECT_TRUE(Find<QAction>("Action_StartRun")->isEnabled());
   EXPECT_FALSE(Find<QAction>("Action_StopRun")->isEnabled());
-  EXPECT_GT(Window->RunsDone, 0);
+  EXPECT_GE(Window->RunsDone, 3);
   const QStringList lines = HistoryLines();
   EXPECT_EQ(lines.count(QStringLiteral("Total runs : %1").arg(Window->RunsDone)), 1);
   EXPECT_EQ(lines.filter(QRegularExpression("^Failed\t3\t")).size(), Window->RunsDone);
@@ -434,9 +469,9 @@ TEST_F(FitnessMonitorWindowTest, StartAndStopABatch) {
 }
 
 TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
-  const fs::path folder = fs::temp_directory_path() / "visaro-monitor-save";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const QTemporaryDir temporary;
+  ASSERT_TRUE(temporary.isValid());
+  const fs::path folder = temporary.path().toStdString();
   Run(2, true);
   WhenModalOpens([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -466,7 +501,6 @@ TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
   });
   Find<QAction>("Action_SaveReport")->trigger();
   EXPECT_NE(FileContents(folder / "report.txt").find("Failed\t11\t1\t"), std::string::npos);
-  fs::remove_all(folder);
 }
 
 TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
