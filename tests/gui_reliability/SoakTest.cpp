@@ -74,6 +74,8 @@ struct TSample {
   int QObjects = 0;
   int CachedGenes = 0;
   int LiveGenes = 0;
+  // The most genes the population held at once so far.
+  int MostLiveGenes = 0;
 };
 
 class Soak : public MainWindowFixture {
@@ -123,19 +125,24 @@ class Soak : public MainWindowFixture {
     ProcessEventsAndDeletes();
   }
 
-  TSample Measure(int generation) const {
+  int LiveGenes() const {
+    return GenesIn(*Window->Population().Genotypes) + GenesIn(*Window->Population().OldGenotypes);
+  }
+
+  TSample Measure(int generation, int mostLiveGenes) const {
     ProcessEventsAndDeletes();
     TSample sample;
     sample.Generation = generation;
     sample.ResidentKB = ResidentKilobytes();
     sample.QObjects = LiveQObjects();
     sample.CachedGenes = CacheHandler.NodeCache.Count() + CacheHandler.ConnectCache.Count();
-    sample.LiveGenes =
-        GenesIn(*Window->Population().Genotypes) + GenesIn(*Window->Population().OldGenotypes);
+    sample.LiveGenes = LiveGenes();
+    sample.MostLiveGenes = mostLiveGenes;
     std::printf(
-        "generation %6d: resident %7ld kB, QObjects %5d, cached genes %6d, live genes %6d\n",
-        sample.Generation, sample.ResidentKB, sample.QObjects, sample.CachedGenes,
-        sample.LiveGenes);
+        "generation %6d: resident %7ld kB, QObjects %5d, cached genes %6d, live genes %6d (most "
+        "%6d)\n",
+        sample.Generation, sample.ResidentKB, sample.QObjects, sample.CachedGenes, sample.LiveGenes,
+        sample.MostLiveGenes);
     std::fflush(stdout);
     return sample;
   }
@@ -160,14 +167,15 @@ TEST_F(Soak, MemoryObjectsAndCacheStayFlatOverManyGenerations) {
     ClickSomeImages();
     Click(Window->Button_NewGeneration);
     ASSERT_EQ(Genotypes().Count(), ViewCount());
+    mostLiveGenes = std::max(mostLiveGenes, LiveGenes());
+    // Measured before this generation's restart, when the networks are at
+    // their largest.
+    if (generation >= warmUp && (generation == warmUp || generation % sampleEvery == 0))
+      samples.push_back(Measure(generation, mostLiveGenes));
     if (generation % restartEvery == 0) Click(Window->Button_Restart);
     if (generation % optionEvery == 0) ChangeAnOption(generation / optionEvery);
     if (generation % zoomEvery == 0) OpenAndCloseAZoomWindow();
     if (generation % godModeEvery == 0) OpenAndCloseGodMode();
-    mostLiveGenes =
-        std::max(mostLiveGenes, GenesIn(Genotypes()) + GenesIn(*Window->Population().OldGenotypes));
-    if (generation >= warmUp && (generation == warmUp || generation % sampleEvery == 0))
-      samples.push_back(Measure(generation));
     if (HasFatalFailure()) return;
   }
 
@@ -190,7 +198,7 @@ TEST_F(Soak, MemoryObjectsAndCacheStayFlatOverManyGenerations) {
         << "at generation " << sample.Generation;
     // The cache holds genes freed earlier and not yet reused: never more
     // than the population ever held at once.
-    EXPECT_LE(sample.CachedGenes, mostLiveGenes) << "at generation " << sample.Generation;
+    EXPECT_LE(sample.CachedGenes, sample.MostLiveGenes) << "at generation " << sample.Generation;
   }
 }
 
