@@ -5,9 +5,9 @@
 // (CertainChannelByte catches the rest).
 #include "uPatternRendererNetwork.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <typeinfo>
 #include <unordered_map>
@@ -133,10 +133,11 @@ VISARO_VECTOR_CLONES
 void EvaluateBatchRows(const TCompiledNetwork& network, const TBatchRows& rows) {
   const std::ptrdiff_t computedRows = network.SlotCount - network.InputCount;
   double* computed = rows.Values + static_cast<std::ptrdiff_t>(network.InputCount) * Lanes;
-  std::memset(computed, 0, sizeof(double) * static_cast<std::size_t>(computedRows * Lanes));
-  std::memset(rows.DelayLines, 0,
-              sizeof(double) * static_cast<std::size_t>(network.DelayRowCount) * Lanes);
-  std::memset(rows.DelayHeads, 0, sizeof(int) * network.Links.size());
+  // fill_n, not memset: a network without links or delays has no buffers
+  // for them, and memset must not be given a null pointer even for 0 bytes.
+  std::fill_n(computed, computedRows * Lanes, 0.0);
+  std::fill_n(rows.DelayLines, static_cast<std::ptrdiff_t>(network.DelayRowCount) * Lanes, 0.0);
+  std::fill_n(rows.DelayHeads, network.Links.size(), 0);
   const double* outputRow = rows.Values + static_cast<std::ptrdiff_t>(network.OutputSlot) * Lanes;
 
   for (int pass = 0; pass < network.PassCount; ++pass) RunPass(network, pass, rows);

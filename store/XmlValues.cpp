@@ -82,6 +82,11 @@ bool IsNonFiniteName(std::string_view text) {
 std::string XmlFloatText(double value) {
   if (!std::isfinite(value))
     throw EConvertError(Format("%g is not a finite number and cannot be stored", value));
+  // Rounded to fifteen digits, the doubles closest to the largest one would
+  // read back as infinity and make the file unreadable: they are written as
+  // the largest fifteen-digit value instead.
+  constexpr double LargestWritable = 1.79769313486231e308;
+  if (std::abs(value) > LargestWritable) value = std::copysign(LargestWritable, value);
   if (value == 0) return "0";
   // Fifteen significant digits, as d.dddddddddddddde[+-]x.
   char buffer[64];

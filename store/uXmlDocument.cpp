@@ -127,12 +127,28 @@ void TXmlNode::SetName(std::string_view name) {
   Existing(FNode).set_name(std::string(name).c_str());
 }
 
+// A comment or processing instruction inside a value splits its text into
+// several pieces, all of which a save writes: the value is all of them, so
+// that a value reads the same before and after a save.
 std::string TXmlNode::Value() const {
-  return Existing(FNode).text().get();
+  std::string value;
+  for (const pugi::xml_node& child : Existing(FNode).children())
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      value += child.value();
+  return value;
 }
 
 void TXmlNode::SetValue(std::string_view value) {
-  Existing(FNode).text().set(std::string(value).c_str());
+  pugi::xml_node element = Existing(FNode);
+  pugi::xml_text text = element.text();
+  text.set(std::string(value).c_str());
+  const pugi::xml_node kept = text.data();
+  for (pugi::xml_node child = element.first_child(); child;) {
+    const pugi::xml_node next = child.next_sibling();
+    if (child != kept && (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata))
+      element.remove_child(child);
+    child = next;
+  }
 }
 
 TXmlNode TXmlNode::Parent() const {

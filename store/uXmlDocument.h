@@ -69,7 +69,8 @@ class TXmlNode {
 
   std::string Name() const;
   void SetName(std::string_view name);
-  // The element's text.
+  // The element's text: all its pieces, those a comment or a processing
+  // instruction splits included. SetValue replaces all of them.
   std::string Value() const;
   void SetValue(std::string_view value);
   TXmlNode Parent() const;

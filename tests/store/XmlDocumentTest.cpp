@@ -180,6 +180,23 @@ TEST(XmlNodes, ChildrenByIndexAndByName) {
   EXPECT_EQ(root.Child(0).Parent(), root);
 }
 
+TEST(XmlNodes, AValueSplitByACommentIsReadAndReplacedWhole) {
+  for (const char* bytes : {"<R><A>10<!-- c -->0</A><B>1<?pi x?>2<![CDATA[3]]></B></R>",
+                            "<R><A>10<?xml version=\"1.0\"?>0</A><B>12<!---->3</B></R>"}) {
+    TXmlDocument document;
+    document.LoadFromText(bytes, "split");
+    TXmlNode root = document.Root();
+    EXPECT_EQ(root.ReadFloat("A", 0), 100) << bytes;
+    EXPECT_EQ(root.ReadString("B"), "123") << bytes;
+    TXmlDocument copy;
+    copy.LoadFromText(document.SaveToText(), "saved");
+    EXPECT_EQ(copy.Root().ReadFloat("A", 0), 100) << bytes;
+    root.FindChild("B").SetValue("7");
+    EXPECT_EQ(root.ReadString("B"), "7") << bytes;
+    EXPECT_NE(document.SaveToText().find("<B>7</B>"), std::string::npos) << bytes;
+  }
+}
+
 TEST(XmlNodes, ChildValuesReplaceTheFirstOfTheirNameOrAppend) {
   TXmlDocument document;
   document.LoadFromText("<R><fitness>1</fitness><Fitness>2</Fitness></R>", "values");

@@ -24,16 +24,22 @@ TEST_P(XmlFloatTextTest, WritesTheShortestTextOfAtMostFifteenDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, XmlFloatTextTest,
-    testing::Values(
-        TFloatCase{0, "0"}, TFloatCase{-0.0, "0"}, TFloatCase{2, "2"}, TFloatCase{-1.25, "-1.25"},
-        TFloatCase{0.1, "0.1"}, TFloatCase{100, "100"}, TFloatCase{0.0001, "0.0001"},
-        TFloatCase{0.00012345, "0.00012345"}, TFloatCase{0.00001, "1E-5"},
-        TFloatCase{2.5e-7, "2.5E-7"}, TFloatCase{-3.75e-12, "-3.75E-12"}, TFloatCase{1e15, "1E15"},
-        TFloatCase{123456789012345.0, "123456789012345"}, TFloatCase{1.0 / 3, "0.333333333333333"},
-        TFloatCase{2.0 / 3, "0.666666666666667"},
-        // Rounded to fifteen digits it reaches 10^15 and so turns to E notation.
-        TFloatCase{999999999999999.9, "1E15"}, TFloatCase{1.5e300, "1.5E300"},
-        TFloatCase{std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"}));
+    testing::Values(TFloatCase{0, "0"}, TFloatCase{-0.0, "0"}, TFloatCase{2, "2"},
+                    TFloatCase{-1.25, "-1.25"}, TFloatCase{0.1, "0.1"}, TFloatCase{100, "100"},
+                    TFloatCase{0.0001, "0.0001"}, TFloatCase{0.00012345, "0.00012345"},
+                    TFloatCase{0.00001, "1E-5"}, TFloatCase{2.5e-7, "2.5E-7"},
+                    TFloatCase{-3.75e-12, "-3.75E-12"}, TFloatCase{1e15, "1E15"},
+                    TFloatCase{123456789012345.0, "123456789012345"},
+                    TFloatCase{1.0 / 3, "0.333333333333333"},
+                    TFloatCase{2.0 / 3, "0.666666666666667"},
+                    // Rounded to fifteen digits it reaches 10^15 and so turns to E notation.
+                    TFloatCase{999999999999999.9, "1E15"}, TFloatCase{1.5e300, "1.5E300"},
+                    TFloatCase{std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+                    // Rounded up, these would read back as infinity.
+                    TFloatCase{std::numeric_limits<double>::max(), "1.79769313486231E308"},
+                    TFloatCase{-std::numeric_limits<double>::max(), "-1.79769313486231E308"},
+                    TFloatCase{1.797693134862315e308, "1.79769313486231E308"},
+                    TFloatCase{1.79769313486231e308, "1.79769313486231E308"}));
 
 TEST(XmlFloatText, UsesTheDecimalSeparator) {
   TDecimalSeparatorPin separator(',');
