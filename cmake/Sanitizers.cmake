@@ -1,7 +1,8 @@
-# VISARO_SANITIZE=ON builds everything with AddressSanitizer (LeakSanitizer
-# included) and UndefinedBehaviorSanitizer, UB reports being fatal.
+# VISARO_SANITIZE=ON (and VISARO_FUZZ=ON) builds everything with
+# AddressSanitizer (LeakSanitizer included) and UndefinedBehaviorSanitizer,
+# UB reports being fatal.
 option(VISARO_SANITIZE "Build with ASan and UBSan" OFF)
-if(VISARO_SANITIZE)
+if(VISARO_SANITIZE OR VISARO_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

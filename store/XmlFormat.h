@@ -41,8 +41,14 @@ std::string ReadableLayoutText(const pugi::xml_node& root);
 
 // Writes Bytes to a temporary file in FileName's folder, flushes it, renames
 // it over FileName and flushes the folder. Throws EXmlError; the previous
-// file is then untouched.
+// file is then untouched. Temporary files that killed saves left beside
+// FileName are removed first.
 void ReplaceFileContents(const std::string& fileName, std::string_view bytes);
+
+// Removes the temporary files of saves to FileName that were killed before
+// they could clean up; those of saves still running stay. Never fails: what
+// cannot be removed stays for the next time.
+void RemoveStaleTemporaryFiles(const std::string& fileName);
 
 // The whole content of a file; EXmlError when it cannot be read.
 std::string ReadFileContents(const std::string& fileName);

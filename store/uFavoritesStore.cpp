@@ -57,6 +57,7 @@ void TFavoritesStore::Open() {
   const std::string path = Path();
   FUnreadableFile.clear();
   FDocument.CreateRoot(RootName);
+  RemoveStaleTemporaryFiles(path);
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return;
   try {

@@ -39,7 +39,8 @@ class TFavoritesStore {
   // file is written at the first save). A file that exists but cannot be
   // read throws EXmlError with the reader's message; the store is then empty
   // and usable, and the first save keeps the unreadable file beside the new
-  // one instead of overwriting it.
+  // one instead of overwriting it. Temporary files that killed saves left
+  // beside the store are removed (so are they at every save).
   void Open();
   // Writes the whole store in the readable layout. If the file on disk was
   // unreadable at Open, it is first renamed to "<path>.unreadable-<date>";

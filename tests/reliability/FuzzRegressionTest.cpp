@@ -1,0 +1,77 @@
+// Every input the store fuzzers start from or once failed on, run through the
+// fuzzers' own code with the normal build: fuzz/corpus/ holds the seeds,
+// fuzz/regressions/ the inputs of every fault found and fixed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "uStoreFuzzTargets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TInputFolder {
+  const char* Folder;
+  bool Generated;  // ReadGeneratedStore, else ReadStoreBytes
+};
+
+void PrintTo(const TInputFolder& folder, std::ostream* stream) {
+  *stream << folder.Folder;
+}
+
+std::string FileBytes(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << stream.rdbuf();
+  return bytes.str();
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class FuzzInputs : public ::testing::TestWithParam<TInputFolder> {};
+
+TEST_P(FuzzInputs, PassEveryCheck) {
+  const fs::path folder = fs::path(VISARO_FUZZ_FOLDER) / GetParam().Folder;
+  const std::vector<fs::path> files = FilesIn(folder);
+  EXPECT_FALSE(files.empty()) << folder << " has no inputs";
+  for (const fs::path& file : files) {
+    const std::string bytes = FileBytes(file);
+    try {
+      if (GetParam().Generated)
+        ReadGeneratedStore(bytes);
+      else
+        ReadStoreBytes(bytes);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << file.filename() << ": " << error.what()
+                    << (GetParam().Generated
+                            ? "\nThe store it stands for:\n" + GenerateStore(bytes).Text
+                            : std::string());
+    }
+  }
+}
+
+std::string FolderName(const ::testing::TestParamInfo<TInputFolder>& info) {
+  std::string name = info.param.Folder;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FuzzInputs,
+                         ::testing::Values(TInputFolder{"corpus/bytes", false},
+                                           TInputFolder{"corpus/structure", true},
+                                           TInputFolder{"regressions/bytes", false},
+                                           TInputFolder{"regressions/structure", true}),
+                         FolderName);
+
+}  // namespace
