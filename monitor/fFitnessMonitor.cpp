@@ -427,9 +427,10 @@ void TfrmFitnessMonitor::ShowChampion(TGenotype* genotype) {
   if (!genotype) return;
   // Drawn at once: the jitter draws from the random generator in the order
   // of the generations, and the drawing is of this very genotype.
-  // Its repaint waits for the refresh, like everything else the view shows.
-  Image_WinnerView->setUpdatesEnabled(false);
-  Image_WinnerView->ShowGenotype(*genotype, CheckBox_ShowNodeNumbers->isChecked(),
+  // Its repaint waits for the refresh, like everything else the view shows;
+  // a partial drawing of a failure is repainted too.
+  FPendingView.ChampionDrawn = true;
+  Image_WinnerView->DrawGenotype(*genotype, CheckBox_ShowNodeNumbers->isChecked(),
                                  CheckBox_ShowConnectNumbers->isChecked(),
                                  CheckBox_ShowValues->isChecked(), true);
   FPendingView.ChampCode = ToQString(ReplaceAll("\r\n", "\n", genotype->AsText()));
@@ -516,10 +517,8 @@ void TfrmFitnessMonitor::RefreshView() {
   FPendingView = {};
   for (auto label = pending.Labels.cbegin(); label != pending.Labels.cend(); ++label)
     if (label.key()->text() != label.value()) label.key()->setText(label.value());
-  if (pending.ChampCode) {
-    Memo_ChampCode->setPlainText(*pending.ChampCode);
-    Image_WinnerView->setUpdatesEnabled(true);
-  }
+  if (pending.ChampCode) Memo_ChampCode->setPlainText(*pending.ChampCode);
+  if (pending.ChampionDrawn) Image_WinnerView->update();
   if (pending.CumulativeSuccess) FCumulativeSuccessSeries->replace(*pending.CumulativeSuccess);
   if (pending.FitnessSpread) {
     const auto lastIndex = static_cast<double>(pending.FitnessSpread->size() - 1);

@@ -52,6 +52,7 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   struct TPendingView {
     QHash<QLabel*, QString> Labels;
     std::optional<QString> ChampCode;
+    bool ChampionDrawn = false;
     std::optional<QList<QPointF>> CumulativeSuccess;
     std::optional<QList<QPointF>> FitnessSpread;
     QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> FitnessSpreadColors;

@@ -95,11 +95,17 @@ void TGenotypeDrawingView::ShowGenotype(TGenotype& genotype, bool showNodeNumber
     QWidget& View;
     ~TRepaintOnExit() { View.update(); }
   } repaint{*this};
+  DrawGenotype(genotype, showNodeNumbers, showConnectNumbers, showValues, jitterNodes);
+}
+
+void TGenotypeDrawingView::DrawGenotype(TGenotype& genotype, bool showNodeNumbers,
+                                        bool showConnectNumbers, bool showValues,
+                                        bool jitterNodes) {
   QPainter painter(&FPicture);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setFont(font());
   TQPainterGenotypeCanvas canvas(painter);
-  DrawGenotype(genotype, canvas, showNodeNumbers, showConnectNumbers, showValues, jitterNodes);
+  ::DrawGenotype(genotype, canvas, showNodeNumbers, showConnectNumbers, showValues, jitterNodes);
 }
 
 void TGenotypeDrawingView::paintEvent(QPaintEvent* /*event*/) {

@@ -43,9 +43,14 @@ class TGenotypeDrawingView : public QWidget {
  public:
   TGenotypeDrawingView(QWidget* parent, QSize drawingSize);
 
-  // Draws Genotype over the previous drawing. A failed drawing keeps what it
-  // drew until the error, which is rethrown.
+  // Draws Genotype over the previous drawing and repaints. A failed drawing
+  // keeps what it drew until the error, which is rethrown.
   void ShowGenotype(TGenotype& genotype, bool showNodeNumbers, bool showConnectNumbers,
+                    bool showValues, bool jitterNodes);
+  // As ShowGenotype, without asking for a repaint: a host that draws faster
+  // than the screen needs repaints when it chooses, and any paint meanwhile
+  // shows the newest drawing.
+  void DrawGenotype(TGenotype& genotype, bool showNodeNumbers, bool showConnectNumbers,
                     bool showValues, bool jitterNodes);
   const QImage& Picture() const { return FPicture; }
 
