@@ -389,6 +389,31 @@ TEST_F(BreedingTest, LocalTournamentWiderThanTheRingFailsWithAnIndexError) {
   EXPECT_THROW(Population.LocalTournamentSelect(0, nullptr), EListError);
 }
 
+TEST_F(BreedingTest, AFailedBreedingLeavesTheEvaluatedGenerationAsThePopulation) {
+  Population.SelectionType = stFitProp;
+  // One more slot than parents: with no older generation the breeding fails
+  // after every parent has a child, and with one (the second round), when it
+  // clears that.
+  for (const char* round : {"no older generation", "an older generation"}) {
+    SCOPED_TRACE(round);
+    Evaluate(std::vector<std::string>(9, OneLink), {0, 1, 2, 0, 0, 0, 5, 0, 0});
+    const std::vector<TGenotype*> evaluated(Population.Genotypes->begin(),
+                                            Population.Genotypes->end());
+    ++Population.PopulationSize;
+    EXPECT_ANY_THROW(Population.BreedNextGeneration());
+    EXPECT_EQ(std::vector<TGenotype*>(Population.Genotypes->begin(), Population.Genotypes->end()),
+              evaluated);
+    EXPECT_TRUE(Population.OldGenotypes->Empty());
+    // And the next try breeds from it.
+    Population.PopulationSize = 9;
+    Population.BreedNextGeneration();
+    EXPECT_EQ(
+        std::vector<TGenotype*>(Population.OldGenotypes->begin(), Population.OldGenotypes->end()),
+        evaluated);
+    EXPECT_EQ(Population.Genotypes->Count(), 9);
+  }
+}
+
 TEST_F(BreedingTest, SelectParentIsNotAskedUnderSpeciation) {
   Population.SelectionType = stSpecies;
   try {
