@@ -7,10 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include <cmath>
 
 #include "fZoomImage.h"
+#include "uAnchors.h"
 #include "uGuard.h"
 #include "uImageView.h"
 #include "uNEATMisc.h"
@@ -81,9 +80,7 @@ TfrmGodMode::TfrmGodMode(QWidget* parent, const TNoise& noise,
   setObjectName("frmGodMode");
   setWindowTitle("Bix's God Mode");
   CreateControls();
-  const QScreen* display = screen();
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, DesignSize,
-                                  display->availableGeometry()));
+  SetOuterSize(*this, DesignSize, true);
 }
 
 TfrmGodMode::~TfrmGodMode() = default;

@@ -1,20 +1,21 @@
 #include "uAnchors.h"
 
+#include <QCoreApplication>
 #include <QEvent>
-#include <QScreen>
-#include <QStyle>
-#include <QWindow>
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
 namespace {
 
 // One edge pair (left/right or top/bottom) of AnchoredRect.
-void AnchorSpan(int designStart, int designLength, int designParent, int parent, bool toStart, bool toEnd,
-                int& start, int& length) {
+void AnchorSpan(int designStart, int designLength, int designParent, int parent, bool toStart,
+                bool toEnd, int& start, int& length) {
   const int growth = parent - designParent;
   length = designLength;
   if (toStart && toEnd) {
@@ -60,7 +61,9 @@ class TAnchorKeeper : public QObject {
   };
 
   void Place(const TAnchoredControl& control, const QSize& size) const {
-    if (control.Control) control.Control->setGeometry(AnchoredRect(control.Design, FDesignSize, size, control.Anchors));
+    if (control.Control)
+      control.Control->setGeometry(
+          AnchoredRect(control.Design, FDesignSize, size, control.Anchors));
   }
 
   QSize FDesignSize;
@@ -76,12 +79,13 @@ TAnchorKeeper& KeeperOf(QWidget* parent) {
 
 }  // namespace
 
-QRect AnchoredRect(const QRect& design, const QSize& designParent, const QSize& parent, TAnchors anchors) {
+QRect AnchoredRect(const QRect& design, const QSize& designParent, const QSize& parent,
+                   TAnchors anchors) {
   int left, width, top, height;
-  AnchorSpan(design.left(), design.width(), designParent.width(), parent.width(), anchors.testFlag(akLeft),
-             anchors.testFlag(akRight), left, width);
-  AnchorSpan(design.top(), design.height(), designParent.height(), parent.height(), anchors.testFlag(akTop),
-             anchors.testFlag(akBottom), top, height);
+  AnchorSpan(design.left(), design.width(), designParent.width(), parent.width(),
+             anchors.testFlag(akLeft), anchors.testFlag(akRight), left, width);
+  AnchorSpan(design.top(), design.height(), designParent.height(), parent.height(),
+             anchors.testFlag(akTop), anchors.testFlag(akBottom), top, height);
   return {left, top, width, height};
 }
 
@@ -91,9 +95,18 @@ void PlaceAnchored(QWidget* control, const QRect& design, TAnchors anchors) {
 
 void SetOuterSize(QWidget& window, const QSize& outer, bool centre) {
   // The native window must exist for the window system to tell its frame.
+  // Asking for it marks the window native, and Qt would then give every
+  // control of the window's parent widget a native window of its own.
+  const bool siblingsLeftAlone =
+      QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
   window.winId();
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblingsLeftAlone);
   const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
   window.resize(outer.shrunkBy(frame));
   // A window's position is that of its frame.
-  if (centre) window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer, window.screen()->availableGeometry()).topLeft());
+  if (centre)
+    window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer,
+                                    window.screen()->availableGeometry())
+                    .topLeft());
 }

@@ -107,9 +107,9 @@ struct TControlPlace {
 TEST_F(GodModeTest, WindowHasItsCaptionSizeAndControlsInPlace) {
   auto window = NewWindow();
   EXPECT_EQ(window->windowTitle(), "Bix's God Mode");
-  EXPECT_EQ(window->size(), QSize(674, 578));
+  EXPECT_EQ(window->frameGeometry().size(), QSize(674, 578));
   const QPoint screenCentre = window->screen()->availableGeometry().center();
-  EXPECT_LE((window->geometry().center() - screenCentre).manhattanLength(), 1);
+  EXPECT_LE((window->frameGeometry().center() - screenCentre).manhattanLength(), 1);
 
   const TControlPlace places[] = {
       {"Shape1", {8, 8, 225, 145}},

@@ -65,6 +65,15 @@ TEST_F(ZoomWindow, OpensAtItsDesignSizeAndDrawsTheWholeView) {
   EXPECT_EQ(zoom->Image->Bitmap(), expected);
 }
 
+TEST_F(ZoomWindow, LeavesTheMainWindowsControlsWithoutNativeWindows) {
+  OpenZoom(0);
+  for (QWidget* control : Window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!control->isWindow()) {
+      EXPECT_FALSE(control->internalWinId()) << control->objectName().toStdString();
+    }
+  }
+}
+
 TEST_F(ZoomWindow, FollowsTheWindowEdges) {
   TfrmZoomImage* zoom = OpenZoom(0);
   zoom->resize(700, 500);
