@@ -370,6 +370,11 @@ TEST_F(FitnessMonitorWindowTest, ChampionShownWhenTheBestFitnessChanges) {
 
   Evaluate(2, 2.5, 2);
   EXPECT_NE(view->Picture(), firstDrawing);
+  // The page shown before the next refresh paints the new drawing, not a blank.
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(4);
+  const QRect onWindow(view->mapTo(Window, QPoint(0, 0)), view->size());
+  EXPECT_EQ(Window->grab(onWindow).toImage().convertToFormat(QImage::Format_RGB32),
+            view->Picture());
 }
 
 TEST_F(FitnessMonitorWindowTest, FitnessSpreadOnlyWhileItsPageIsShown) {
