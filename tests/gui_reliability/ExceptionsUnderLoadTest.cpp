@@ -1,7 +1,8 @@
-// The engine's assertion failures under load: from a click, a timer and a
-// paint while a generation is under way, and from a timer that keeps failing.
-// At most one box is open at a time, the population is the one before or a
-// whole new one, and the window answers afterwards.
+// The engine's assertion failures under load: in the fitness handler, the
+// breeding and the redraw of a generation; from a click, a timer and a paint
+// while its evaluation runs events; and from a timer that keeps failing while
+// the user goes on. At most one box is open at a time, the population is the
+// one before or a whole new one, and the window answers afterwards.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -16,10 +17,10 @@
 
 namespace {
 
-const QString AssertionText = "Fitness handler failed (uVisaroTest)";
+const QString AssertionText = "Check failed (uReliabilityTest)";
 
 [[noreturn]] void FailAssertion() {
-  throw EAssertionFailed("Fitness handler failed", "uVisaroTest");
+  throw EAssertionFailed("Check failed", "uReliabilityTest");
 }
 
 // A widget whose next paints fail, as a broken drawing's would.
@@ -212,6 +213,8 @@ TEST_F(ExceptionsUnderLoad, ATimerFailingEveryTenMillisecondsShowsOneBoxAtATime)
   FailingPaint.hide();
   QTest::qWait(50);
 
+  RecordProperty("Boxes", static_cast<int>(boxes.Texts.size()));
+  RecordProperty("Generations", generations);
   EXPECT_GT(boxes.Texts.size(), 1);
   EXPECT_EQ(boxes.MostOpenAtOnce, 1);
   for (const QString& text : boxes.Texts) EXPECT_EQ(text, AssertionText);
