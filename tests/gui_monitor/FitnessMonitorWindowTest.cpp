@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -91,6 +92,17 @@ void WhenModalOpens(std::function<void(QWidget*)> answer) {
     ASSERT_NE(modal, nullptr) << "no modal window opened";
     answer(modal);
   });
+}
+
+// Types the file's name into the dialog's name field, as the user does:
+// selectFile leaves the field alone once it has the focus, which the dialog
+// gives it as soon as its window is active.
+void ChooseFile(QFileDialog* dialog, const QString& fileName) {
+  const QFileInfo file(fileName);
+  dialog->setDirectory(file.absolutePath());
+  auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(nameField, nullptr);
+  nameField->setText(file.fileName());
 }
 
 // What pressing the dialog's default button does.
@@ -483,7 +495,10 @@ TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->defaultSuffix(), "txt");
     EXPECT_EQ(dialog->nameFilters(), QStringList{"Text file (*.txt)"});
-    dialog->selectFile(QString::fromStdString((folder / "report").string()));
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_EQ(nameField->text(), "*.txt");
+    ChooseFile(dialog, QString::fromStdString((folder / "report").string()));
     Accept(dialog);
   });
   Find<QAction>("Action_SaveReport")->trigger();
@@ -498,7 +513,7 @@ TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
   WhenModalOpens([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QString::fromStdString((folder / "report.txt").string()));
+    ChooseFile(dialog, QString::fromStdString((folder / "report.txt").string()));
     WhenModalOpens([](QWidget* question) {
       ClickButton(qobject_cast<QMessageBox*>(question), QMessageBox::Yes);
     });
@@ -517,7 +532,7 @@ TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     // Nobody, not even root, can create files in /sys.
-    dialog->selectFile(QStringLiteral("/sys/visaro-report.txt"));
+    ChooseFile(dialog, QStringLiteral("/sys/visaro-report.txt"));
     WhenModalOpens([&](QWidget* error) {
       auto* box = qobject_cast<QMessageBox*>(error);
       ASSERT_NE(box, nullptr);
