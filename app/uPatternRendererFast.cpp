@@ -2,6 +2,8 @@
 // render threads, each thread taking whole bands of block rows. Bands keep
 // each thread's pixels contiguous in memory; groups of columns made threads
 // write the same cache lines on every row.
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -159,6 +161,11 @@ void SetRenderThreadCount(int count) {
 int RenderThreadCount() {
   const int requested = RequestedThreadCount.load();
   if (requested >= 1) return requested;
+  // The cores this process may run on: a narrower CPU affinity (taskset, a
+  // container) is not in the machine's core count, and more threads than
+  // cores only take turns.
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) return std::max(1, CPU_COUNT(&cores));
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

@@ -10,24 +10,13 @@
 
 #include "Noise.h"
 #include "fGodMode.h"
+#include "uBenchApplication.h"
 #include "uImageEvolution.h"
 #include "uNEATRandom.h"
 #include "uNeatClasses.h"
 #include "uTransferFunctionClasses.h"
 
 namespace {
-
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  // Without a display the window is drawn off screen, which costs the same.
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "visaro-bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 class TBenchPopulation : public TNEATPopulation {
  public:

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <sched.h>
 
 #include "fVisaro.h"
-#include "uNEATStrFunctions.h"
+#include "uBenchApplication.h"
 #include "uNEATRandom.h"
+#include "uNEATStrFunctions.h"
 #include "uPatternRenderer.h"
 
 namespace {
@@ -20,29 +20,8 @@ namespace {
 // with every generation, as they do for a user.
 constexpr int GenerationsPerSession = 10;
 
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  // Without a display the window is drawn off screen, which costs the same.
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "visaro-bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
-
-// The cores this process may run on (taskset narrows them), which the
-// renderer's own count of the machine's cores does not see.
-int CoresAvailable() {
-  cpu_set_t cores;
-  return sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 0;
-}
-
 void BM_NewGenerationToLastFullPass(benchmark::State& state) {
   EnsureApplication();
-  const int renderThreads = RenderThreadCount();
-  SetRenderThreadCount(CoresAvailable());
   TfrmVisaro window;
   window.cbUseColor->setChecked(state.range(0) != 0);
   RandomGenerator.SetSeed(1234);
@@ -56,9 +35,14 @@ void BM_NewGenerationToLastFullPass(benchmark::State& state) {
     state.ResumeTiming();
     window.Button_NewGeneration->click();
   }
-  state.SetLabel(Format("%s, %d render threads", state.range(0) ? "colour" : "grey", RenderThreadCount()));
-  SetRenderThreadCount(renderThreads);
+  state.SetLabel(
+      Format("%s, %d render threads", state.range(0) ? "colour" : "grey", RenderThreadCount()));
 }
-BENCHMARK(BM_NewGenerationToLastFullPass)->ArgName("colour")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NewGenerationToLastFullPass)
+    ->ArgName("colour")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
