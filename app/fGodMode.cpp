@@ -152,8 +152,15 @@ void TfrmGodMode::RefreshGenotypeViews() {
   // Link numbers match the slider labels; without jitter the drawing keeps
   // still while a slider moves.
   Image1->ShowGenotype(*EditedGenotype, false, true, false, false);
+  // Every slider change rewrites the text; the reader keeps their place in it.
+  QScrollBar* vertical = Memo_GenotypeCode->verticalScrollBar();
+  QScrollBar* horizontal = Memo_GenotypeCode->horizontalScrollBar();
+  const int top = vertical->value();
+  const int left = horizontal->value();
   Memo_GenotypeCode->setPlainText(
       QString::fromStdString(ReplaceAll("\r\n", "\n", EditedGenotype->AsText())));
+  vertical->setValue(top);
+  horizontal->setValue(left);
 }
 
 void TfrmGodMode::BuildLinkSliders() {

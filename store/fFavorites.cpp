@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -182,7 +183,9 @@ void TfrmFavorites::CreateControls() {
   Button_EvolveImage->setObjectName("Button_EvolveImage");
   // Enter in the lists must not replace a genotype of the population.
   Button_EvolveImage->setAutoDefault(false);
-  PlaceAnchored(Button_EvolveImage, {240, 397, 75, 21}, akLeft | akBottom);
+  // As designed, unless the style needs more room for the whole caption.
+  const int evolveWidth = std::max(75, Button_EvolveImage->sizeHint().width());
+  PlaceAnchored(Button_EvolveImage, {240, 397, evolveWidth, 21}, akLeft | akBottom);
   Wire(Button_EvolveImage, &QPushButton::clicked, &TfrmFavorites::Button_EvolveImageClick);
 
   CreateImageMenu();

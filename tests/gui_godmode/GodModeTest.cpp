@@ -242,6 +242,27 @@ TEST_F(GodModeTest, SliderStepChangesTheWeightByOneHundredthAndRefreshesEverythi
   });
 }
 
+TEST_F(GodModeTest, TheTextKeepsItsScrollPositionWhenASliderMoves) {
+  // Ten hidden nodes between input 0 and the output: more lines than fit.
+  std::string links;
+  for (int hidden = 5; hidden < 15; ++hidden) {
+    const int innovation = 2 * (hidden - 5);
+    links += Format("H %d\nC %d : 0 -> %d 0.5\nC %d : %d -> 4 -0.5\n", hidden, innovation, hidden,
+                    innovation + 1, hidden);
+  }
+  auto genotype = Make(links);
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    QScrollBar* textScroll =
+        window->findChild<QPlainTextEdit*>("Memo_GenotypeCode")->verticalScrollBar();
+    ASSERT_GT(textScroll->maximum(), 0);
+    textScroll->setValue(textScroll->maximum());
+    const int scrolled = textScroll->value();
+    Slider(*window, 19)->setValue(120);
+    EXPECT_EQ(textScroll->value(), scrolled);
+  });
+}
+
 // One slider change, then timer events at the given clock readings.
 struct TTimerCase {
   const char* Name;
