@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -56,6 +57,9 @@ TEST_F(AddToFavoritesTest, LooksAsDesigned) {
   Execute([](TfrmAddToFavorites& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "Add To Favorites");
     EXPECT_EQ(dialog.size(), QSize(294, 127));
+    const QPoint offCentre =
+        dialog.geometry().center() - dialog.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 1);
     EXPECT_TRUE(dialog.cbo_Collection->isEditable());
     EXPECT_EQ(dialog.Edit_Name->text(), "");
     EXPECT_EQ(dialog.Button1->text(), "&OK");

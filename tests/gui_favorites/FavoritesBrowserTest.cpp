@@ -28,6 +28,9 @@ using FavoritesBrowserTest = FavoritesFixture;
 TEST_F(FavoritesBrowserTest, LooksAsDesignedAndGrowsWithTheWindow) {
   const auto browser = OpenBrowser();
   EXPECT_EQ(browser->windowTitle(), "Favorites");
+  EXPECT_EQ(browser->frameGeometry().size(), QSize(550, 460));
+  EXPECT_TRUE(browser->isSizeGripEnabled());
+  EXPECT_NE(browser->minimumSize(), browser->maximumSize()) << "the browser cannot be resized";
   EXPECT_EQ(browser->Image->geometry(), QRect(16, 32, 210, 128));
   EXPECT_EQ(browser->Shape1->geometry(), QRect(8, 24, 225, 145));
   EXPECT_EQ(browser->Button_EvolveImage->text(), "&Evolve Image");

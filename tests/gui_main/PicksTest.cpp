@@ -1,6 +1,8 @@
 // Picking an image for the zoom window or God Mode, and cancelling the pick.
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 
 #include "fGodMode.h"
 #include "fZoomImage.h"
@@ -15,7 +17,8 @@ class Picks : public MainWindowFixture {
   bool HandEverywhere() const {
     const QCursor* programCursor = QApplication::overrideCursor();
     return programCursor && programCursor->shape() == Qt::PointingHandCursor &&
-           Window->cursor().shape() == Qt::PointingHandCursor && View(7).cursor().shape() == Qt::PointingHandCursor;
+           Window->cursor().shape() == Qt::PointingHandCursor &&
+           View(7).cursor().shape() == Qt::PointingHandCursor;
   }
   bool DefaultCursors() const {
     // A window keeps a cursor of its own; it is the arrow again.
@@ -47,8 +50,17 @@ TEST_F(Picks, GodModePickOpensGodModeModallyOnTheClickedImage) {
   EXPECT_TRUE(Window->GodModeArmed);
   EXPECT_TRUE(HandEverywhere());
   bool shown = false;
+  TConnect* movedLink = nullptr;
   AnswerModal<TfrmGodMode>([&](TfrmGodMode& godMode) {
     shown = true;
+    // Closed at once after a slider change, long before the preview is
+    // drawn in full.
+    const QList<QScrollBar*> sliders =
+        godMode.findChildren<QScrollBar*>(QRegularExpression("^ScrollBar_Link"));
+    if (!sliders.isEmpty()) {
+      movedLink = Genotypes()[6]->FindConnect(sliders.first()->objectName().mid(14).toInt());
+      sliders.first()->setValue(-250);
+    }
     godMode.reject();
   });
   ClickView(6);
@@ -56,6 +68,8 @@ TEST_F(Picks, GodModePickOpensGodModeModallyOnTheClickedImage) {
   EXPECT_FALSE(Window->GodModeArmed);
   EXPECT_TRUE(DefaultCursors());
   EXPECT_EQ(View(6).Tag, 0);
+  ASSERT_NE(movedLink, nullptr);
+  EXPECT_EQ(movedLink->Weight, -2.5);
   // The view shows the genotype as God Mode left it.
   TPixelBuffer expected(210, 128);
   Window->RenderGenotype(*Genotypes()[6], expected, 1);
@@ -71,7 +85,8 @@ TEST_F(Picks, TheLaterButtonWins) {
   EXPECT_FALSE(Window->GodModeArmed);
   EXPECT_TRUE(Window->ZoomArmed);
   // Switching the pick does not stack cursors.
-  Window->FormKeyPress(*std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  Window->FormKeyPress(
+      *std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
   EXPECT_TRUE(DefaultCursors());
 }
 
@@ -88,7 +103,8 @@ TEST_P(PickCancelling, AnyCharacterKeyCancelsThePickAndTheNextClickCounts) {
   EXPECT_TRUE(ZoomWindows().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, PickCancelling, ::testing::Values("Button_Zoom", "Button_GodMode"));
+INSTANTIATE_TEST_SUITE_P(Buttons, PickCancelling,
+                         ::testing::Values("Button_Zoom", "Button_GodMode"));
 
 TEST_F(Picks, ImageMenuOpensZoomAndGodModeOnTheImageUnderThePointer) {
   ChooseFromContextMenu(&View(9), Window->ZoomImage1);
