@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a Release build in build/ and runs every test.
+# Installs what is missing, builds a Release build in build/ and runs every
+# test, then the reliability checks (sanitizer build, fuzzers).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,3 +12,6 @@ cmake --build build --parallel "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+# The test suite again under the sanitizers, and a short run of each fuzzer.
+scripts/reliability-checks.sh

@@ -265,6 +265,7 @@ TEST_F(GenomeTest, ClearGenesRecyclesIntoTheCacheLastInFirstOut) {
 TEST_F(GenomeTest, ClearGenesDetectsMiscountedLinks) {
   auto genotype = GenotypeFromText(Population, "I 0\nO 1\nC 0 : 0 -> 1 1");
   // A node that claims a link the genotype does not hold.
+  TConnect* const dropped = genotype->ConnectList[0];
   genotype->ConnectList.Clear();
   try {
     genotype->ClearGenes();
@@ -274,6 +275,8 @@ TEST_F(GenomeTest, ClearGenesDetectsMiscountedLinks) {
               "There is an error in counting connections, ConnectList.Count = 0 <>  NodeConnectCount = 1!");
   }
   EXPECT_TRUE(genotype->NodeList.Empty());
+  // No list holds the link any more: back to the cache, which frees it.
+  CacheHandler.RecycleConnect(dropped);
 }
 
 TEST_F(GenomeTest, CacheRefusesNothing) {

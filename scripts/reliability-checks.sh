@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The checks beyond the Release test suite:
+#  1. the whole test suite built with AddressSanitizer, LeakSanitizer and
+#     UndefinedBehaviorSanitizer (build-asan/); any report fails it;
+#  2. the store fuzzers built with clang and libFuzzer (build-fuzz/), each run
+#     for VISARO_FUZZ_SECONDS (60) on a copy of its corpus and regressions.
+# A fuzzer's finding is kept in build-fuzz/findings/.
+# Usage: scripts/reliability-checks.sh [sanitizers|fuzz|all]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+what=${1:-all}
+jobs=$(nproc)
+fuzz_seconds=${VISARO_FUZZ_SECONDS:-60}
+root=$PWD
+
+run_sanitizers() {
+  # -O1 keeps the sanitizers' reports exact and the build quick.
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" \
+    -DVISARO_SANITIZE=ON -DVISARO_BUILD_BENCHMARKS=OFF
+  cmake --build build-asan --parallel "$jobs"
+
+  export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
+  export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  export QT_QPA_PLATFORM=offscreen
+  # The tests whose handlers throw through Qt's event delivery, where Qt
+  # leaks (see lsan.supp). Qt has no frame pointers, so the suppressions only
+  # match stacks from the slow unwinder, which makes a test ten times slower:
+  # only these tests get it.
+  local through_qt='^(ErrorBoundary|ExceptionsUnderLoad|InTheMiddleOfAGeneration/GenerationFailure)\.'
+  local failed=0
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E "$through_qt" || failed=1
+  ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0:malloc_context_size=30 \
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -R "$through_qt" || failed=1
+  return $failed
+}
+
+run_fuzzers() {
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DVISARO_FUZZ=ON -DBUILD_TESTING=OFF -DVISARO_BUILD_BENCHMARKS=OFF
+  cmake --build build-fuzz --parallel "$jobs" --target visaro_fuzz_store_bytes visaro_fuzz_store_structure
+
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p build-fuzz/findings
+  local harness
+  for harness in bytes structure; do
+    # A copy: libFuzzer adds what it finds to the corpus folder.
+    mkdir "$work/$harness"
+    cp fuzz/corpus/"$harness"/* fuzz/regressions/"$harness"/* "$work/$harness/"
+    local options=(-max_total_time="$fuzz_seconds" -timeout=20 -print_final_stats=1
+                   -artifact_prefix="$root/build-fuzz/findings/$harness-")
+    if [[ $harness == bytes ]]; then options+=(-dict=fuzz/store.dict); fi
+    echo "Fuzzing the store reader ($harness) for $fuzz_seconds s"
+    local log=$work/$harness.log status=0
+    build-fuzz/bin/visaro_fuzz_store_"$harness" "${options[@]}" "$work/$harness" >"$log" 2>&1 ||
+      status=$?
+    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|Done )' "$log" || true
+    if [[ $status -ne 0 ]]; then
+      tail -n 80 "$log" >&2
+      echo "The $harness fuzzer found a fault; its input is in build-fuzz/findings/." >&2
+      return 1
+    fi
+  done
+}
+
+case $what in
+  sanitizers) run_sanitizers ;;
+  fuzz) run_fuzzers ;;
+  all)
+    run_sanitizers
+    run_fuzzers
+    ;;
+  *)
+    echo "usage: $0 [sanitizers|fuzz|all]" >&2
+    exit 2
+    ;;
+esac
