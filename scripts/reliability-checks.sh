@@ -69,8 +69,12 @@ case $what in
   sanitizers) run_sanitizers ;;
   fuzz) run_fuzzers ;;
   all)
-    run_sanitizers
-    run_fuzzers
+    # Each part in a process of its own, so that both run and a failure in
+    # either still stops that part at once.
+    failed=0
+    "$0" sanitizers || failed=1
+    "$0" fuzz || failed=1
+    exit $failed
     ;;
   *)
     echo "usage: $0 [sanitizers|fuzz|all]" >&2
