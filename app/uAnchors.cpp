@@ -93,7 +93,7 @@ void PlaceAnchored(QWidget* control, const QRect& design, TAnchors anchors) {
   KeeperOf(control->parentWidget()).Add(control, design, anchors);
 }
 
-void SetOuterSize(QWidget& window, const QSize& outer, bool centre) {
+QMargins FrameMarginsOf(QWidget& window) {
   // The native window must exist for the window system to tell its frame.
   // Asking for it marks the window native, and Qt would then give every
   // control of the window's parent widget a native window of its own.
@@ -102,11 +102,18 @@ void SetOuterSize(QWidget& window, const QSize& outer, bool centre) {
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
   window.winId();
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblingsLeftAlone);
-  const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
-  window.resize(outer.shrunkBy(frame));
+  return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+}
+
+void CentreOnScreen(QWidget& window) {
+  const QSize outer = window.size().grownBy(FrameMarginsOf(window));
   // A window's position is that of its frame.
-  if (centre)
-    window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer,
-                                    window.screen()->availableGeometry())
-                    .topLeft());
+  window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer,
+                                  window.screen()->availableGeometry())
+                  .topLeft());
+}
+
+void SetOuterSize(QWidget& window, const QSize& outer, bool centre) {
+  window.resize(outer.shrunkBy(FrameMarginsOf(window)));
+  if (centre) CentreOnScreen(window);
 }

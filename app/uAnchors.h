@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFlags>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -19,7 +20,8 @@ inline constexpr TAnchors akAll = TAnchors(akLeft | akTop | akRight | akBottom);
 // when the parent has Parent's size. An edge the control is anchored to keeps
 // its distance to that edge of the parent; with both opposite edges anchored
 // the control stretches, with neither it keeps its offset from the centre.
-QRect AnchoredRect(const QRect& design, const QSize& designParent, const QSize& parent, TAnchors anchors);
+QRect AnchoredRect(const QRect& design, const QSize& designParent, const QSize& parent,
+                   TAnchors anchors);
 
 // Places Control at Design inside its parent and keeps it anchored from now
 // on; the parent's current size is the design size.
@@ -29,3 +31,10 @@ void PlaceAnchored(QWidget* control, const QRect& design, TAnchors anchors);
 // system tells the frame before the window is shown (without a window
 // manager there is none), and centres it on its screen when Centre is true.
 void SetOuterSize(QWidget& window, const QSize& outer, bool centre);
+
+// The frame the window system puts around a window, as far as it tells it
+// before the window is shown.
+QMargins FrameMarginsOf(QWidget& window);
+
+// Centres a window, frame included, on its screen.
+void CentreOnScreen(QWidget& window);

@@ -5,11 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <stdexcept>
 
 #include "fVisaro.h"
+#include "uAnchors.h"
 #include "uGuard.h"
 #include "uNEATMisc.h"
 
@@ -46,9 +45,7 @@ TfrmAddToFavorites::TfrmAddToFavorites(TfrmVisaro& mainWindow)
   setFont(mainWindow.font());
   CreateControls();
   setFixedSize(ClientSize);
-  move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, ClientSize,
-                           screen()->availableGeometry())
-           .topLeft());
+  CentreOnScreen(*this);
 }
 
 TfrmAddToFavorites::~TfrmAddToFavorites() = default;

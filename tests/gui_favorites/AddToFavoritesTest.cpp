@@ -58,7 +58,7 @@ TEST_F(AddToFavoritesTest, LooksAsDesigned) {
     EXPECT_EQ(dialog.windowTitle(), "Add To Favorites");
     EXPECT_EQ(dialog.size(), QSize(294, 127));
     const QPoint offCentre =
-        dialog.geometry().center() - dialog.screen()->availableGeometry().center();
+        dialog.frameGeometry().center() - dialog.screen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 1);
     EXPECT_TRUE(dialog.cbo_Collection->isEditable());
     EXPECT_EQ(dialog.Edit_Name->text(), "");
