@@ -39,7 +39,13 @@ class FavoritesPreviewTest : public FavoritesFixture {
     WriteStore(Fixture);
   }
 
-  std::vector<TGenotype*> Population() const { return Genotypes().Items(); }
+  // The genes of the main window's genotypes: a restart may well make its
+  // genotypes at the addresses of those it freed, never with their genes.
+  std::vector<std::string> Population() const {
+    std::vector<std::string> genes;
+    for (const TGenotype* genotype : Genotypes()) genes.push_back(GenesText(*genotype));
+    return genes;
+  }
   bool MainInputs(bool coords, bool perlinNoise) const {
     return Main->cbCoords->isChecked() == coords && Main->cbPerlinNoise->isChecked() == perlinNoise;
   }
@@ -62,7 +68,7 @@ class FavoritesPreviewTest : public FavoritesFixture {
 
 TEST_F(FavoritesPreviewTest, AnEntryWithTheMainWindowsInputsIsPreviewedWithoutAQuestion) {
   TModalScript boxes;
-  const std::vector<TGenotype*> population = Population();
+  const std::vector<std::string> population = Population();
   const std::vector<TPixelBuffer> pictures = MainPictures();
   const auto browser = OpenBrowser();
 
@@ -79,7 +85,7 @@ TEST_F(FavoritesPreviewTest, AnEntryWithTheMainWindowsInputsIsPreviewedWithoutAQ
 TEST_F(FavoritesPreviewTest, OtherInputsAskOnceRestartWithoutDrawingAndClosingRedraws) {
   TModalScript boxes;
   boxes.Press(QMessageBox::Ok);
-  const std::vector<TGenotype*> population = Population();
+  const std::vector<std::string> population = Population();
   const std::vector<TPixelBuffer> pictures = MainPictures();
   const auto browser = OpenBrowser();
 
@@ -108,7 +114,7 @@ TEST_F(FavoritesPreviewTest, OtherInputsAskOnceRestartWithoutDrawingAndClosingRe
 TEST_F(FavoritesPreviewTest, CancelAtTheQuestionChangesNothingAndEvolveAsksAgain) {
   TModalScript boxes;
   boxes.Press(QMessageBox::Cancel).Press(QMessageBox::Cancel);
-  const std::vector<TGenotype*> population = Population();
+  const std::vector<std::string> population = Population();
   const std::string firstGenes = GenesText(*Genotypes()[0]);
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Rings");
@@ -144,7 +150,7 @@ class FavoritesEvolve : public FavoritesPreviewTest, public ::testing::WithParam
 TEST_P(FavoritesEvolve, PutsTheFavouriteIntoTheFirstImage) {
   TModalScript boxes;
   Genotypes()[0]->Fitness = 3;
-  const std::vector<TGenotype*> population = Population();
+  const std::vector<std::string> population = Population();
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Hills");
 
@@ -164,7 +170,7 @@ TEST_P(FavoritesEvolve, AfterASwitchPutsTheFavouriteIntoTheRestartedPopulation) 
   boxes.Press(QMessageBox::Ok);
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Clouds");
-  const std::vector<TGenotype*> restarted = Population();
+  const std::vector<std::string> restarted = Population();
 
   Evolve(*browser);
 
@@ -184,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(ButtonAndMenu, FavoritesEvolve, ::testing::Bool(),
 TEST_F(FavoritesPreviewTest, AnEntryThatCannotBeReadIsReportedBeforeAnythingChanges) {
   TModalScript boxes;
   boxes.Press(QMessageBox::Ok).Press(QMessageBox::Ok);
-  const std::vector<TGenotype*> population = Population();
+  const std::vector<std::string> population = Population();
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Rings");
   const TPixelBuffer preview = browser->Image->Bitmap();

@@ -182,12 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExceptionsUnderLoad, ATimerFailingEveryTenMillisecondsShowsOneBoxAtATime) {
   constexpr int LoadMilliseconds = 2000;
+  // A slow build (the sanitizers) spends the two seconds in a few
+  // generations; the load goes on until the timer has failed this often.
+  constexpr int LeastFailures = 20;
   TBoxWatcher boxes;
   QElapsedTimer clock;
   clock.start();
   QTimer failing;
+  int failures = 0;
   QObject::connect(&failing, &QTimer::timeout, [&] {
-    if (clock.elapsed() >= LoadMilliseconds) failing.stop();
+    ++failures;
+    if (clock.elapsed() >= LoadMilliseconds && failures >= LeastFailures) failing.stop();
     FailAssertion();
   });
   failing.start(10);
@@ -208,7 +213,7 @@ TEST_F(ExceptionsUnderLoad, ATimerFailingEveryTenMillisecondsShowsOneBoxAtATime)
   FailingPaint.resize(40, 40);
   FailingPaint.show();
   user.start(100);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !failing.isActive(); }, 4 * LoadMilliseconds));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !failing.isActive(); }, 30 * LoadMilliseconds));
   user.stop();
   FailingPaint.hide();
   QTest::qWait(50);
