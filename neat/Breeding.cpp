@@ -81,8 +81,7 @@ void TNEATPopulation::BreedNextGeneration() {
     // A half-bred generation is neither the parents nor their children: the
     // children made so far go, and the evaluated generation stays the
     // population, so that breeding can be tried again.
-    for (TGenotype* child : *Genotypes) delete child;
-    Genotypes->Clear();
+    Genotypes->DestroyAll();
     SwapGenotypeLists();
     throw;
   }

@@ -7,14 +7,9 @@
 #include "uNEATStrFunctions.h"
 #include "uNeatClasses.h"
 
-namespace {
-// Returns every genotype's nodes and links to the cache and frees the
-// genotypes; the list is empty afterwards even when a genotype's bookkeeping
-// turns out broken, so it never holds freed genotypes. Returns the first
-// such failure.
-std::exception_ptr DestroyGenotypes(TGenotypeList& list) noexcept {
+std::exception_ptr TGenotypeList::DestroyAll() noexcept {
   std::vector<TGenotype*> genotypes;
-  genotypes.swap(list.Items());
+  genotypes.swap(Items());
   std::exception_ptr failure;
   for (TGenotype* genotype : genotypes) {
     try {
@@ -27,7 +22,6 @@ std::exception_ptr DestroyGenotypes(TGenotypeList& list) noexcept {
   }
   return failure;
 }
-}  // namespace
 
 TNEATPopulation::TNEATPopulation(TComponent* owner) : TComponent(owner) {
   TournamentRange = 2 * TournamentSize;
@@ -42,8 +36,8 @@ TNEATPopulation::~TNEATPopulation() {
   }
   ClearInnovations();
   ClearSplitInnovations();
-  DestroyGenotypes(*Genotypes);
-  DestroyGenotypes(*OldGenotypes);
+  Genotypes->DestroyAll();
+  OldGenotypes->DestroyAll();
   ResetSpecies(true);
 }
 
@@ -52,7 +46,7 @@ void TNEATPopulation::ClearGenotypes() {
   ClearSplitInnovations();
   NEATAssert(Genotypes->Empty() || Genotypes->Count() == PopulationSize,
              "Genotypes have dissappeared!", NEATUnitName);
-  if (std::exception_ptr failure = DestroyGenotypes(*Genotypes)) std::rethrow_exception(failure);
+  if (std::exception_ptr failure = Genotypes->DestroyAll()) std::rethrow_exception(failure);
 }
 
 void TNEATPopulation::CreateInitialPopulation() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -229,7 +230,14 @@ class TSplitInnovation {
 };
 
 // A list of genotypes with checked access; owning or not as its holder says.
-class TGenotypeList : public TObjectRefList<TGenotype> {};
+class TGenotypeList : public TObjectRefList<TGenotype> {
+ public:
+  // Returns every genotype's nodes and links to the cache and frees the
+  // genotypes; the list is empty afterwards even when a genotype's
+  // bookkeeping turns out broken, so it never holds freed genotypes. Returns
+  // the first such failure.
+  std::exception_ptr DestroyAll() noexcept;
+};
 
 class TSpeciesList : public TObjectRefList<TSpecies> {};
 
