@@ -39,9 +39,10 @@ class FavoritesPreviewTest : public FavoritesFixture {
     WriteStore(Fixture);
   }
 
+  std::vector<TGenotype*> Population() const { return Genotypes().Items(); }
   // The genes of the main window's genotypes: a restart may well make its
   // genotypes at the addresses of those it freed, never with their genes.
-  std::vector<std::string> Population() const {
+  std::vector<std::string> PopulationGenes() const {
     std::vector<std::string> genes;
     for (const TGenotype* genotype : Genotypes()) genes.push_back(GenesText(*genotype));
     return genes;
@@ -68,7 +69,7 @@ class FavoritesPreviewTest : public FavoritesFixture {
 
 TEST_F(FavoritesPreviewTest, AnEntryWithTheMainWindowsInputsIsPreviewedWithoutAQuestion) {
   TModalScript boxes;
-  const std::vector<std::string> population = Population();
+  const std::vector<TGenotype*> population = Population();
   const std::vector<TPixelBuffer> pictures = MainPictures();
   const auto browser = OpenBrowser();
 
@@ -85,7 +86,7 @@ TEST_F(FavoritesPreviewTest, AnEntryWithTheMainWindowsInputsIsPreviewedWithoutAQ
 TEST_F(FavoritesPreviewTest, OtherInputsAskOnceRestartWithoutDrawingAndClosingRedraws) {
   TModalScript boxes;
   boxes.Press(QMessageBox::Ok);
-  const std::vector<std::string> population = Population();
+  const std::vector<std::string> genes = PopulationGenes();
   const std::vector<TPixelBuffer> pictures = MainPictures();
   const auto browser = OpenBrowser();
 
@@ -93,7 +94,7 @@ TEST_F(FavoritesPreviewTest, OtherInputsAskOnceRestartWithoutDrawingAndClosingRe
   EXPECT_EQ(boxes.Seen, QStringList{SwitchWarning});
   EXPECT_TRUE(MainInputs(false, true));
   EXPECT_TRUE(browser->InputsChanged);
-  EXPECT_NE(Population(), population) << "the population was not restarted";
+  EXPECT_NE(PopulationGenes(), genes) << "the population was not restarted";
   EXPECT_EQ(Main->Population().InputNodeCount, 5);
   EXPECT_TRUE(MainIsUndrawn()) << "the restarted population was drawn";
   EXPECT_EQ(GenesText(*browser->PreviewGenotype), GenesOf("Mixed", "Clouds"));
@@ -114,7 +115,7 @@ TEST_F(FavoritesPreviewTest, OtherInputsAskOnceRestartWithoutDrawingAndClosingRe
 TEST_F(FavoritesPreviewTest, CancelAtTheQuestionChangesNothingAndEvolveAsksAgain) {
   TModalScript boxes;
   boxes.Press(QMessageBox::Cancel).Press(QMessageBox::Cancel);
-  const std::vector<std::string> population = Population();
+  const std::vector<TGenotype*> population = Population();
   const std::string firstGenes = GenesText(*Genotypes()[0]);
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Rings");
@@ -150,7 +151,7 @@ class FavoritesEvolve : public FavoritesPreviewTest, public ::testing::WithParam
 TEST_P(FavoritesEvolve, PutsTheFavouriteIntoTheFirstImage) {
   TModalScript boxes;
   Genotypes()[0]->Fitness = 3;
-  const std::vector<std::string> population = Population();
+  const std::vector<TGenotype*> population = Population();
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Hills");
 
@@ -170,7 +171,7 @@ TEST_P(FavoritesEvolve, AfterASwitchPutsTheFavouriteIntoTheRestartedPopulation) 
   boxes.Press(QMessageBox::Ok);
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Clouds");
-  const std::vector<std::string> restarted = Population();
+  const std::vector<TGenotype*> restarted = Population();
 
   Evolve(*browser);
 
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(ButtonAndMenu, FavoritesEvolve, ::testing::Bool(),
 TEST_F(FavoritesPreviewTest, AnEntryThatCannotBeReadIsReportedBeforeAnythingChanges) {
   TModalScript boxes;
   boxes.Press(QMessageBox::Ok).Press(QMessageBox::Ok);
-  const std::vector<std::string> population = Population();
+  const std::vector<TGenotype*> population = Population();
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Rings");
   const TPixelBuffer preview = browser->Image->Bitmap();
