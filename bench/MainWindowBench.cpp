@@ -25,6 +25,11 @@ void BM_NewGenerationToLastFullPass(benchmark::State& state) {
   TfrmVisaro window;
   window.cbUseColor->setChecked(state.range(0) != 0);
   RandomGenerator.SetSeed(1234);
+  // The first generation also pays for what Qt sets up once (fonts, the
+  // style's polish): not what a user waits for at every press.
+  window.Restart(true);
+  window.ImageView(0).Tag = 1;
+  window.Button_NewGeneration->click();
   int generation = 0;
   for (auto _ : state) {
     state.PauseTiming();
