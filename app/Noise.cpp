@@ -4,6 +4,7 @@
 // the scalar one does.
 #include "Noise.h"
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -30,6 +31,8 @@ constexpr std::array<std::int32_t, 256> Permutation = {
     232, 120, 21,  233, 209, 45,  98,  193, 114, 78,  19,  206, 14,  118, 127, 48,  79,  147, 85,
     30,  207, 219, 54,  88,  234, 190, 122, 95,  67,  143, 109, 137, 214, 145, 93,  92,  100, 245,
     0,   216, 186, 60,  83,  105, 97,  204, 52};
+
+std::atomic<std::uint64_t> NextSerial{1};
 
 // Points per round of the batch form.
 constexpr int BatchPoints = 32;
@@ -206,7 +209,7 @@ void QuickNoiseBatch(const TNoise::TGradients& gradients, const float* x, const 
 
 }  // namespace
 
-TNoise::TNoise(std::uint32_t seed) {
+TNoise::TNoise(std::uint32_t seed) : FSerial(NextSerial.fetch_add(1, std::memory_order_relaxed)) {
   RandomGenerator.SetSeed(seed);
   std::array<float, 256> gx, gy, gz;
   for (std::size_t i = 0; i < 256; ++i) {

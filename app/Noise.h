@@ -17,6 +17,11 @@ class TNoise {
   // Noise3D at Count points, with exactly the same results, many at once.
   void Noise3D(const float* x, const float* y, const float* z, float* results, int count) const;
 
+  // Unique to each constructed field and carried by its copies: the
+  // gradients never change after construction, so equal serials mean equal
+  // samples, even for a new field at the address of a destroyed one.
+  std::uint64_t Serial() const { return FSerial; }
+
   // The gradient table, one array per component, indexed by the sum that
   // the last permutation step looks up: entry s holds the gradient of
   // permutation entry s mod 256, which saves that lookup at every corner.
@@ -28,4 +33,5 @@ class TNoise {
 
  private:
   TGradients FGradients{};
+  std::uint64_t FSerial;
 };

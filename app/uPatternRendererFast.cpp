@@ -2,11 +2,20 @@
 // render threads, each thread taking whole bands of block rows. Bands keep
 // each thread's pixels contiguous in memory; groups of columns made threads
 // write the same cache lines on every row.
+//
+// The noise samples depend only on the frame and the noise, never on the
+// network, and the grid draws twelve images of one geometry in a row: a
+// render keeps its samples in a small cache, and later renders of the same
+// inputs copy them instead of computing them again.
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "uPatternRenderer.h"
 #include "uPatternRendererNetwork.h"
@@ -38,6 +47,90 @@ void ComputeNoiseCoordinateRows(const TRenderFrame& frame, int sample, const dou
   }
 }
 
+// Everything the noise samples of a render depend on; floats by their bits,
+// so that only renders with exactly the same samples match.
+struct TNoiseFieldKey {
+  std::uint64_t NoiseSerial = 0;
+  int Step = 0;
+  int BlockColumns = 0;
+  int BlockRows = 0;
+  std::array<std::uint32_t, 6> FrameBits{};
+  std::array<std::uint64_t, 4> OffsetBits{};
+  std::array<std::uint32_t, 4> ZBits{};
+  bool operator==(const TNoiseFieldKey&) const = default;
+};
+
+TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
+  TNoiseFieldKey key;
+  key.NoiseSerial = noise.Serial();
+  key.Step = frame.Step;
+  key.BlockColumns = frame.BlockColumns;
+  key.BlockRows = frame.BlockRows;
+  key.FrameBits = {std::bit_cast<std::uint32_t>(frame.ScaleX),
+                   std::bit_cast<std::uint32_t>(frame.ScaleY),
+                   std::bit_cast<std::uint32_t>(frame.Aspect),
+                   std::bit_cast<std::uint32_t>(frame.HalfBlockX),
+                   std::bit_cast<std::uint32_t>(frame.HalfBlockY),
+                   std::bit_cast<std::uint32_t>(frame.NoiseModifier)};
+  for (std::size_t i = 0; i < 4; ++i) {
+    key.OffsetBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsets[i]);
+    key.ZBits[i] = std::bit_cast<std::uint32_t>(frame.NoiseZ[i]);
+  }
+  return key;
+}
+
+// The four samples of every block, sample by sample: sample s of block b
+// (row-major) at s * BlockCount + b.
+struct TNoiseField {
+  TNoiseFieldKey Key;
+  std::size_t BlockCount = 0;
+  std::vector<float> Samples;
+};
+
+// Larger renders (a zoom at step 1) are rare and would hold megabytes.
+constexpr std::size_t MaxCachedBlocks = 65536;
+// The grid's coarse and full passes and the zoom window's coarse pass.
+constexpr std::size_t MaxCachedFields = 4;
+
+// Fields are immutable once published; a render holds its own reference, so
+// a field dropped meanwhile stays valid until that render ends.
+class TNoiseFieldCache {
+ public:
+  std::shared_ptr<const TNoiseField> Find(const TNoiseFieldKey& key) {
+    std::lock_guard lock(FMutex);
+    const auto found = std::find_if(FFields.begin(), FFields.end(),
+                                    [&](const auto& field) { return field->Key == key; });
+    if (found == FFields.end()) return nullptr;
+    std::rotate(FFields.begin(), found, found + 1);
+    return FFields.front();
+  }
+
+  void Publish(std::shared_ptr<const TNoiseField> field) {
+    std::lock_guard lock(FMutex);
+    std::erase_if(FFields, [&](const auto& cached) { return cached->Key == field->Key; });
+    FFields.insert(FFields.begin(), std::move(field));
+    if (FFields.size() > MaxCachedFields) FFields.pop_back();
+  }
+
+ private:
+  std::mutex FMutex;
+  // The most recently used first.
+  std::vector<std::shared_ptr<const TNoiseField>> FFields;
+};
+
+TNoiseFieldCache& NoiseFieldCache() {
+  static TNoiseFieldCache cache;
+  return cache;
+}
+
+// Where a render's noise samples come from and go to: a cached field to
+// copy from, or a new one that each band fills for its own blocks.
+struct TNoiseSource {
+  const float* Cached = nullptr;
+  float* Stored = nullptr;
+  std::size_t BlockCount = 0;
+};
+
 // A few bands per thread even out the load.
 int RowsPerTask(const TRenderFrame& frame, int threadCount) {
   constexpr int TasksPerThread = 8;
@@ -50,9 +143,10 @@ int RowsPerTask(const TRenderFrame& frame, int threadCount) {
 class TBandRenderer {
  public:
   TBandRenderer(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
-                TPixelBuffer& bitmap)
+                const TNoiseSource& noiseSource, TPixelBuffer& bitmap)
       : FFrame(frame),
         FNoise(noise),
+        FNoiseSource(noiseSource),
         FBitmap(bitmap),
         FBatch(network),
         FInputCount(network.InputCount),
@@ -60,6 +154,8 @@ class TBandRenderer {
 
   void DrawRows(int first, int last) {
     const int blockCount = (last - first) * FFrame.BlockColumns;
+    const std::size_t firstBlock =
+        static_cast<std::size_t>(first) * static_cast<std::size_t>(FFrame.BlockColumns);
     int bx = 0;
     int by = first;
     for (int start = 0; start < blockCount; start += BatchLanes) {
@@ -72,13 +168,14 @@ class TBandRenderer {
           ++by;
         }
       }
-      DrawBatch(lanes);
+      DrawBatch(firstBlock + static_cast<std::size_t>(start), lanes);
     }
   }
 
  private:
   const TRenderFrame& FFrame;
   const TNoise& FNoise;
+  const TNoiseSource& FNoiseSource;
   TPixelBuffer& FBitmap;
   TNetworkBatch FBatch;
   int FInputCount;
@@ -95,8 +192,8 @@ class TBandRenderer {
   float FSamples[BatchLanes] = {};
   std::uint8_t FChannels[BatchLanes][3] = {};
 
-  void DrawBatch(int lanes) {
-    SetBlockInputs();
+  void DrawBatch(std::size_t firstBlock, int lanes) {
+    SetBlockInputs(firstBlock, lanes);
     const bool useColor = FFrame.Options.UseColor;
     for (int pass = 0; pass < ColorPassCount(FFrame.Options); ++pass) {
       if (useColor) SetSelectors(pass);
@@ -121,7 +218,7 @@ class TBandRenderer {
 
   // The fed rows: bias, coordinates, noise. Lanes past the last block keep
   // the values of an earlier batch; they are evaluated and never drawn.
-  void SetBlockInputs() {
+  void SetBlockInputs(std::size_t firstBlock, int lanes) {
     int row = 0;
     std::fill_n(FBatch.InputRow(row++), BatchLanes, 1.0);
     if (!FFrame.Options.Coords && !FFrame.Options.PerlinNoise) return;
@@ -132,13 +229,20 @@ class TBandRenderer {
       std::copy_n(FY, BatchLanes, FBatch.InputRow(row++));
       ++row;
     }
-    if (FFrame.Options.PerlinNoise) {
-      for (int sample = 0; sample < 4; ++sample) {
-        ComputeNoiseCoordinateRows(FFrame, sample, FX, FY, FNoiseX, FNoiseY);
-        std::fill_n(FNoiseZ, BatchLanes, FFrame.NoiseZ[static_cast<std::size_t>(sample)]);
-        FNoise.Noise3D(FNoiseX, FNoiseY, FNoiseZ, FSamples, BatchLanes);
-        std::copy_n(FSamples, BatchLanes, FBatch.InputRow(row++));
+    if (!FFrame.Options.PerlinNoise) return;
+    for (int sample = 0; sample < 4; ++sample) {
+      const std::size_t offset =
+          static_cast<std::size_t>(sample) * FNoiseSource.BlockCount + firstBlock;
+      if (FNoiseSource.Cached != nullptr) {
+        std::copy_n(FNoiseSource.Cached + offset, lanes, FBatch.InputRow(row++));
+        continue;
       }
+      ComputeNoiseCoordinateRows(FFrame, sample, FX, FY, FNoiseX, FNoiseY);
+      std::fill_n(FNoiseZ, BatchLanes, FFrame.NoiseZ[static_cast<std::size_t>(sample)]);
+      FNoise.Noise3D(FNoiseX, FNoiseY, FNoiseZ, FSamples, BatchLanes);
+      std::copy_n(FSamples, BatchLanes, FBatch.InputRow(row++));
+      if (FNoiseSource.Stored != nullptr)
+        std::copy_n(FSamples, lanes, FNoiseSource.Stored + offset);
     }
   }
 
@@ -182,14 +286,38 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
   const int threadCount = RenderThreadCount();
   const int rowsPerTask = RowsPerTask(frame, threadCount);
   const int taskCount = (frame.BlockRows + rowsPerTask - 1) / rowsPerTask;
+
+  TNoiseSource noiseSource;
+  std::shared_ptr<const TNoiseField> cachedField;
+  std::shared_ptr<TNoiseField> newField;
+  const std::size_t blockCount =
+      static_cast<std::size_t>(frame.BlockColumns) * static_cast<std::size_t>(frame.BlockRows);
+  if (options.PerlinNoise && blockCount <= MaxCachedBlocks) {
+    const TNoiseFieldKey key = NoiseFieldKey(frame, noise);
+    noiseSource.BlockCount = blockCount;
+    cachedField = NoiseFieldCache().Find(key);
+    if (cachedField) {
+      noiseSource.Cached = cachedField->Samples.data();
+    } else {
+      newField = std::make_shared<TNoiseField>();
+      newField->Key = key;
+      newField->BlockCount = blockCount;
+      newField->Samples.resize(4 * blockCount);
+      noiseSource.Stored = newField->Samples.data();
+    }
+  }
+
   std::vector<std::unique_ptr<TBandRenderer>> renderers(
       static_cast<std::size_t>(std::min(threadCount, taskCount)));
   RunParallel(threadCount, taskCount, [&](int worker, int task) {
     auto& renderer = renderers[static_cast<std::size_t>(worker)];
-    if (!renderer) renderer = std::make_unique<TBandRenderer>(*network, frame, noise, bitmap);
+    if (!renderer)
+      renderer = std::make_unique<TBandRenderer>(*network, frame, noise, noiseSource, bitmap);
     const int first = task * rowsPerTask;
     renderer->DrawRows(first, std::min(frame.BlockRows, first + rowsPerTask));
   });
+  // Only a render that drew every block has filled every sample.
+  if (newField) NoiseFieldCache().Publish(std::move(newField));
 
   // The genotype ends as the reference path leaves it: with the activation
   // of the last evaluation, made by its own calls.

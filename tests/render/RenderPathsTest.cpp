@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <optional>
 #include <random>
 #include <string>
 #include <typeinfo>
@@ -121,5 +122,59 @@ TEST_P(RenderPathsTest, FastPathGivesTheReferencePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Options, RenderPathsTest, ::testing::ValuesIn(PathCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
+// The fast path keeps the noise samples of a render for later renders with
+// the same noise inputs. A render after another must still give exactly the
+// reference picture, which computes every sample afresh: with another
+// network, with another first weight under ModifyPerlin, and with a new
+// noise of another seed in the old one's place.
+enum class TCacheChange { OtherGenotype, OtherFirstWeight, OtherNoise };
+
+struct TCacheCase {
+  const char* Name;
+  TRenderOptions Options;
+  int Step;
+  TCacheChange Change;
+};
+
+TEST(NoiseFieldCacheTest, LaterRendersGiveTheReferencePicture) {
+  RegisterGaussianTransferFunction();
+  const TCacheCase cases[] = {
+      {"OtherGenotype", GreyNoise, 1, TCacheChange::OtherGenotype},
+      {"OtherGenotypeInColor", ColorNoise, 3, TCacheChange::OtherGenotype},
+      {"OtherFirstWeight", ModifiedNoise, 1, TCacheChange::OtherFirstWeight},
+      {"OtherFirstWeightInColor", ColorModifiedNoise, 2, TCacheChange::OtherFirstWeight},
+      {"OtherNoise", GreyNoise, 1, TCacheChange::OtherNoise},
+      {"OtherNoiseWithoutCoords", GreyNoiseOnly, 2, TCacheChange::OtherNoise},
+  };
+  TTestPopulation population;
+  population.ActivationIterations = 4;
+  SetRenderThreadCount(2);
+  for (const TCacheCase& c : cases) {
+    TRandomNetworkShape shape;
+    shape.InputCount = InputCountFor(c.Options);
+    // Enough links that the output reads the noise.
+    shape.LinkCount = 40;
+    auto second = [&] {
+      auto genotype =
+          RandomImageGenotype(population, c.Change == TCacheChange::OtherGenotype ? 12 : 11, shape);
+      if (c.Change == TCacheChange::OtherFirstWeight) genotype->ConnectList[0]->Weight += 0.375;
+      return genotype;
+    };
+    // emplace builds the new noise at the old one's address.
+    std::optional<TNoise> noise(std::in_place, 1024);
+    TPixelBuffer first(70, 43);
+    RenderGenotype(*RandomImageGenotype(population, 11, shape), first, c.Step, *noise, c.Options);
+    if (c.Change == TCacheChange::OtherNoise) noise.emplace(1025);
+    TPixelBuffer fast(70, 43);
+    TPixelBuffer reference(70, 43);
+    RenderGenotype(*second(), fast, c.Step, *noise, c.Options);
+    RenderGenotypeReference(*second(), reference, c.Step, *noise, c.Options);
+    // A change the picture does not show would test nothing.
+    EXPECT_FALSE(fast == first) << c.Name;
+    EXPECT_TRUE(fast == reference) << c.Name;
+  }
+  SetRenderThreadCount(0);
+}
 
 }  // namespace
