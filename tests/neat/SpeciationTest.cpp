@@ -1,4 +1,4 @@
-// Species: assigning genotypes to species, fitness sharing, stagnation,
+// Speciation: assigning genotypes to species, fitness sharing, stagnation,
 // offspring counts, culling and the adjustment of the species threshold.
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ constexpr const char* SplitSecond = R"(
   C 5 : 4 -> 2 0.5
 )";
 
-class SpeciesTest : public ::testing::Test {
+class SpeciationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDecimalSeparator('.');
@@ -102,7 +102,7 @@ class SpeciesTest : public ::testing::Test {
   std::vector<std::unique_ptr<TGenotype>> Members;
 };
 
-TEST_F(SpeciesTest, NewSpeciesDrawsItsColourAndHasNothingElse) {
+TEST_F(SpeciationTest, NewSpeciesDrawsItsColourAndHasNothingElse) {
   TRandomGenerator mirror;
   mirror.SetSeed(RandomGenerator.Seed());
   TSpecies species(&Population);
@@ -114,7 +114,7 @@ TEST_F(SpeciesTest, NewSpeciesDrawsItsColourAndHasNothingElse) {
   EXPECT_TRUE(species.Genotypes.Empty());
 }
 
-TEST_F(SpeciesTest, FindSpeciesPrefersTheHintWhileItIsCloseEnough) {
+TEST_F(SpeciationTest, FindSpeciesPrefersTheHintWhileItIsCloseEnough) {
   TSpecies* oldest = AddSpecies(Base);
   TSpecies* hinted = AddSpecies(BaseSelfLinked);
   auto genotype = GenotypeFromText(Population, Base);
@@ -133,7 +133,7 @@ TEST_F(SpeciesTest, FindSpeciesPrefersTheHintWhileItIsCloseEnough) {
   EXPECT_EQ(genotype->SpeciesHint, nullptr);
 }
 
-TEST_F(SpeciesTest, FindSpeciesSkipsAHintThatHasNoDefiningMember) {
+TEST_F(SpeciationTest, FindSpeciesSkipsAHintThatHasNoDefiningMember) {
   TSpecies* fitting = AddSpecies(Base);
   auto* emptied = new TSpecies(&Population);
   Population.SpeciesList.Add(emptied);
@@ -144,7 +144,7 @@ TEST_F(SpeciesTest, FindSpeciesSkipsAHintThatHasNoDefiningMember) {
 
 // Base (1), BaseHeavier (2), SplitFirst (3), Base (2) with 4 genotypes:
 // species 0 gets the three close ones, species 1 the split one.
-TEST_F(SpeciesTest, SpeciateGroupsSharesCountsAndCulls) {
+TEST_F(SpeciationTest, SpeciateGroupsSharesCountsAndCulls) {
   Population.Generation = 7;
   Evaluate({Base, BaseHeavier, SplitFirst, Base}, {1, 2, 3, 2});
 
@@ -185,7 +185,7 @@ TEST_F(SpeciesTest, SpeciateGroupsSharesCountsAndCulls) {
   EXPECT_DOUBLE_EQ(Population.TotalAdjustedFitness, 4.0 / 3 + 3);
 }
 
-TEST_F(SpeciesTest, SecondMemberOfANewSpeciesIsComparedWithTheFoundersClone) {
+TEST_F(SpeciationTest, SecondMemberOfANewSpeciesIsComparedWithTheFoundersClone) {
   Population.MinSpeciesRelatedness = 0.5;
   // BaseHeavier is 0.4 x 1.0 / 2 = 0.2 from Base, BaseSelfLinked 1.0.
   Evaluate({Base, BaseHeavier, BaseSelfLinked}, {1, 1, 1});
@@ -194,7 +194,7 @@ TEST_F(SpeciesTest, SecondMemberOfANewSpeciesIsComparedWithTheFoundersClone) {
   EXPECT_NE(Genotype(2)->SpeciesHint, Genotype(0)->SpeciesHint);
 }
 
-TEST_F(SpeciesTest, ASpeciesWithoutMembersDiesAndStaysDead) {
+TEST_F(SpeciationTest, ASpeciesWithoutMembersDiesAndStaysDead) {
   Evaluate({Base, SplitFirst}, {1, 2});
   ASSERT_EQ(Population.SpeciesList.Count(), 2);
   TSpecies* split = Species(1);
@@ -215,7 +215,7 @@ TEST_F(SpeciesTest, ASpeciesWithoutMembersDiesAndStaysDead) {
   EXPECT_EQ(split->DefiningMember, nullptr);
 }
 
-TEST_F(SpeciesTest, TenEqualMembersShareTheirFitness) {
+TEST_F(SpeciationTest, TenEqualMembersShareTheirFitness) {
   Evaluate(std::vector<std::string>(10, Base), std::vector<double>(10, 1.0));
   ASSERT_EQ(Population.SpeciesList.Count(), 1);
   for (const TGenotype* genotype : *Population.Genotypes)
@@ -224,7 +224,7 @@ TEST_F(SpeciesTest, TenEqualMembersShareTheirFitness) {
   EXPECT_EQ(Species(0)->Genotypes.Count(), 4);
 }
 
-TEST_F(SpeciesTest, StagnantSpeciesArePunishedUnlessTheyHoldTheBest) {
+TEST_F(SpeciationTest, StagnantSpeciesArePunishedUnlessTheyHoldTheBest) {
   // Best, runner-up and third species, one member each, never improving.
   struct TStep {
     int Generation;
@@ -257,7 +257,7 @@ TEST_F(SpeciesTest, StagnantSpeciesArePunishedUnlessTheyHoldTheBest) {
   EXPECT_EQ(Species(1)->LastImprovementGeneration, 0);
 }
 
-TEST_F(SpeciesTest, ChampionTiesGoToTheSmallerThenTheFirstMember) {
+TEST_F(SpeciationTest, ChampionTiesGoToTheSmallerThenTheFirstMember) {
   TSpecies species(&Population);
   auto larger = GenotypeFromText(Population, BaseSelfLinked);
   auto first = GenotypeFromText(Population, Base);
@@ -270,7 +270,7 @@ TEST_F(SpeciesTest, ChampionTiesGoToTheSmallerThenTheFirstMember) {
   EXPECT_EQ(species.Genotypes.Count(), 3);
 }
 
-TEST_F(SpeciesTest, HighestFitnessMethodSharesByPunishedChampions) {
+TEST_F(SpeciationTest, HighestFitnessMethodSharesByPunishedChampions) {
   Population.SpeciesFitnessMethod = sfmHighestFitness;
   Evaluate({Base, SplitFirst, SplitSecond, BaseHeavier}, {3, 2, 1, 1});
   EXPECT_DOUBLE_EQ(Population.TotalPunishedChampionFitness, 6);
@@ -280,7 +280,7 @@ TEST_F(SpeciesTest, HighestFitnessMethodSharesByPunishedChampions) {
   EXPECT_EQ(Species(2)->ExpectedOffspringCount, 0);
 }
 
-TEST_F(SpeciesTest, OffspringCountFailures) {
+TEST_F(SpeciationTest, OffspringCountFailures) {
   Population.PopulationSize = 8;
   TSpecies* species = SpeciesWithMembers({1.5});
   Population.TotalAdjustedFitness = 1;
@@ -301,7 +301,7 @@ TEST_F(SpeciesTest, OffspringCountFailures) {
   }
 }
 
-TEST_F(SpeciesTest, DeadOrEmptySpeciesExpectNoOffspring) {
+TEST_F(SpeciationTest, DeadOrEmptySpeciesExpectNoOffspring) {
   TSpecies* empty = SpeciesWithMembers({});
   empty->ExpectedOffspringCount = 3;
   empty->CalculateExpectedOffspring();
@@ -313,7 +313,7 @@ TEST_F(SpeciesTest, DeadOrEmptySpeciesExpectNoOffspring) {
   EXPECT_EQ(dead->ExpectedOffspringCount, 0);
 }
 
-TEST_F(SpeciesTest, CullingKeepsTheFittestShareRoundedUp) {
+TEST_F(SpeciationTest, CullingKeepsTheFittestShareRoundedUp) {
   struct TCase {
     double Threshold;
     std::vector<double> Fitness;
@@ -346,7 +346,7 @@ TEST_F(SpeciesTest, CullingKeepsTheFittestShareRoundedUp) {
   }
 }
 
-TEST_F(SpeciesTest, CullingOrSummingAnEmptySpeciesFails) {
+TEST_F(SpeciationTest, CullingOrSummingAnEmptySpeciesFails) {
   TSpecies* species = SpeciesWithMembers({});
   for (auto operation :
        {&TSpecies::CullToSurvivalThreshold, &TSpecies::CalculateAdjustedFitnessSum}) {
@@ -359,7 +359,7 @@ TEST_F(SpeciesTest, CullingOrSummingAnEmptySpeciesFails) {
   }
 }
 
-TEST_F(SpeciesTest, MinSpeciesRelatednessMovesTowardTheTargetCount) {
+TEST_F(SpeciationTest, MinSpeciesRelatednessMovesTowardTheTargetCount) {
   struct TCase {
     int Target;
     int Live;
@@ -381,7 +381,7 @@ TEST_F(SpeciesTest, MinSpeciesRelatednessMovesTowardTheTargetCount) {
   }
 }
 
-TEST_F(SpeciesTest, SpeciationAdjustsByThePreviousLiveCount) {
+TEST_F(SpeciationTest, SpeciationAdjustsByThePreviousLiveCount) {
   Population.SpeciesTargetCount = 10;
   Population.LiveSpeciesCount = 4;
   Evaluate({Base, SplitFirst}, {1, 1});
