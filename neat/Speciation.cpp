@@ -212,7 +212,7 @@ const TSpecies* TNEATPopulation::RecordChampionHistory(const TSpecies* bestSpeci
   return runnerUp;
 }
 
-bool TNEATPopulation::EndPopulationStagnation(TSpecies& bestSpecies) const {
+bool TNEATPopulation::EndPopulationStagnation(TSpecies& bestSpecies) {
   const bool stagnant =
       Generation - bestSpecies.LastImprovementGeneration >= StagnationGenerations + 1;
   // The stagnation lasts one speciation at a time.

@@ -409,7 +409,7 @@ class TNEATPopulation : public TComponent {
   const TSpecies* RecordChampionHistory(const TSpecies* bestSpecies);
   // True when the species of BestIndividual has not improved for too long;
   // its count of generations without improvement then starts again.
-  bool EndPopulationStagnation(TSpecies& bestSpecies) const;
+  bool EndPopulationStagnation(TSpecies& bestSpecies);
   void ShareFitness(bool stagnant, const TSpecies* runnerUp);
   void BuryEmptySpecies(TSpecies& species);
   void ShareFitnessAmongMembers(TSpecies& species);
