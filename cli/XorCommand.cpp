@@ -311,14 +311,6 @@ class TXorPlatform : public TNEATPlatform {
   TNEATPopulation* FPopulation = nullptr;
 };
 
-class TInstalledPlatform {
- public:
-  explicit TInstalledPlatform(TNEATPlatform& platform) { InstallNEATPlatform(&platform); }
-  ~TInstalledPlatform() { InstallNEATPlatform(nullptr); }
-  TInstalledPlatform(const TInstalledPlatform&) = delete;
-  TInstalledPlatform& operator=(const TInstalledPlatform&) = delete;
-};
-
 double Mean(const std::vector<double>& values) {
   double sum = 0;
   for (double value : values) sum += value;

@@ -154,31 +154,50 @@ void TNEATPopulation::AdjustMinSpeciesRelatedness() {
 
 void TNEATPopulation::Speciate() {
   NEATAssert(BestIndividual != nullptr, "BestIndividual not assigned!", NEATUnitName);
+  StartSpeciation();
+  AssignGenotypesToSpecies();
+  TSpecies* const bestSpecies = BestIndividual->SpeciesHint;
+  const TSpecies* const runnerUp = RecordChampionHistory(bestSpecies);
+  const bool stagnant = EndPopulationStagnation(*bestSpecies);
+  ShareFitness(stagnant, runnerUp);
+  for (TSpecies* species : SpeciesList) species->CalculateExpectedOffspring();
+  CullLiveSpecies();
+}
+
+void TNEATPopulation::StartSpeciation() {
   ResetSpecies(false);
   TotalAdjustedFitness = 0;
   TotalPunishedChampionFitness = 0;
   // Still sees the count of the previous speciation.
   AdjustMinSpeciesRelatedness();
   LiveSpeciesCount = 0;
+}
 
+void TNEATPopulation::AssignGenotypesToSpecies() {
+  // In list order: a later genotype may join a species an earlier one founded.
   for (TGenotype* genotype : *Genotypes) {
     TSpecies* species = FindSpecies(*genotype);
-    if (!species) {
-      auto founded = std::make_unique<TSpecies>(this);
-      founded->BirthGeneration = Generation;
-      founded->LastImprovementGeneration = Generation;
-      founded->SpeciesID = NextSpeciesID++;
-      founded->DefiningMember = genotype->Clone();
-      species = founded.release();
-      SpeciesList.Add(species);
-    }
+    if (!species) species = FoundSpecies(*genotype);
     genotype->SpeciesHint = species;
     species->AddGenotype(genotype);
   }
+}
 
-  // Champion history; the runner-up is the best species besides the one of
-  // BestIndividual, and survives a stagnation of the whole population.
-  TSpecies* const bestSpecies = BestIndividual->SpeciesHint;
+TSpecies* TNEATPopulation::FoundSpecies(const TGenotype& founder) {
+  auto founded = std::make_unique<TSpecies>(this);
+  founded->BirthGeneration = Generation;
+  founded->LastImprovementGeneration = Generation;
+  founded->SpeciesID = NextSpeciesID++;
+  founded->DefiningMember = founder.Clone();
+  TSpecies* species = founded.release();
+  SpeciesList.Add(species);
+  return species;
+}
+
+const TSpecies* TNEATPopulation::RecordChampionHistory(const TSpecies* bestSpecies) {
+  // The runner-up is the best species besides the one of BestIndividual, and
+  // survives a stagnation of the whole population. From the last species to
+  // the first, so that on equal fitness the one met first, nearer the end, stays.
   TSpecies* runnerUp = nullptr;
   for (auto it = SpeciesList.Items().rbegin(); it != SpeciesList.Items().rend(); ++it) {
     TSpecies& species = **it;
@@ -190,12 +209,18 @@ void TNEATPopulation::Speciate() {
         (!runnerUp || species.Champion->Fitness > runnerUp->Champion->Fitness))
       runnerUp = &species;
   }
+  return runnerUp;
+}
 
+bool TNEATPopulation::EndPopulationStagnation(TSpecies& bestSpecies) {
   const bool stagnant =
-      Generation - bestSpecies->LastImprovementGeneration >= StagnationGenerations + 1;
+      Generation - bestSpecies.LastImprovementGeneration >= StagnationGenerations + 1;
   // The stagnation lasts one speciation at a time.
-  if (stagnant) bestSpecies->LastImprovementGeneration = Generation;
+  if (stagnant) bestSpecies.LastImprovementGeneration = Generation;
+  return stagnant;
+}
 
+void TNEATPopulation::ShareFitness(bool stagnant, const TSpecies* runnerUp) {
   for (auto it = SpeciesList.Items().rbegin(); it != SpeciesList.Items().rend(); ++it) {
     TSpecies& species = **it;
     species.ExpectedOffspringCount = 0;
@@ -206,9 +231,7 @@ void TNEATPopulation::Speciate() {
     if (stagnant && species.Champion != BestIndividual && &species != runnerUp)
       species.SpeciesPunish = PopulationStagnationPunish;
     if (species.Genotypes.Empty()) {
-      for (TGenotype* genotype : *Genotypes)
-        if (genotype->SpeciesHint == &species) genotype->SpeciesHint = nullptr;
-      species.DeadSpecies = true;
+      BuryEmptySpecies(species);
       continue;
     }
     ++LiveSpeciesCount;
@@ -216,17 +239,29 @@ void TNEATPopulation::Speciate() {
         Generation - species.LastImprovementGeneration > StagnationGenerations)
       species.SpeciesPunish = species.SpeciesPunish / SpeciesStagnationDivisor;
     TotalPunishedChampionFitness += species.Champion->Fitness * species.SpeciesPunish;
-    const int memberCount = species.Genotypes.Count();
-    for (TGenotype* genotype : species.Genotypes) {
-      genotype->AdjustedFitness = genotype->AdjustedFitness * species.SpeciesPunish / memberCount;
-      species.FitnessSum += genotype->Fitness;
-      species.AdjustedFitnessSum += genotype->AdjustedFitness;
-      TotalAdjustedFitness += genotype->AdjustedFitness;
-    }
+    ShareFitnessAmongMembers(species);
   }
+}
 
-  for (TSpecies* species : SpeciesList) species->CalculateExpectedOffspring();
+void TNEATPopulation::BuryEmptySpecies(TSpecies& species) {
+  // No genotype may keep pointing at a species that never takes members again.
+  for (TGenotype* genotype : *Genotypes)
+    if (genotype->SpeciesHint == &species) genotype->SpeciesHint = nullptr;
+  species.DeadSpecies = true;
+}
 
+void TNEATPopulation::ShareFitnessAmongMembers(TSpecies& species) {
+  const int memberCount = species.Genotypes.Count();
+  for (TGenotype* genotype : species.Genotypes) {
+    genotype->AdjustedFitness = genotype->AdjustedFitness * species.SpeciesPunish / memberCount;
+    species.FitnessSum += genotype->Fitness;
+    species.AdjustedFitnessSum += genotype->AdjustedFitness;
+    TotalAdjustedFitness += genotype->AdjustedFitness;
+  }
+}
+
+void TNEATPopulation::CullLiveSpecies() {
+  // Only the survivors are parents, so the total is summed over them again.
   TotalAdjustedFitness = 0;
   for (auto it = SpeciesList.Items().rbegin(); it != SpeciesList.Items().rend(); ++it) {
     TSpecies& species = **it;

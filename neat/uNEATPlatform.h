@@ -27,6 +27,16 @@ TNEATPlatform& NEATPlatform();
 // Installs Platform (not owned; none restores the do-nothing one).
 void InstallNEATPlatform(TNEATPlatform* platform);
 
+// Installs Platform for the life of a scope; leaving it, also by an exception,
+// restores the do-nothing platform, so no later caller reaches a dead one.
+class TInstalledPlatform {
+ public:
+  explicit TInstalledPlatform(TNEATPlatform& platform) { InstallNEATPlatform(&platform); }
+  ~TInstalledPlatform() { InstallNEATPlatform(nullptr); }
+  TInstalledPlatform(const TInstalledPlatform&) = delete;
+  TInstalledPlatform& operator=(const TInstalledPlatform&) = delete;
+};
+
 // Lowers the process and the calling thread to the idle scheduling class on
 // Linux, without needing privileges. Hosts call it from LowerPriorityToIdle.
 void LowerProcessPriorityToIdle();

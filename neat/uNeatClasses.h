@@ -401,6 +401,20 @@ class TNEATPopulation : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  // The phases of Speciate, in the order it runs them.
+  void StartSpeciation();
+  void AssignGenotypesToSpecies();
+  TSpecies* FoundSpecies(const TGenotype& founder);
+  // Returns the runner-up: the species with the fittest champion besides BestSpecies.
+  const TSpecies* RecordChampionHistory(const TSpecies* bestSpecies);
+  // True when the species of BestIndividual has not improved for too long;
+  // its count of generations without improvement then starts again.
+  bool EndPopulationStagnation(TSpecies& bestSpecies);
+  void ShareFitness(bool stagnant, const TSpecies* runnerUp);
+  void BuryEmptySpecies(TSpecies& species);
+  void ShareFitnessAmongMembers(TSpecies& species);
+  void CullLiveSpecies();
+
   double FSurvivalThreshold = 0.4;
   // A StartRun call is on the stack (Running alone is cleared by StopRun).
   bool FStartRunActive = false;

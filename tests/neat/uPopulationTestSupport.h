@@ -63,15 +63,6 @@ class TRecordingPlatform : public TNEATPlatform {
   }
 };
 
-// Installs a platform for the life of a test.
-class TInstalledPlatform {
- public:
-  explicit TInstalledPlatform(TNEATPlatform& platform) { InstallNEATPlatform(&platform); }
-  ~TInstalledPlatform() { InstallNEATPlatform(nullptr); }
-  TInstalledPlatform(const TInstalledPlatform&) = delete;
-  TInstalledPlatform& operator=(const TInstalledPlatform&) = delete;
-};
-
 // Makes the genotypes written as text the current generation, the way a
 // breeding does: the current one becomes OldGenotypes (species may still
 // refer to it) and the one before is freed.
