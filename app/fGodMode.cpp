@@ -14,7 +14,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 #include "fZoomImage.h"
 #include "uAnchors.h"
