@@ -168,13 +168,13 @@ void TfrmGodMode::BuildLinkSliders() {
   int contentBottom = 0;
   for (TConnect* link : EditedGenotype->ConnectList) {
     if (!link->Enabled) continue;
-    const QLabel* caption =
+    QLabel* caption =
         NewLabel(FLinkSliderPanel, QString("Label_Link%1").arg(link->InnovationID),
                  QString::fromStdString(Format("Link %d", link->InnovationID)), {8, top});
     QLabel* weightLabel =
         NewWeightLabel(*link, {WeightLabelLeft, top, WeightLabelWidth, caption->height()});
     top += LabelToSlider;
-    QScrollBar* slider = NewLinkSlider(*link, *weightLabel, top);
+    QScrollBar* slider = NewLinkSlider(*link, *caption, *weightLabel, top);
     // Setting the position is a change like any other: the weight is cut to
     // the slider's resolution and the preview drawn. A failure here ends the
     // opening with its message, before the window shows.
@@ -218,15 +218,30 @@ void TfrmGodMode::SetTabOrder() {
 }
 
 bool TfrmGodMode::eventFilter(QObject* watched, QEvent* event) {
-  // However the focus arrives (Tab, Shift+Tab from the text, a click), the
-  // slider it lands on is scrolled into view.
-  if (event->type() == QEvent::FocusIn)
-    if (auto* slider = qobject_cast<QScrollBar*>(watched))
-      ScrollBox_LinkSliders->ensureWidgetVisible(slider, 0, FirstLinkTop + LabelToSlider);
+  const bool focusIn = event->type() == QEvent::FocusIn;
+  if (focusIn || event->type() == QEvent::FocusOut)
+    if (const TLinkSlider* entry = FindLinkSlider(watched)) {
+      MarkFocused(*entry, focusIn);
+      // However the focus arrives (Tab, Shift+Tab from the text, a click),
+      // the slider it lands on is scrolled into view with its label.
+      if (focusIn)
+        ScrollBox_LinkSliders->ensureWidgetVisible(entry->Slider, 0, FirstLinkTop + LabelToSlider);
+    }
   return QDialog::eventFilter(watched, event);
 }
 
-QScrollBar* TfrmGodMode::NewLinkSlider(TConnect& link, QLabel& weightLabel, int top) {
+void TfrmGodMode::MarkFocused(const TLinkSlider& entry, bool focused) {
+  // The style draws no focus on a scroll bar; its captions show it instead.
+  for (QLabel* label : {entry.Caption, entry.WeightLabel}) {
+    QFont font = label->font();
+    font.setBold(focused);
+    label->setFont(font);
+  }
+  entry.Caption->adjustSize();
+}
+
+QScrollBar* TfrmGodMode::NewLinkSlider(TConnect& link, QLabel& caption, QLabel& weightLabel,
+                                       int top) {
   auto* slider = new QScrollBar(Qt::Horizontal, FLinkSliderPanel);
   slider->setObjectName(QString("ScrollBar_Link%1").arg(link.InnovationID));
   slider->setGeometry(8, top, LinkSliderWidth, SliderHeight);
@@ -238,18 +253,23 @@ QScrollBar* TfrmGodMode::NewLinkSlider(TConnect& link, QLabel& weightLabel, int 
   // the weight. These keys and the wheel raise it, as on any slider.
   slider->setInvertedControls(false);
   slider->installEventFilter(this);
-  FLinkSliders.push_back({slider, &weightLabel, &link});
+  FLinkSliders.push_back({slider, &caption, &weightLabel, &link});
   connect(slider, &QScrollBar::valueChanged, this,
           [this, slider] { Guarded([this, slider] { ScrollBar_Change(slider); }); });
   return slider;
 }
 
-const TfrmGodMode::TLinkSlider& TfrmGodMode::LinkSliderOf(const QScrollBar* slider) const {
+const TfrmGodMode::TLinkSlider* TfrmGodMode::FindLinkSlider(const QObject* slider) const {
   const auto found =
       std::find_if(FLinkSliders.begin(), FLinkSliders.end(),
                    [slider](const TLinkSlider& entry) { return entry.Slider == slider; });
-  if (found == FLinkSliders.end()) throw EListError("The slider belongs to no link");
-  return *found;
+  return found == FLinkSliders.end() ? nullptr : &*found;
+}
+
+const TfrmGodMode::TLinkSlider& TfrmGodMode::LinkSliderOf(const QScrollBar* slider) const {
+  const TLinkSlider* entry = FindLinkSlider(slider);
+  if (entry == nullptr) throw EListError("The slider belongs to no link");
+  return *entry;
 }
 
 void TfrmGodMode::ScrollBar_Change(QScrollBar* sender) {

@@ -56,6 +56,7 @@ class TfrmGodMode : public QDialog {
  private:
   struct TLinkSlider {
     QScrollBar* Slider;
+    QLabel* Caption;
     QLabel* WeightLabel;
     TConnect* Link;
   };
@@ -64,10 +65,12 @@ class TfrmGodMode : public QDialog {
   void RefreshGenotypeViews();
   void BuildLinkSliders();
   QLabel* NewWeightLabel(const TConnect& link, QRect place);
-  QScrollBar* NewLinkSlider(TConnect& link, QLabel& weightLabel, int top);
+  QScrollBar* NewLinkSlider(TConnect& link, QLabel& caption, QLabel& weightLabel, int top);
   void ShowWeight(const TLinkSlider& entry);
+  static void MarkFocused(const TLinkSlider& entry, bool focused);
   void SetTabOrder();
   void RenderPreview(int step);
+  const TLinkSlider* FindLinkSlider(const QObject* slider) const;
   const TLinkSlider& LinkSliderOf(const QScrollBar* slider) const;
 
   TGenotype* EditedGenotype = nullptr;

@@ -89,6 +89,9 @@ class GodModeTest : public ::testing::Test {
   static QScrollBar* Slider(TfrmGodMode& window, int innovation) {
     return window.findChild<QScrollBar*>(QString("ScrollBar_Link%1").arg(innovation));
   }
+  static QLabel* LinkCaption(TfrmGodMode& window, int innovation) {
+    return window.findChild<QLabel*>(QString("Label_Link%1").arg(innovation));
+  }
   static QLabel* WeightLabel(TfrmGodMode& window, int innovation) {
     return window.findChild<QLabel*>(QString("Label_LinkWeight%1").arg(innovation));
   }
@@ -374,7 +377,14 @@ TEST_F(GodModeTest, TabRunsFromTheFirstSliderDownThenTheButtonThenTheText) {
     for (std::size_t i = 1; i < expectedOrder.size(); ++i) {
       QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
       ASSERT_EQ(window->focusWidget(), expectedOrder[i]) << "after " << i << " Tabs";
-      if (i < 12) EXPECT_TRUE(shownInTheBox(expectedOrder[i])) << "slider " << i;
+      if (i < 12) {
+        EXPECT_TRUE(shownInTheBox(expectedOrder[i])) << "slider " << i;
+        // The style draws no focus on a scroll bar; the focused link's captions are bold.
+        EXPECT_TRUE(LinkCaption(*window, static_cast<int>(i))->font().bold()) << "link " << i;
+        EXPECT_TRUE(WeightLabel(*window, static_cast<int>(i))->font().bold()) << "link " << i;
+        EXPECT_FALSE(LinkCaption(*window, static_cast<int>(i) - 1)->font().bold())
+            << "link " << i - 1;
+      }
     }
     // Back from the text to the last slider, which scrolls into view again.
     QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
