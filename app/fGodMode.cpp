@@ -1,8 +1,8 @@
 #include "fGodMode.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>

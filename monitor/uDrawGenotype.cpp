@@ -203,8 +203,7 @@ class TDiagramPainter {
   // stay on the canvas. When there is none, they go below the first place,
   // past everything they would cover there: each step moves them down, past
   // one taken area for good, so the search ends.
-  void DrawLabels(const std::vector<TPlacedText>& labels,
-                  const std::vector<TCanvasPoint>& places) {
+  void DrawLabels(const std::vector<TPlacedText>& labels, const std::vector<TCanvasPoint>& places) {
     const TCanvasRect block = LabelBlock(labels);
     std::optional<TCanvasPoint> chosen;
     for (const TCanvasPoint& place : places) {

@@ -338,8 +338,8 @@ TEST_F(DrawGenotypeTest, LoopsOfEveryNodeKindAreDrawnWithTheLinksPen) {
   EXPECT_THAT(Canvas.CallsOf("outline"),
               ElementsAreArray({"outline 206,13 220,27", "outline 206,113 220,127"}))
       << "the disabled loop is not drawn";
-  EXPECT_THAT(Canvas.CallsOf("width"), ElementsAreArray({"width 2", "width 1", "width 1",
-                                                          "width 1"}));
+  EXPECT_THAT(Canvas.CallsOf("width"),
+              ElementsAreArray({"width 2", "width 1", "width 1", "width 1"}));
   EXPECT_TRUE(Canvas.CallsOf("line").empty());
 }
 
@@ -377,13 +377,13 @@ INSTANTIATE_TEST_SUITE_P(
                         {"text 214,164 5", "text 214,184 6"}},
         // Nothing along the link is free for 8 and 9: below the middle, past
         // every label there, and for 9 past the output too.
-        TLabelPlaceCase{"CopiesOfOneLinkStackDownward",
-                        "I 0\nO 1\nC 1 : 0 -> 1 1\nC 2 : 0 -> 1 1\nC 3 : 0 -> 1 1\n"
-                        "C 4 : 0 -> 1 1\nC 5 : 0 -> 1 1\nC 6 : 0 -> 1 1\nC 7 : 0 -> 1 1\n"
-                        "C 8 : 0 -> 1 1\nC 9 : 0 -> 1 1\n",
-                        {"text 214,114 1", "text 214,94 2", "text 214,134 3", "text 214,74 4",
-                         "text 214,154 5", "text 214,54 6", "text 214,174 7", "text 214,188 8",
-                         "text 214,226 9"}},
+        TLabelPlaceCase{
+            "CopiesOfOneLinkStackDownward",
+            "I 0\nO 1\nC 1 : 0 -> 1 1\nC 2 : 0 -> 1 1\nC 3 : 0 -> 1 1\n"
+            "C 4 : 0 -> 1 1\nC 5 : 0 -> 1 1\nC 6 : 0 -> 1 1\nC 7 : 0 -> 1 1\n"
+            "C 8 : 0 -> 1 1\nC 9 : 0 -> 1 1\n",
+            {"text 214,114 1", "text 214,94 2", "text 214,134 3", "text 214,74 4", "text 214,154 5",
+             "text 214,54 6", "text 214,174 7", "text 214,188 8", "text 214,226 9"}},
         // An output at (20, 220), its loop at 6 .. 20: the loop's label goes
         // above the loop, as its left is off the canvas.
         TLabelPlaceCase{"LoopLabelAboveWhenTheLeftIsOffTheCanvas",

@@ -350,8 +350,8 @@ TEST_F(GodModeTest, TabRunsFromTheFirstSliderDownThenTheButtonThenTheText) {
   std::string links;
   for (int hidden = 5; hidden < 11; ++hidden) {
     const int innovation = 2 * (hidden - 5);
-    links += Format("H %d\nC %d : 0 -> %d 0.5\nC %d : %d -> 4 -0.5\n", hidden, innovation,
-                    hidden, innovation + 1, hidden);
+    links += Format("H %d\nC %d : 0 -> %d 0.5\nC %d : %d -> 4 -0.5\n", hidden, innovation, hidden,
+                    innovation + 1, hidden);
   }
   auto genotype = Make(links);
   auto window = NewWindow();
