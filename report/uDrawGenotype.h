@@ -36,6 +36,12 @@ struct TCanvasRect {
   friend bool operator==(const TCanvasRect&, const TCanvasRect&) = default;
 };
 
+struct TCanvasSize {
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const TCanvasSize&, const TCanvasSize&) = default;
+};
+
 // The drawing primitives the diagram needs. A canvas keeps a pen (colour,
 // width, style), a brush colour, a font whose colour is black, and a current
 // point for MoveTo / LineTo.
@@ -53,10 +59,15 @@ class TGenotypeCanvas {
   // An ellipse inside the box (Left, Top) .. (Right, Bottom), filled with the
   // brush and outlined with the pen.
   virtual void Ellipse(const TCanvasRect& box) = 0;
+  // The same ellipse's outline only, drawn with the pen; what lies inside
+  // stays as it was.
+  virtual void EllipseOutline(const TCanvasRect& box) = 0;
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
   // Text whose top-left corner is (X, Y), on the brush colour.
   virtual void TextOut(int x, int y, const std::string& text) = 0;
+  // The box TextOut fills for Text.
+  virtual TCanvasSize TextExtent(const std::string& text) const = 0;
 };
 
 // A link of the diagram names a node the genotype does not have.
@@ -83,6 +94,10 @@ int ScreenX(double x);
 int ScreenY(double y);
 
 // Lays the genotype out (writing every node's XPos) and draws it on Canvas.
+// A link from a node to itself is a small loop at the node's left. Link labels
+// go at the middle of their link unless they would cover another label, a
+// node or a node's labels; then they move along the link, or lower, until
+// they are clear.
 // Throws EGenotypeDrawingError for a link whose tail or head is missing; what
 // was drawn until then stays on the canvas.
 void DrawGenotype(TGenotype& genotype, TGenotypeCanvas& canvas, bool ShowNodeNumbers,

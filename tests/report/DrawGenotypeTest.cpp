@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -294,6 +297,195 @@ TEST_F(DrawGenotypeTest, WithoutJitterNothingIsDrawnFromTheGenerator) {
   DrawGenotype(*genotype, Canvas, false, false, false, false);
   EXPECT_EQ(RandomGenerator.Seed(), 99u);
 }
+
+TEST_F(DrawGenotypeTest, SelfLinkIsALoopAtTheNodesLeftWithItsNumberBesideIt) {
+  auto genotype = Make(R"(
+    I 0
+    O 1
+    C 0 : 0 -> 1 0.5
+    C 4 : 1 -> 1 -2.2
+  )");
+  DrawGenotype(*genotype, Canvas, false, true, false, false);
+  // The output is at (220, 220); the loop passes through its centre.
+  const auto first = std::find(Canvas.Calls.begin(), Canvas.Calls.end(), "text 214,114 0");
+  ASSERT_NE(first, Canvas.Calls.end());
+  EXPECT_THAT(std::vector<std::string>(first + 1, first + 11), ElementsAreArray({
+                                                                   "width 1",
+                                                                   "pen black",
+                                                                   "solid",
+                                                                   // link 4
+                                                                   "pen red",
+                                                                   "width 3",
+                                                                   "outline 206,213 220,227",
+                                                                   "text 198,214 4",
+                                                                   "width 1",
+                                                                   "pen black",
+                                                                   "solid",
+                                                               }));
+  EXPECT_EQ(Canvas.CallsOf("line").size(), 1u) << "no line for the loop";
+}
+
+TEST_F(DrawGenotypeTest, LoopsOfEveryNodeKindAreDrawnWithTheLinksPen) {
+  auto genotype = Make(R"(
+    I 0
+    H 1 Sigmoid 50
+    O 2
+    C 0 : 0 -> 0 1.5
+    C 1 : 1 -> 1 0.25
+    C 2 : 2 -> 2 -0.5 off
+  )");
+  DrawGenotype(*genotype, Canvas, false, false, false, false);
+  EXPECT_THAT(Canvas.CallsOf("outline"),
+              ElementsAreArray({"outline 206,13 220,27", "outline 206,113 220,127"}))
+      << "the disabled loop is not drawn";
+  EXPECT_THAT(Canvas.CallsOf("width"),
+              ElementsAreArray({"width 2", "width 1", "width 1", "width 1"}));
+  EXPECT_TRUE(Canvas.CallsOf("line").empty());
+}
+
+// Where a link's labels go when the middle of the link is not free.
+struct TLabelPlaceCase {
+  const char* Name;
+  const char* Network;
+  std::vector<std::string> ExpectedTexts;
+};
+
+class LabelPlaceTest : public DrawGenotypeTest,
+                       public ::testing::WithParamInterface<TLabelPlaceCase> {};
+
+TEST_P(LabelPlaceTest, LabelMovesAlongItsLinkToTheFirstFreePlace) {
+  auto genotype = Make(GetParam().Network);
+  DrawGenotype(*genotype, Canvas, false, true, false, false);
+  EXPECT_THAT(Canvas.CallsOf("text"), ElementsAreArray(GetParam().ExpectedTexts));
+}
+
+// Inputs at (120, 20), (220, 20) and (320, 20), the hidden node at (220, 120),
+// the output at (220, 220).
+INSTANTIATE_TEST_SUITE_P(
+    Networks, LabelPlaceTest,
+    ::testing::Values(
+        // The middle of link 9 is the hidden node: the label goes 0.4 of the
+        // way down instead.
+        TLabelPlaceCase{"OffTheNodeTheLinkPassesThrough",
+                        "I 0\nI 1\nI 2\nH 3 Sigmoid 50\nO 4\nC 9 : 1 -> 4 1\ndepth 3\n",
+                        {"text 214,94 9"}},
+        // Links 5 and 6 run between the same nodes, both ways; 6 tries 0.4,
+        // 0.6 and settles at 0.3 of its way from the output.
+        TLabelPlaceCase{"RecurrentPairSharesAMiddle",
+                        "I 0\nI 1\nI 2\nH 3 Sigmoid 50\nO 4\nC 5 : 3 -> 4 1\n"
+                        "C 6 : 4 -> 3 1\ndepth 3\n",
+                        {"text 214,164 5", "text 214,184 6"}},
+        // Nothing along the link is free for 8 and 9: below the middle, past
+        // every label there, and for 9 past the output too.
+        TLabelPlaceCase{
+            "CopiesOfOneLinkStackDownward",
+            "I 0\nO 1\nC 1 : 0 -> 1 1\nC 2 : 0 -> 1 1\nC 3 : 0 -> 1 1\n"
+            "C 4 : 0 -> 1 1\nC 5 : 0 -> 1 1\nC 6 : 0 -> 1 1\nC 7 : 0 -> 1 1\n"
+            "C 8 : 0 -> 1 1\nC 9 : 0 -> 1 1\n",
+            {"text 214,114 1", "text 214,94 2", "text 214,134 3", "text 214,74 4", "text 214,154 5",
+             "text 214,54 6", "text 214,174 7", "text 214,188 8", "text 214,226 9"}},
+        // An output at (20, 220), its loop at 6 .. 20: the loop's label goes
+        // above the loop, as its left is off the canvas.
+        TLabelPlaceCase{"LoopLabelAboveWhenTheLeftIsOffTheCanvas",
+                        "O 0\nC 3 : 0 -> 0 1\ndepth 0\n",
+                        {"text 10,198 3"}}),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+// The texts of a drawing, grouped by the link or node they belong to.
+struct TTextGroup {
+  std::string Owner;
+  std::vector<TCanvasRect> Boxes;
+};
+
+std::vector<TTextGroup> TextGroups(const std::vector<std::string>& calls) {
+  std::vector<TTextGroup> groups;
+  for (const std::string& call : calls) {
+    // A link begins with its colour, a node with its circle.
+    if (call == "pen blue" || call == "pen red" || call.rfind("ellipse ", 0) == 0)
+      groups.push_back({call, {}});
+    if (call.rfind("text ", 0) != 0 || groups.empty()) continue;
+    int x = 0;
+    int y = 0;
+    char text[64] = {};
+    EXPECT_EQ(std::sscanf(call.c_str(), "text %d,%d %63s", &x, &y, text), 3) << call;
+    const int width = TRecordingCanvas::CharacterWidth * static_cast<int>(std::strlen(text));
+    groups.back().Boxes.push_back({x, y, x + width, y + TRecordingCanvas::LineHeight});
+  }
+  return groups;
+}
+
+bool Overlap(const TCanvasRect& a, const TCanvasRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+struct TFlagCase {
+  bool ShowNodeNumbers;
+  bool ShowConnectNumbers;
+  bool ShowValues;
+};
+
+class CrowdedNodeTest : public DrawGenotypeTest, public ::testing::WithParamInterface<TFlagCase> {};
+
+// Every node of the middle and the output has several incoming links, both
+// directions between them, loops and copies of one link: in the plain layout
+// their labels lie on each other and on the nodes.
+TEST_P(CrowdedNodeTest, NoLabelCoversAnotherLabelOrANode) {
+  const TFlagCase& c = GetParam();
+  auto genotype = Make(R"(
+    I 0
+    I 1
+    I 2
+    H 3 Sigmoid 50
+    O 4
+    C 0 : 0 -> 4 1.5
+    C 1 : 1 -> 4 -0.5
+    C 2 : 2 -> 4 2.5
+    C 3 : 3 -> 4 -1
+    C 4 : 4 -> 4 0.1
+    C 5 : 0 -> 3 1
+    C 6 : 1 -> 3 -2
+    C 7 : 2 -> 3 0.75
+    C 8 : 4 -> 3 -0.25
+    C 9 : 3 -> 3 1
+    C 10 : 3 -> 4 0.5
+    C 11 : 3 -> 4 0.5
+    C 12 : 1 -> 4 2
+    depth 3
+  )");
+  DrawGenotype(*genotype, Canvas, c.ShowNodeNumbers, c.ShowConnectNumbers, c.ShowValues, false);
+
+  const std::vector<TTextGroup> groups = TextGroups(Canvas.Calls);
+  std::vector<TCanvasRect> nodes;
+  for (const std::string& call : Canvas.CallsOf("ellipse")) {
+    TCanvasRect box;
+    ASSERT_EQ(std::sscanf(call.c_str(), "ellipse %d,%d %d,%d", &box.Left, &box.Top, &box.Right,
+                          &box.Bottom),
+              4);
+    nodes.push_back(box);
+  }
+  ASSERT_EQ(nodes.size(), 5u);
+  std::size_t textCount = 0;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    textCount += groups[i].Boxes.size();
+    for (const TCanvasRect& box : groups[i].Boxes) {
+      for (std::size_t j = i + 1; j < groups.size(); ++j)
+        for (const TCanvasRect& other : groups[j].Boxes)
+          EXPECT_FALSE(Overlap(box, other)) << groups[i].Owner << " / " << groups[j].Owner;
+      if (groups[i].Owner.rfind("ellipse ", 0) == 0) continue;
+      for (const TCanvasRect& node : nodes)
+        EXPECT_FALSE(Overlap(box, node)) << groups[i].Owner << " covers a node";
+    }
+  }
+  const std::size_t perLink = (c.ShowConnectNumbers ? 1 : 0) + (c.ShowValues ? 1 : 0);
+  const std::size_t perNode = (c.ShowNodeNumbers ? 1 : 0) + (c.ShowValues ? 2 : 0);
+  EXPECT_EQ(textCount, 13 * perLink + 5 * perNode) << "every label is drawn once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, CrowdedNodeTest,
+                         ::testing::Values(
+                             // What God Mode shows.
+                             TFlagCase{false, true, false}, TFlagCase{false, false, true},
+                             TFlagCase{false, true, true}, TFlagCase{true, true, true}));
 
 struct TMissingNodeCase {
   const char* Name;

@@ -18,10 +18,17 @@ class TRecordingCanvas : public TGenotypeCanvas {
   void SetPenWidth(int width) override { Record("width " + std::to_string(width)); }
   void SetPenStyleSolid() override { Record("solid"); }
   void Ellipse(const TCanvasRect& box) override { Record("ellipse " + Box(box)); }
+  void EllipseOutline(const TCanvasRect& box) override { Record("outline " + Box(box)); }
   void MoveTo(int x, int y) override { Record("move " + Point(x, y)); }
   void LineTo(int x, int y) override { Record("line " + Point(x, y)); }
   void TextOut(int x, int y, const std::string& text) override {
     Record("text " + Point(x, y) + " " + text);
+  }
+  // A font of fixed width whose lines are as far apart as a node's labels.
+  static constexpr int CharacterWidth = 6;
+  static constexpr int LineHeight = 13;
+  TCanvasSize TextExtent(const std::string& text) const override {
+    return {CharacterWidth * static_cast<int>(text.size()), LineHeight};
   }
 
   // The calls of one kind ("text", "ellipse", ...), in order.

@@ -1,5 +1,6 @@
 #include "fGodMode.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
@@ -13,7 +14,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 #include "fZoomImage.h"
 #include "uAnchors.h"
@@ -33,6 +33,10 @@ constexpr int LabelToSlider = 16;
 constexpr int SliderToNextLabel = 24;
 constexpr int SliderHeight = 17;
 constexpr int LinkSliderWidth = ScrollBoxRect.width() - 32;
+// The weight stands on the link's label line, right-aligned over the end of
+// its slider.
+constexpr int WeightLabelWidth = 64;
+constexpr int WeightLabelLeft = 8 + LinkSliderWidth - WeightLabelWidth;
 constexpr int CoarseQuietMilliseconds = 50;
 constexpr int FullQuietMilliseconds = 500;
 
@@ -54,19 +58,6 @@ QLabel* NewLabel(QWidget* parent, const QString& name, const QString& caption, Q
 }
 
 }  // namespace
-
-int LinkSliderPosition(double weight) {
-  if (std::isnan(weight))
-    throw EConvertError("A link weight that is not a number has no slider position");
-  double scaled = weight * 100;
-  // A weight a slider set is p / 100, and p / 100 * 100 can fall a hair short
-  // of p (0.29 * 100 = 28.999999999999996); it must show as p again, or every
-  // opening of the window would take 0.01 off such weights.
-  const double nearest = std::round(scaled);
-  if (std::fabs(scaled - nearest) < 1e-9) scaled = nearest;
-  return static_cast<int>(
-      std::clamp(std::trunc(scaled), double{-LinkSliderLimit}, double{LinkSliderLimit}));
-}
 
 std::uint32_t SystemMilliseconds() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -110,13 +101,15 @@ void TfrmGodMode::CreateControls() {
   Image1->setObjectName("Image1");
   Image1->move(240, 8);
 
-  Label1 = NewLabel(this, "Label1", "Ling strength sliders", {8, 264});
+  Label1 = NewLabel(this, "Label1", "Link strength sliders", {8, 264});
   Label2 = NewLabel(this, "Label2", "Genotype code", {296, 264});
 
   ScrollBox_LinkSliders = new QScrollArea(this);
   ScrollBox_LinkSliders->setObjectName("ScrollBox_LinkSliders");
   ScrollBox_LinkSliders->setGeometry(ScrollBoxRect);
   ScrollBox_LinkSliders->setWidgetResizable(true);
+  // The sliders inside take the focus; the box only scrolls to show them.
+  ScrollBox_LinkSliders->setFocusPolicy(Qt::NoFocus);
   FLinkSliderPanel = new QWidget;
   FLinkSliderPanel->setObjectName("ScrollBox_LinkSlidersContents");
   ScrollBox_LinkSliders->setWidget(FLinkSliderPanel);
@@ -128,6 +121,12 @@ void TfrmGodMode::CreateControls() {
   Memo_GenotypeCode->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo_GenotypeCode->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo_GenotypeCode->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The text shows the sliders' work; it can be read, selected and copied, and
+  // Tab leaves it.
+  Memo_GenotypeCode->setReadOnly(true);
+  Memo_GenotypeCode->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                             Qt::TextSelectableByKeyboard);
+  Memo_GenotypeCode->setTabChangesFocus(true);
 
   Timer_RedrawEvent = new QTimer(this);
   Timer_RedrawEvent->setObjectName("Timer_RedrawEvent");
@@ -140,6 +139,7 @@ void TfrmGodMode::EditGenotype(TGenotype& genotype) {
   EditedGenotype = &genotype;
   RefreshGenotypeViews();
   BuildLinkSliders();
+  if (!FLinkSliders.empty()) FLinkSliders.front().Slider->setFocus();
   exec();
   // The zoom windows opened from here outlive this window; they go back to
   // being windows of their owner.
@@ -168,10 +168,13 @@ void TfrmGodMode::BuildLinkSliders() {
   int contentBottom = 0;
   for (TConnect* link : EditedGenotype->ConnectList) {
     if (!link->Enabled) continue;
-    NewLabel(FLinkSliderPanel, QString("Label_Link%1").arg(link->InnovationID),
-             QString::fromStdString(Format("Link %d", link->InnovationID)), {8, top});
+    QLabel* caption =
+        NewLabel(FLinkSliderPanel, QString("Label_Link%1").arg(link->InnovationID),
+                 QString::fromStdString(Format("Link %d", link->InnovationID)), {8, top});
+    QLabel* weightLabel =
+        NewWeightLabel(*link, {WeightLabelLeft, top, WeightLabelWidth, caption->height()});
     top += LabelToSlider;
-    QScrollBar* slider = NewLinkSlider(*link, top);
+    QScrollBar* slider = NewLinkSlider(*link, *caption, *weightLabel, top);
     // Setting the position is a change like any other: the weight is cut to
     // the slider's resolution and the preview drawn. A failure here ends the
     // opening with its message, before the window shows.
@@ -180,6 +183,7 @@ void TfrmGodMode::BuildLinkSliders() {
       const QSignalBlocker quiet(slider);
       slider->setValue(position);
     }
+    ShowWeight(FLinkSliders.back());
     if (position != 0) ScrollBar_Change(slider);
     contentBottom = top + SliderHeight + FirstLinkTop;
     top += SliderToNextLabel;
@@ -187,32 +191,92 @@ void TfrmGodMode::BuildLinkSliders() {
   // The panel fills the box's width; the box scrolls when the sliders are
   // taller than it.
   FLinkSliderPanel->setMinimumSize(8 + LinkSliderWidth, contentBottom);
+  SetTabOrder();
 }
 
-QScrollBar* TfrmGodMode::NewLinkSlider(TConnect& link, int top) {
+QLabel* TfrmGodMode::NewWeightLabel(const TConnect& link, QRect place) {
+  auto* label = new QLabel(FLinkSliderPanel);
+  label->setObjectName(QString("Label_LinkWeight%1").arg(link.InnovationID));
+  label->setGeometry(place);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return label;
+}
+
+void TfrmGodMode::ShowWeight(const TLinkSlider& entry) {
+  entry.WeightLabel->setText(QString::fromStdString(LinkWeightCaption(entry.Slider->value())));
+}
+
+void TfrmGodMode::SetTabOrder() {
+  // From the first slider down, then the button, then the text.
+  QWidget* previous = nullptr;
+  for (const TLinkSlider& entry : FLinkSliders) {
+    if (previous) setTabOrder(previous, entry.Slider);
+    previous = entry.Slider;
+  }
+  if (previous) setTabOrder(previous, Button_Zoom);
+  setTabOrder(Button_Zoom, Memo_GenotypeCode);
+}
+
+bool TfrmGodMode::eventFilter(QObject* watched, QEvent* event) {
+  const bool focusIn = event->type() == QEvent::FocusIn;
+  if (focusIn || event->type() == QEvent::FocusOut)
+    if (const TLinkSlider* entry = FindLinkSlider(watched)) {
+      MarkFocused(*entry, focusIn);
+      // However the focus arrives (Tab, Shift+Tab from the text, a click),
+      // the slider it lands on is scrolled into view with its label.
+      if (focusIn)
+        ScrollBox_LinkSliders->ensureWidgetVisible(entry->Slider, 0, FirstLinkTop + LabelToSlider);
+    }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmGodMode::MarkFocused(const TLinkSlider& entry, bool focused) {
+  // The style draws no focus on a scroll bar; its captions show it instead.
+  for (QLabel* label : {entry.Caption, entry.WeightLabel}) {
+    QFont font = label->font();
+    font.setBold(focused);
+    label->setFont(font);
+  }
+  entry.Caption->adjustSize();
+}
+
+QScrollBar* TfrmGodMode::NewLinkSlider(TConnect& link, QLabel& caption, QLabel& weightLabel,
+                                       int top) {
   auto* slider = new QScrollBar(Qt::Horizontal, FLinkSliderPanel);
   slider->setObjectName(QString("ScrollBar_Link%1").arg(link.InnovationID));
   slider->setGeometry(8, top, LinkSliderWidth, SliderHeight);
   slider->setRange(-LinkSliderLimit, LinkSliderLimit);
-  slider->setSingleStep(1);
-  slider->setPageStep(0);
-  FLinkSliders.push_back({slider, &link});
+  slider->setSingleStep(LinkSliderSingleStep);
+  slider->setPageStep(LinkSliderPageStep);
+  slider->setFocusPolicy(Qt::StrongFocus);
+  // A scroll bar's keys move content: Page Up and the up arrow would lower
+  // the weight. These keys and the wheel raise it, as on any slider.
+  slider->setInvertedControls(false);
+  slider->installEventFilter(this);
+  FLinkSliders.push_back({slider, &caption, &weightLabel, &link});
   connect(slider, &QScrollBar::valueChanged, this,
           [this, slider] { Guarded([this, slider] { ScrollBar_Change(slider); }); });
   return slider;
 }
 
-TConnect& TfrmGodMode::LinkOf(const QScrollBar* slider) const {
+const TfrmGodMode::TLinkSlider* TfrmGodMode::FindLinkSlider(const QObject* slider) const {
   const auto found =
       std::find_if(FLinkSliders.begin(), FLinkSliders.end(),
                    [slider](const TLinkSlider& entry) { return entry.Slider == slider; });
-  if (found == FLinkSliders.end()) throw EListError("The slider belongs to no link");
-  return *found->Link;
+  return found == FLinkSliders.end() ? nullptr : &*found;
+}
+
+const TfrmGodMode::TLinkSlider& TfrmGodMode::LinkSliderOf(const QScrollBar* slider) const {
+  const TLinkSlider* entry = FindLinkSlider(slider);
+  if (entry == nullptr) throw EListError("The slider belongs to no link");
+  return *entry;
 }
 
 void TfrmGodMode::ScrollBar_Change(QScrollBar* sender) {
   LastChangeTime = FClock();
-  LinkOf(sender).Weight = LinkWeightOfPosition(sender->value());
+  const TLinkSlider& entry = LinkSliderOf(sender);
+  entry.Link->Weight = LinkWeightOfPosition(sender->value());
+  ShowWeight(entry);
   RenderPreview(8);
   CoarseDone = false;
   RefreshGenotypeViews();

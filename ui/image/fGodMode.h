@@ -1,7 +1,7 @@
 // The God Mode window: one slider per enabled link of a genotype sets that
-// link's weight by hand while a small preview of the image follows, coarsely
-// at once and sharper once the user pauses. The network is shown beside the
-// sliders as a drawing and as text.
+// link's weight by hand, with the mouse or the keys, while a small preview of
+// the image follows, coarsely at once and sharper once the user pauses. The
+// network is shown beside the sliders as a drawing and as text.
 #pragma once
 
 #include <QDialog>
@@ -13,6 +13,7 @@
 #include "Noise.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
+#include "uWeightSlider.h"
 
 class QFrame;
 class QLabel;
@@ -25,15 +26,6 @@ class QWidget;
 class TGenotypeDrawingView;
 class TImageView;
 class TfrmZoomImage;
-
-// Slider position p stands for the weight p / 100 (-3.00 .. 3.00 in steps of
-// 0.01). A weight shows as its value cut toward zero to two decimals, limited
-// to the slider's range.
-inline constexpr int LinkSliderLimit = 300;
-int LinkSliderPosition(double weight);
-inline double LinkWeightOfPosition(int position) {
-  return position / 100.0;
-}
 
 // Readings of a millisecond clock that wraps around at 2^32.
 using TMillisecondClock = std::function<std::uint32_t()>;
@@ -58,18 +50,28 @@ class TfrmGodMode : public QDialog {
   void Timer_RedrawEventTimer();
   void Button_ZoomClick();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct TLinkSlider {
     QScrollBar* Slider;
+    QLabel* Caption;
+    QLabel* WeightLabel;
     TConnect* Link;
   };
 
   void CreateControls();
   void RefreshGenotypeViews();
   void BuildLinkSliders();
-  QScrollBar* NewLinkSlider(TConnect& link, int top);
+  QLabel* NewWeightLabel(const TConnect& link, QRect place);
+  QScrollBar* NewLinkSlider(TConnect& link, QLabel& caption, QLabel& weightLabel, int top);
+  void ShowWeight(const TLinkSlider& entry);
+  static void MarkFocused(const TLinkSlider& entry, bool focused);
+  void SetTabOrder();
   void RenderPreview(int step);
-  TConnect& LinkOf(const QScrollBar* slider) const;
+  const TLinkSlider* FindLinkSlider(const QObject* slider) const;
+  const TLinkSlider& LinkSliderOf(const QScrollBar* slider) const;
 
   TGenotype* EditedGenotype = nullptr;
   std::uint32_t LastChangeTime = 0;

@@ -15,6 +15,12 @@ QPointF PixelCentre(QPoint point) {
   return QPointF(point) + QPointF(0.5, 0.5);
 }
 
+// The box's right and bottom edges lie outside the ellipse, as with the
+// one-pixel outline drawn along the pixel centres inside it.
+QRectF EllipseBounds(const TCanvasRect& box) {
+  return QRectF(box.Left + 0.5, box.Top + 0.5, box.Right - box.Left - 1, box.Bottom - box.Top - 1);
+}
+
 }  // namespace
 
 TQPainterGenotypeCanvas::TQPainterGenotypeCanvas(QPainter& painter)
@@ -53,12 +59,15 @@ void TQPainterGenotypeCanvas::SetPenStyleSolid() {
 }
 
 void TQPainterGenotypeCanvas::Ellipse(const TCanvasRect& box) {
-  // The box's right and bottom edges lie outside the ellipse, as with the
-  // one-pixel outline drawn along the pixel centres inside it.
   FPainter.setPen(FPen);
   FPainter.setBrush(FBrush);
-  FPainter.drawEllipse(
-      QRectF(box.Left + 0.5, box.Top + 0.5, box.Right - box.Left - 1, box.Bottom - box.Top - 1));
+  FPainter.drawEllipse(EllipseBounds(box));
+}
+
+void TQPainterGenotypeCanvas::EllipseOutline(const TCanvasRect& box) {
+  FPainter.setPen(FPen);
+  FPainter.setBrush(Qt::NoBrush);
+  FPainter.drawEllipse(EllipseBounds(box));
 }
 
 void TQPainterGenotypeCanvas::MoveTo(int x, int y) {
@@ -79,6 +88,11 @@ void TQPainterGenotypeCanvas::TextOut(int x, int y, const std::string& text) {
   // The font's colour is black whatever colour the pen has.
   FPainter.setPen(Qt::black);
   FPainter.drawText(QPoint(x, y + metrics.ascent()), caption);
+}
+
+TCanvasSize TQPainterGenotypeCanvas::TextExtent(const std::string& text) const {
+  const QFontMetrics metrics(FPainter.font());
+  return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
 }
 
 TGenotypeDrawingView::TGenotypeDrawingView(QWidget* parent, QSize drawingSize)

@@ -26,9 +26,11 @@ class TQPainterGenotypeCanvas : public TGenotypeCanvas {
   void SetPenWidth(int width) override;
   void SetPenStyleSolid() override;
   void Ellipse(const TCanvasRect& box) override;
+  void EllipseOutline(const TCanvasRect& box) override;
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void TextOut(int x, int y, const std::string& text) override;
+  TCanvasSize TextExtent(const std::string& text) const override;
 
  private:
   QPainter& FPainter;

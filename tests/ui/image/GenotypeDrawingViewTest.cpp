@@ -57,6 +57,17 @@ TEST_F(GenotypeDrawingViewTest, PictureShowsNodesLinksAndLabels) {
   EXPECT_FALSE(HasDarkPixel(view.Picture(), QRect(300, 100, 40, 40)));
 }
 
+TEST_F(GenotypeDrawingViewTest, SelfLinkShowsAsAnOpenLoopBesideItsNode) {
+  auto genotype = GenotypeFromText(Population, std::string(Network) + "C 8 : 4 -> 4 -2.7\n");
+  TGenotypeDrawingView view(nullptr, QSize(417, 249));
+  view.ShowGenotype(*genotype, false, false, false, false);
+  // The loop's circle runs from x 206 to 220 around (213, 220).
+  EXPECT_EQ(At(view, 206, 220), QColor(255, 0, 0)) << "the loop's far side";
+  EXPECT_EQ(At(view, 213, 214), QColor(255, 0, 0)) << "the loop's top";
+  EXPECT_EQ(At(view, 212, 220), QColor(255, 255, 255)) << "the loop is not filled";
+  EXPECT_EQ(At(view, 220, 220), QColor(0, 128, 0)) << "the node is drawn over the loop";
+}
+
 TEST_F(GenotypeDrawingViewTest, FailedDrawingKeepsWhatWasDrawnAndReplacesTheOldPicture) {
   auto genotype = GenotypeFromText(Population, Network);
   TGenotypeDrawingView view(nullptr, QSize(417, 249));

@@ -89,6 +89,12 @@ class GodModeTest : public ::testing::Test {
   static QScrollBar* Slider(TfrmGodMode& window, int innovation) {
     return window.findChild<QScrollBar*>(QString("ScrollBar_Link%1").arg(innovation));
   }
+  static QLabel* LinkCaption(TfrmGodMode& window, int innovation) {
+    return window.findChild<QLabel*>(QString("Label_Link%1").arg(innovation));
+  }
+  static QLabel* WeightLabel(TfrmGodMode& window, int innovation) {
+    return window.findChild<QLabel*>(QString("Label_LinkWeight%1").arg(innovation));
+  }
   static QTimer& RedrawTimer(TfrmGodMode& window) {
     return *window.findChild<QTimer*>("Timer_RedrawEvent");
   }
@@ -130,7 +136,7 @@ TEST_F(GodModeTest, WindowHasItsCaptionSizeAndControlsInPlace) {
   const auto* label1 = window->findChild<QLabel*>("Label1");
   const auto* label2 = window->findChild<QLabel*>("Label2");
   ASSERT_TRUE(label1 && label2);
-  EXPECT_EQ(label1->text(), "Ling strength sliders");
+  EXPECT_EQ(label1->text(), "Link strength sliders");
   EXPECT_EQ(label1->pos(), QPoint(8, 264));
   EXPECT_EQ(label2->text(), "Genotype code");
   EXPECT_EQ(label2->pos(), QPoint(296, 264));
@@ -205,7 +211,8 @@ TEST_F(GodModeTest, OneLabelAndSliderPerEnabledLinkStackedFortyPixelsApart) {
       EXPECT_EQ(slider->orientation(), Qt::Horizontal);
       EXPECT_EQ(slider->minimum(), -300);
       EXPECT_EQ(slider->maximum(), 300);
-      EXPECT_EQ(slider->pageStep(), 0);
+      EXPECT_EQ(slider->singleStep(), 1);
+      EXPECT_EQ(slider->pageStep(), 10);
     }
     EXPECT_EQ(window->findChild<QScrollArea*>("ScrollBox_LinkSliders")
                   ->widget()
@@ -239,6 +246,173 @@ TEST_F(GodModeTest, SliderStepChangesTheWeightByOneHundredthAndRefreshesEverythi
     const QImage blueLink = drawing.Picture();
     slider->setValue(-150);
     EXPECT_NE(drawing.Picture(), blueLink) << "link 0 is drawn red and wider now";
+  });
+}
+
+struct TSliderKeyCase {
+  const char* Name;
+  Qt::Key Key;
+  double WeightAfter;
+  const char* Caption;
+  bool LineChanges;
+};
+
+class SliderKeyTest : public GodModeTest, public ::testing::WithParamInterface<TSliderKeyCase> {};
+
+// A key press is a slider change like a mouse click: the weight, its caption,
+// the text, the drawing and the paced preview all follow.
+TEST_P(SliderKeyTest, KeyMovesTheFocusedSliderAndEverythingFollows) {
+  const TSliderKeyCase& c = GetParam();
+  auto genotype = Make("C 0 : 0 -> 4 0.5\nC 3 : 3 -> 4 -1.25\n");
+  auto window = NewWindow();
+  const auto* memo = window->findChild<QPlainTextEdit*>("Memo_GenotypeCode");
+  const auto& drawing = *window->findChild<TGenotypeDrawingView*>("Image1");
+  WhileOpen(*window, *genotype, [&] {
+    QScrollBar* slider = Slider(*window, 0);
+    ASSERT_EQ(window->focusWidget(), slider) << "the first slider has the focus on opening";
+    Clock = 2000;
+    window->Timer_RedrawEventTimer();
+    ASSERT_TRUE(PreviewIs(*window, *genotype, 1));
+    const QImage before = drawing.Picture();
+
+    QTest::keyClick(slider, c.Key);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, c.WeightAfter);
+    EXPECT_EQ(slider->value(), LinkSliderPosition(c.WeightAfter));
+    EXPECT_EQ(WeightLabel(*window, 0)->text(), c.Caption);
+    EXPECT_EQ(genotype->FindConnect(3)->Weight, -1.25) << "the other link keeps its weight";
+    EXPECT_EQ(WeightLabel(*window, 3)->text(), "-1.25");
+    EXPECT_EQ(memo->toPlainText().toStdString(), ReplaceAll("\r\n", "\n", genotype->AsText()));
+    EXPECT_TRUE(PreviewIs(*window, *genotype, 8)) << "the coarse preview at once";
+    EXPECT_TRUE(RedrawTimer(*window).isActive());
+    if (c.LineChanges) EXPECT_NE(drawing.Picture(), before) << "colour or width of link 0";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SliderKeyTest,
+    ::testing::Values(TSliderKeyCase{"Right", Qt::Key_Right, 0.51, "0.51", false},
+                      TSliderKeyCase{"Left", Qt::Key_Left, 0.49, "0.49", false},
+                      TSliderKeyCase{"Up", Qt::Key_Up, 0.51, "0.51", false},
+                      TSliderKeyCase{"Down", Qt::Key_Down, 0.49, "0.49", false},
+                      TSliderKeyCase{"PageUp", Qt::Key_PageUp, 0.6, "0.60", false},
+                      TSliderKeyCase{"PageDown", Qt::Key_PageDown, 0.4, "0.40", false},
+                      TSliderKeyCase{"Home", Qt::Key_Home, -3.0, "-3.00", true},
+                      TSliderKeyCase{"End", Qt::Key_End, 3.0, "3.00", true}),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(GodModeTest, KeysStopAtTheEndsOfTheRangeAndStepExactly) {
+  auto genotype = Make("C 0 : 0 -> 4 2.95\nC 1 : 1 -> 4 -0.02\n");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    QTest::keyClick(Slider(*window, 0), Qt::Key_PageUp);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 3.0);
+    QTest::keyClick(Slider(*window, 0), Qt::Key_PageUp);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 3.0);
+    EXPECT_EQ(WeightLabel(*window, 0)->text(), "3.00");
+
+    // Through zero one hundredth at a time, each a weight a slider can show.
+    QScrollBar* second = Slider(*window, 1);
+    const char* captions[] = {"-0.01", "0.00", "0.01", "0.02"};
+    const double weights[] = {-0.01, 0.0, 0.01, 0.02};
+    for (int i = 0; i < 4; ++i) {
+      QTest::keyClick(second, Qt::Key_Right);
+      EXPECT_EQ(genotype->FindConnect(1)->Weight, weights[i]);
+      EXPECT_EQ(WeightLabel(*window, 1)->text(), captions[i]);
+    }
+  });
+}
+
+TEST_F(GodModeTest, WeightBesideEachSliderShowsWhatTheSliderStandsFor) {
+  auto genotype = Make(R"(
+    C 0 : 0 -> 4 -1.234
+    C 1 : 1 -> 4 0.004
+    C 2 : 2 -> 4 4.2
+    C 3 : 3 -> 4 0.29
+  )");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    const std::pair<int, const char*> expected[] = {
+        {0, "-1.23"}, {1, "0.00"}, {2, "3.00"}, {3, "0.29"}};
+    for (const auto& [innovation, caption] : expected) {
+      const QLabel* label = WeightLabel(*window, innovation);
+      ASSERT_NE(label, nullptr) << "link " << innovation;
+      EXPECT_EQ(label->text(), caption) << "link " << innovation;
+      // On the link's label line, ending where the slider ends.
+      const QScrollBar* slider = Slider(*window, innovation);
+      EXPECT_EQ(label->geometry().right(), slider->geometry().right()) << "link " << innovation;
+      EXPECT_LT(label->geometry().bottom(), slider->geometry().top()) << "link " << innovation;
+    }
+  });
+}
+
+TEST_F(GodModeTest, TabRunsFromTheFirstSliderDownThenTheButtonThenTheText) {
+  // Twelve links: more sliders than the box shows at once.
+  std::string links;
+  for (int hidden = 5; hidden < 11; ++hidden) {
+    const int innovation = 2 * (hidden - 5);
+    links += Format("H %d\nC %d : 0 -> %d 0.5\nC %d : %d -> 4 -0.5\n", hidden, innovation, hidden,
+                    innovation + 1, hidden);
+  }
+  auto genotype = Make(links);
+  auto window = NewWindow();
+  auto* box = window->findChild<QScrollArea*>("ScrollBox_LinkSliders");
+  auto* memo = window->findChild<QPlainTextEdit*>("Memo_GenotypeCode");
+  auto* zoom = window->findChild<QPushButton*>("Button_Zoom");
+  WhileOpen(*window, *genotype, [&] {
+    const auto shownInTheBox = [&](const QWidget* slider) {
+      const QRect inViewport(slider->mapTo(box->viewport(), QPoint(0, 0)), slider->size());
+      return box->viewport()->rect().contains(inViewport);
+    };
+    // Focus events, which scroll a slider into view, reach active windows only.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    std::vector<QWidget*> expectedOrder;
+    for (int innovation = 0; innovation < 12; ++innovation)
+      expectedOrder.push_back(Slider(*window, innovation));
+    expectedOrder.push_back(zoom);
+    expectedOrder.push_back(memo);
+    expectedOrder.push_back(Slider(*window, 0));
+
+    ASSERT_EQ(window->focusWidget(), expectedOrder.front());
+    for (std::size_t i = 1; i < expectedOrder.size(); ++i) {
+      QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(window->focusWidget(), expectedOrder[i]) << "after " << i << " Tabs";
+      if (i < 12) {
+        EXPECT_TRUE(shownInTheBox(expectedOrder[i])) << "slider " << i;
+        // The style draws no focus on a scroll bar; the focused link's captions are bold.
+        EXPECT_TRUE(LinkCaption(*window, static_cast<int>(i))->font().bold()) << "link " << i;
+        EXPECT_TRUE(WeightLabel(*window, static_cast<int>(i))->font().bold()) << "link " << i;
+        EXPECT_FALSE(LinkCaption(*window, static_cast<int>(i) - 1)->font().bold())
+            << "link " << i - 1;
+      }
+    }
+    // Back from the text to the last slider, which scrolls into view again.
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(window->focusWidget(), memo);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(window->focusWidget(), zoom);
+    QTest::keyClick(zoom, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(window->focusWidget(), Slider(*window, 11));
+    EXPECT_TRUE(shownInTheBox(Slider(*window, 11)));
+  });
+}
+
+TEST_F(GodModeTest, TheTextIsReadOnlyButSelectable) {
+  auto genotype = Make("C 0 : 0 -> 4 0.5\n");
+  auto window = NewWindow();
+  auto* memo = window->findChild<QPlainTextEdit*>("Memo_GenotypeCode");
+  WhileOpen(*window, *genotype, [&] {
+    const QString text = memo->toPlainText();
+    memo->setFocus();
+    QTest::keyClicks(memo, "typed");
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(memo->toPlainText(), text);
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(memo->textCursor().selectedText().size(), text.size()) << "the whole text selected";
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_EQ(memo->toPlainText(), text) << "Tab leaves the text and adds nothing to it";
+    EXPECT_NE(window->focusWidget(), memo);
   });
 }
 
