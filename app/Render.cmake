@@ -24,7 +24,7 @@ set_target_properties(visaro_render PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC O
 target_include_directories(visaro_render PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(visaro_render
   PUBLIC visaro_neat
-  PRIVATE visaro_exact_float visaro_warnings JPEG::JPEG PNG::PNG Threads::Threads)
+  PRIVATE visaro_files visaro_exact_float visaro_warnings JPEG::JPEG PNG::PNG Threads::Threads)
 
 # GCC 12's basic-block vectoriser drops a rounding to float between double
 # operations when it packs two such values into one vector, which changes

@@ -6,4 +6,4 @@ add_library(visaro_report STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uFitnessReport.h
 )
 target_include_directories(visaro_report PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(visaro_report PUBLIC visaro_neat PRIVATE visaro_warnings)
+target_link_libraries(visaro_report PUBLIC visaro_neat PRIVATE visaro_files visaro_warnings)
