@@ -16,6 +16,12 @@
 // not allow.
 std::string DecodeXmlBytes(std::string_view bytes, const std::string& sourceName);
 
+// Throws EXmlError naming SourceName, the position and the element when
+// UTF-8 Text holds a character XML 1.0 does not allow (a NUL byte, C0
+// controls but TAB, LF and CR, U+FFFE, U+FFFF), raw or as a character
+// reference.
+void CheckXmlCharacters(std::string_view text, const std::string& sourceName);
+
 // 1-based line and column (in characters) of Offset in UTF-8 Text.
 void XmlTextPosition(std::string_view text, std::size_t offset, int& line, int& column);
 
