@@ -137,8 +137,10 @@ void TXmlNode::SetName(std::string_view name) {
 // several pieces, all of which a save writes: the value is all of them, so
 // that a value reads the same before and after a save.
 std::string TXmlNode::Value() const {
-  std::string value;
-  for (const pugi::xml_node& child : Existing(FNode).children())
+  const pugi::xml_node element = Existing(FNode);
+  // A loaded element's first piece of text is its own value (see Parse).
+  std::string value = element.value();
+  for (const pugi::xml_node& child : element.children())
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
       value += child.value();
   return value;
@@ -213,6 +215,7 @@ void TXmlNode::RemoveChild(TXmlNode child) {
 
 void TXmlNode::Clear() {
   pugi::xml_node node = Existing(FNode);
+  node.text().set("");
   node.remove_children();
   node.remove_attributes();
   node.set_name("");
@@ -333,9 +336,12 @@ void TXmlDocument::Parse(std::string text, const std::function<std::string()>& o
   auto parsedText = std::make_unique<std::string>(std::move(text));
   auto document = std::make_unique<pugi::xml_document>();
   // As a fragment, text outside the root is kept, so that it can be refused.
-  const pugi::xml_parse_result result =
-      document->load_buffer_inplace(parsedText->data(), parsedText->size(),
-                                    pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+  // An element's text is kept as its value rather than as a node of its own:
+  // most elements of a store hold one number, and a node for each would
+  // more than double the memory a large store takes.
+  const pugi::xml_parse_result result = document->load_buffer_inplace(
+      parsedText->data(), parsedText->size(),
+      pugi::parse_default | pugi::parse_fragment | pugi::parse_embed_pcdata, pugi::encoding_utf8);
   if (!result) {
     const std::string original = originalText();
     RaiseAt(sourceName, original, result.offset, ParseFailure(result, original));
