@@ -74,13 +74,22 @@ std::string HexHash(std::string_view text) {
          std::string(digits, result.ptr);
 }
 
+// "." Name Suffix.
+std::string HiddenName(std::string_view name, std::string_view suffix) {
+  std::string hidden;
+  hidden.reserve(1 + name.size() + suffix.size());
+  hidden += '.';
+  hidden += name;
+  hidden += suffix;
+  return hidden;
+}
+
 // The part of a temporary name before its unique characters. A name too
 // long for the folder with the suffix is replaced by its hash.
 std::string TemporaryPrefix(const TSplitPath& target) {
   const std::size_t limit = FolderNameLimit(FolderForSystemCalls(target));
-  std::string prefix = "." + target.Name + std::string(TemporarySuffix);
-  if (prefix.size() + TemporaryUniqueLength <= limit) return prefix;
-  return "." + HexHash(target.Name) + std::string(TemporarySuffix);
+  const bool fits = 1 + target.Name.size() + TemporarySuffix.size() + TemporaryUniqueLength <= limit;
+  return HiddenName(fits ? target.Name : HexHash(target.Name), TemporarySuffix);
 }
 
 std::string UniqueCharacters() {
@@ -221,7 +230,7 @@ bool IsStaleLockedTemporary(const std::string& path) {
 // Earlier image saves named their temporaries ".<name>.<pid>-<n>.tmp"
 // without a lock; such a file is stale once its process is gone.
 bool IsOldImageTemporaryOfDeadProcess(std::string_view entry, const std::string& name) {
-  const std::string prefix = "." + name + ".";
+  const std::string prefix = HiddenName(name, ".");
   if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) return false;
   const std::string_view middle =
       entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
@@ -265,7 +274,14 @@ std::string SaveTargetOf(const std::string& fileName) {
 }
 
 void RemoveStaleTemporaryFiles(const std::string& fileName) {
-  const TSplitPath target = SplitPath(fileName);
+  // The temporaries lie beside the file that saves replace.
+  std::string resolved;
+  try {
+    resolved = SaveTargetOf(fileName);
+  } catch (const ESafeFileError&) {
+    return;
+  }
+  const TSplitPath target = SplitPath(resolved);
   const std::string folder = FolderForSystemCalls(target);
   const std::string prefix = TemporaryPrefix(target);
   // Saves of the store before temporaries were hidden.
