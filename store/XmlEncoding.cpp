@@ -1,5 +1,6 @@
 // Decoding a store's bytes to UTF-8 and encoding text into Windows-1252, both
 // through iconv.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -372,14 +373,17 @@ std::optional<std::uint32_t> ReferencedCodePoint(std::string_view text, std::siz
   }
   const std::size_t digits = at;
   std::uint64_t value = 0;
-  while (at < text.size() && at - digits < 12) {
+  // Leading zeros do not change the character, so the digits are read to
+  // their end; the value stops growing once it is beyond Unicode.
+  while (at < text.size()) {
     const char c = text[at];
     int digit = -1;
     if (c >= '0' && c <= '9') digit = c - '0';
     if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
     if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
     if (digit < 0) break;
-    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    value = std::min<std::uint64_t>(
+        value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit), 0x110000);
     ++at;
   }
   if (at == digits || at >= text.size() || text[at] != ';') return std::nullopt;

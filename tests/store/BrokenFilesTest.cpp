@@ -82,6 +82,9 @@ std::vector<TBrokenFile> BrokenFiles() {
        bsOpen,
        "line 1, column 33: the character reference '&#x1b;' names U+001B, which XML does not "
        "allow, in element 'Collection'"},
+      {"ReferenceToNulWithLeadingZeros",
+       "<Genotypes><Name>Br&#x00000000000000000000;ume</Name></Genotypes>", bsOpen,
+       "names U+0000, which XML does not allow, in element 'Name'"},
       {"ReferenceBeyondUnicode", "<Genotypes><Name>&#1114112;</Name></Genotypes>", bsOpen,
        "the character reference '&#1114112;' names no character, which XML does not allow"},
       {"RawNul", std::string("<Genotypes>\n<Name>Br\0ume</Name></Genotypes>", 41), bsOpen,
