@@ -343,6 +343,9 @@ void TXmlDocument::Parse(std::string text, const std::function<std::string()>& o
       parsedText->data(), parsedText->size(),
       pugi::parse_default | pugi::parse_fragment | pugi::parse_embed_pcdata, pugi::encoding_utf8);
   if (!result) {
+    // What was parsed is let go before the text is produced again.
+    document.reset();
+    parsedText.reset();
     const std::string original = originalText();
     RaiseAt(sourceName, original, result.offset, ParseFailure(result, original));
   }
