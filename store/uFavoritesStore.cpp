@@ -91,11 +91,13 @@ std::string TFavoritesStore::Save() {
   FKeptUnreadableAs.clear();
   // Fails before anything on disk changes when the document cannot be written.
   const std::string text = FDocument.SaveToText();
+  // Kept under a second name before the new store replaces it, so that a
+  // crash at any moment leaves the unreadable file under the real name or
+  // the new store and the kept copy. A FIFO or a device is written as it is
+  // and has nothing to keep.
+  std::error_code error;
   if (!FUnreadableFile.empty() && FUnreadableFile == path &&
-      std::filesystem::exists(std::filesystem::symlink_status(path))) {
-    // Kept under a second name before the new store replaces it, so that a
-    // crash at any moment leaves the unreadable file under the real name or
-    // the new store and the kept copy.
+      std::filesystem::is_regular_file(path, error)) {
     const std::string keptAs = UnreadableFileName(path);
     KeepUnreadableCopy(path, keptAs);
     FKeptUnreadableAs = keptAs;
