@@ -24,7 +24,7 @@ const char* OnOff(bool flag) {
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "visaro-cli list: %s (visaro-cli list --help shows the options)\n",
-               message.c_str());
+               PrintableText(message).c_str());
   return ExitUsage;
 }
 
@@ -54,11 +54,12 @@ int RunList(const std::vector<std::string>& arguments) {
   const std::vector<TFavoriteCollection> collections = store.Collections();
   if (collections.empty()) std::printf("(no collections)\n");
   for (const TFavoriteCollection& collection : collections) {
-    std::printf("%s\n", collection.Name.c_str());
+    std::printf("%s\n", PrintableText(collection.Name).c_str());
     const std::vector<TFavoriteEntry> entries = store.Entries(collection.Element);
     if (entries.empty()) std::printf("  (no entries)\n");
     for (const TFavoriteEntry& entry : entries)
-      std::printf("  %s (Coords %s, Perlin Noise %s)\n", entry.Name.c_str(), OnOff(entry.Coords),
+      std::printf("  %s (Coords %s, Perlin Noise %s)\n", PrintableText(entry.Name).c_str(),
+                  OnOff(entry.Coords),
                   OnOff(entry.PerlinNoise));
   }
   return 0;

@@ -252,7 +252,7 @@ int RunRender(const std::vector<std::string>& arguments) {
     request = ParseRequest(arguments);
   } catch (const EUsageError& error) {
     std::fprintf(stderr, "visaro-cli render: %s (visaro-cli render --help shows the options)\n",
-                 error.what());
+                 PrintableText(error.what()).c_str());
     return ExitUsage;
   }
 

@@ -372,7 +372,7 @@ int RunXor(const std::vector<std::string>& arguments) {
   try {
     options = ParseOptions(arguments);
   } catch (const EUsageError& error) {
-    std::fprintf(stderr, "visaro-cli xor: %s\nTry 'visaro-cli xor --help'.\n", error.what());
+    std::fprintf(stderr, "visaro-cli xor: %s\nTry 'visaro-cli xor --help'.\n", PrintableText(error.what()).c_str());
     return ExitUsage;
   }
   if (options.Help) {

@@ -29,11 +29,11 @@ int main(int argc, char** argv) {
     try {
       return command.Run(std::vector<std::string>(argv + 2, argv + argc));
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "visaro-cli %s: %s\n", name.c_str(), error.what());
+      std::fprintf(stderr, "visaro-cli %s: %s\n", name.c_str(), PrintableText(error.what()).c_str());
       return 1;
     }
   }
-  std::fprintf(stderr, "visaro-cli: unknown command '%s'\n", name.c_str());
+  std::fprintf(stderr, "visaro-cli: unknown command '%s'\n", PrintableText(name).c_str());
   PrintUsage(stderr);
   return ExitUsage;
 }

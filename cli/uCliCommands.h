@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Runs a command with the arguments after its name; returns the exit code.
@@ -22,3 +23,9 @@ const std::vector<TCliCommandEntry>& CliCommands();
 
 // Exit code for a bad command line.
 inline constexpr int ExitUsage = 2;
+
+// Text for the terminal: control characters (C0, DEL and C1, which a
+// terminal may take as commands) are shown as \x1B or \u009B, so that a
+// name from a file can never drive the terminal. Everything visaro-cli
+// prints that it did not write itself goes through this.
+std::string PrintableText(std::string_view text);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "uNEATStrFunctions.h"
+#include "uSafeFile.h"
 
 namespace {
 
@@ -178,21 +179,35 @@ std::string WriteBmp(std::FILE* file, const TPixelBuffer& bitmap) {
   return {};
 }
 
-// A fresh file next to the target, created with the permissions a new file
-// of the user gets.
-std::string CreateTemporaryFile(const std::string& fileName, int& descriptor) {
-  const std::size_t slash = fileName.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate =
-        folder + "." + name + Format(".%d-%d.tmp", static_cast<int>(getpid()), attempt);
-    descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) return candidate;
-    if (errno != EEXIST) break;
+// Writes the image through a stdio stream on a copy of Descriptor, which
+// the safe-file writer keeps open and flushes; returns 0 or the errno value,
+// with the image library's words for the failure in Reason.
+int WriteImage(int descriptor, const TPixelBuffer& bitmap, TImageFileFormat format,
+               std::string& reason) {
+  const int copy = dup(descriptor);
+  if (copy < 0) return errno;
+  std::FILE* file = fdopen(copy, "wb");
+  if (!file) {
+    const int error = errno;
+    close(copy);
+    return error;
   }
-  RaiseImageFileError(fileName, std::strerror(errno));
+  errno = 0;
+  switch (format) {
+    case TImageFileFormat::ifJPEG:
+      reason = WriteJpeg(file, bitmap);
+      break;
+    case TImageFileFormat::ifPNG:
+      reason = WritePng(file, bitmap);
+      break;
+    case TImageFileFormat::ifBMP:
+      reason = WriteBmp(file, bitmap);
+      break;
+  }
+  const int error = errno;
+  if (std::fclose(file) != 0 && reason.empty()) return errno;
+  if (reason.empty()) return 0;
+  return error != 0 ? error : EIO;
 }
 
 }  // namespace
@@ -209,35 +224,12 @@ void SaveImage(const TPixelBuffer& bitmap, const std::string& fileName) {
   if (format != TImageFileFormat::ifBMP && bitmap.Empty())
     RaiseImageFileError(fileName, "the image has no pixels");
 
-  int descriptor = -1;
-  const std::string temporary = CreateTemporaryFile(fileName, descriptor);
-  std::FILE* file = fdopen(descriptor, "wb");
-  if (!file) {
-    const std::string reason = std::strerror(errno);
-    close(descriptor);
-    unlink(temporary.c_str());
-    RaiseImageFileError(fileName, reason);
-  }
-
   std::string reason;
-  switch (format) {
-    case TImageFileFormat::ifJPEG:
-      reason = WriteJpeg(file, bitmap);
-      break;
-    case TImageFileFormat::ifPNG:
-      reason = WritePng(file, bitmap);
-      break;
-    case TImageFileFormat::ifBMP:
-      reason = WriteBmp(file, bitmap);
-      break;
-  }
-  if (reason.empty() && (std::fflush(file) != 0 || fsync(fileno(file)) != 0))
-    reason = std::strerror(errno);
-  if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);
-  if (reason.empty() && std::rename(temporary.c_str(), fileName.c_str()) != 0)
-    reason = std::strerror(errno);
-  if (!reason.empty()) {
-    unlink(temporary.c_str());
-    RaiseImageFileError(fileName, reason);
+  try {
+    WriteFileSafely(fileName, [&](int descriptor) {
+      return WriteImage(descriptor, bitmap, format, reason);
+    });
+  } catch (const ESafeFileError& error) {
+    RaiseImageFileError(fileName, reason.empty() ? error.what() : reason);
   }
 }

@@ -19,8 +19,9 @@ enum class TImageFileFormat { ifJPEG, ifPNG, ifBMP };
 TImageFileFormat ImageFileFormatFor(const std::string& fileName);
 
 // Writes the buffer in the format of its name: JPEG (RGB, quality 90,
-// baseline), PNG (RGB) or an uncompressed 32-bit BMP. The data go to a
-// temporary file in the same folder that replaces the target only when
-// complete, so a failure leaves neither a half-written file nor the
-// temporary one. Throws EImageFileError.
+// baseline), PNG (RGB) or an uncompressed 32-bit BMP, through the safe-file
+// writer (uSafeFile.h): a failure leaves neither a half-written file nor a
+// temporary one, the file keeps its mode, a link keeps pointing at it, and
+// a FIFO or device (/dev/stdout) is written directly. Throws
+// EImageFileError.
 void SaveImage(const TPixelBuffer& bitmap, const std::string& fileName);

@@ -1,8 +1,11 @@
 // Decoding a store's bytes to UTF-8 and encoding text into Windows-1252, both
 // through iconv.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "XmlFormat.h"
 #include "uXmlDocument.h"
@@ -80,6 +83,20 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t index, std::uint32_t& 
   return length;
 }
 
+bool IsXmlCharacter(std::uint32_t codePoint) {
+  if (codePoint < 0x20) return codePoint == 0x09 || codePoint == 0x0A || codePoint == 0x0D;
+  if (codePoint <= 0xD7FF) return true;
+  if (codePoint < 0xE000) return false;
+  if (codePoint <= 0xFFFD) return true;
+  return codePoint >= 0x10000 && codePoint <= 0x10FFFF;
+}
+
+std::string CodePointText(std::uint32_t codePoint) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
+  return text;
+}
+
 class TIconv {
  public:
   TIconv(const char* to, const char* from) : FHandle(iconv_open(to, from)) {}
@@ -153,6 +170,13 @@ std::string DecodeXmlBytes(std::string_view bytes, const std::string& sourceName
   std::size_t markLength = 0;
   std::string encoding(ByteOrderMark(bytes, markLength));
   bytes.remove_prefix(markLength);
+  // Without a mark, a document starts with '<' or white space in one of the
+  // encodings that hold ASCII as it is; a NUL among its first bytes is
+  // UTF-16 or UTF-32, which needs the mark to be told apart.
+  if (encoding.empty() && (bytes.substr(0, 4).find('\0') != std::string_view::npos))
+    throw EXmlError(sourceName +
+                    ": the encoding could not be recognised: the file starts with a NUL byte, "
+                    "as UTF-16 or UTF-32 text without a byte order mark does");
   if (encoding.empty()) encoding = DeclaredEncoding(bytes);
   std::string upperEncoding = UpperAscii(encoding);
   const bool windows1252 = IsWindows1252Name(upperEncoding);
@@ -233,9 +257,13 @@ void TWindows1252Encoder::Append(std::string& out, std::string_view utf8, TConte
           reference(codePoint);
         else
           out += c;
-      } else if (codePoint < 0x20) {
-        // CR would become a line end on reading; other controls have no literal form.
+      } else if (c == '\r') {
+        // It would become a line end on reading.
         reference(codePoint);
+      } else if (codePoint < 0x20) {
+        // Not even as a reference: a reader must refuse it.
+        throw EXmlError("The text '" + std::string(utf8) + "' holds the control character " +
+                        CodePointText(codePoint) + ", which XML does not allow");
       } else {
         out += c;
       }
@@ -259,5 +287,145 @@ void TWindows1252Encoder::Append(std::string& out, std::string_view utf8, TConte
     } else {
       reference(codePoint);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Characters XML 1.0 does not allow
+
+namespace {
+
+bool IsNameCharacter(char c) {
+  return c != '>' && c != '/' && !IsAsciiSpace(c) && c != '\0';
+}
+
+// The element whose content or start tag holds Offset: the start tags before
+// it that are not yet closed, skipping comments, CDATA sections, processing
+// instructions and declarations. Empty before the root element.
+std::string ElementAt(std::string_view text, std::size_t offset) {
+  std::vector<std::string_view> open;
+  std::size_t at = 0;
+  auto skipPast = [&](std::string_view end) {
+    const std::size_t found = text.find(end, at);
+    at = found == std::string_view::npos || found >= offset ? offset : found + end.size();
+  };
+  while (at < offset) {
+    const std::size_t tag = text.find('<', at);
+    if (tag == std::string_view::npos || tag >= offset) break;
+    at = tag + 1;
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("!--")) {
+      skipPast("-->");
+    } else if (rest.starts_with("![CDATA[")) {
+      skipPast("]]>");
+    } else if (rest.starts_with("?")) {
+      skipPast("?>");
+    } else if (rest.starts_with("!")) {
+      skipPast(">");
+    } else if (rest.starts_with("/")) {
+      if (!open.empty()) open.pop_back();
+      skipPast(">");
+    } else {
+      std::size_t nameEnd = at;
+      while (nameEnd < offset && IsNameCharacter(text[nameEnd])) ++nameEnd;
+      open.push_back(text.substr(at, nameEnd - at));
+      // To the end of the start tag; quoted values may hold '>'.
+      char quote = 0;
+      at = nameEnd;
+      while (at < offset) {
+        const char c = text[at++];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          if (text[at - 2] == '/') open.pop_back();
+          break;
+        }
+      }
+    }
+  }
+  return open.empty() ? std::string() : std::string(open.back());
+}
+
+[[noreturn]] void RaiseForbiddenCharacter(std::string_view text, std::size_t offset,
+                                          const std::string& sourceName,
+                                          const std::string& what) {
+  int line = 0;
+  int column = 0;
+  XmlTextPosition(text, offset, line, column);
+  const std::string element = ElementAt(text, offset);
+  throw EXmlError(sourceName, line, column,
+                  what + ", which XML does not allow, " +
+                      (element.empty() ? std::string("outside the root element")
+                                       : "in element '" + element + "'"));
+}
+
+// The code point a character reference at Text[Offset] ("&#...;") names,
+// or nothing when it is not one (pugixml then reports it).
+std::optional<std::uint32_t> ReferencedCodePoint(std::string_view text, std::size_t offset,
+                                                 std::size_t& length) {
+  std::size_t at = offset + 2;
+  int base = 10;
+  if (at < text.size() && text[at] == 'x') {
+    base = 16;
+    ++at;
+  }
+  const std::size_t digits = at;
+  std::uint64_t value = 0;
+  // Leading zeros do not change the character, so the digits are read to
+  // their end; the value stops growing once it is beyond Unicode.
+  while (at < text.size()) {
+    const char c = text[at];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    value = std::min<std::uint64_t>(
+        value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit), 0x110000);
+    ++at;
+  }
+  if (at == digits || at >= text.size() || text[at] != ';') return std::nullopt;
+  length = at + 1 - offset;
+  return value > 0x10FFFF ? 0x110000u : static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+void CheckXmlCharacters(std::string_view text, const std::string& sourceName) {
+  std::size_t index = 0;
+  while (index < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[index]);
+    if (byte == '&' && index + 1 < text.size() && text[index + 1] == '#') {
+      std::size_t length = 0;
+      const std::optional<std::uint32_t> referenced = ReferencedCodePoint(text, index, length);
+      if (referenced && !IsXmlCharacter(*referenced))
+        RaiseForbiddenCharacter(text, index, sourceName,
+                                "the character reference '" +
+                                    std::string(text.substr(index, length)) + "' names " +
+                                    (*referenced > 0x10FFFF ? std::string("no character")
+                                                            : CodePointText(*referenced)));
+      index += referenced ? length : 2;
+      continue;
+    }
+    if (byte < 0x20) {
+      if (byte == 0)
+        RaiseForbiddenCharacter(text, index, sourceName, "a NUL byte (U+0000)");
+      if (byte != '\t' && byte != '\n' && byte != '\r')
+        RaiseForbiddenCharacter(text, index, sourceName,
+                                "the control character " + CodePointText(byte));
+      ++index;
+      continue;
+    }
+    // U+FFFE and U+FFFF, the only other characters valid UTF-8 can carry
+    // that XML forbids (surrogates are not valid UTF-8).
+    if (byte == 0xEF && index + 2 < text.size() && text[index + 1] == '\xBF' &&
+        (text[index + 2] == '\xBE' || text[index + 2] == '\xBF'))
+      RaiseForbiddenCharacter(text, index, sourceName,
+                              "the character " + CodePointText(text[index + 2] == '\xBE'
+                                                                   ? 0xFFFE
+                                                                   : 0xFFFF));
+    ++index;
   }
 }

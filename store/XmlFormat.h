@@ -8,11 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "uSafeFile.h"
+
 // The bytes of a document as UTF-8 without a byte order mark. The encoding
 // comes from a byte order mark, else from the declaration, else UTF-8. Throws
 // EXmlError naming SourceName and the position of a byte the encoding does
 // not allow.
 std::string DecodeXmlBytes(std::string_view bytes, const std::string& sourceName);
+
+// Throws EXmlError naming SourceName, the position and the element when
+// UTF-8 Text holds a character XML 1.0 does not allow (a NUL byte, C0
+// controls but TAB, LF and CR, U+FFFE, U+FFFF), raw or as a character
+// reference.
+void CheckXmlCharacters(std::string_view text, const std::string& sourceName);
 
 // 1-based line and column (in characters) of Offset in UTF-8 Text.
 void XmlTextPosition(std::string_view text, std::size_t offset, int& line, int& column);
@@ -39,16 +47,15 @@ class TWindows1252Encoder {
 // The whole document below the declaration, Root being its element.
 std::string ReadableLayoutText(const pugi::xml_node& root);
 
-// Writes Bytes to a temporary file in FileName's folder, flushes it, renames
-// it over FileName and flushes the folder. Throws EXmlError; the previous
-// file is then untouched. Temporary files that killed saves left beside
-// FileName are removed first.
+// Writes Bytes to FileName through the safe-file writer (see uSafeFile.h):
+// the previous file stays whole until the new one is complete. Throws
+// EXmlError naming the file.
 void ReplaceFileContents(const std::string& fileName, std::string_view bytes);
 
-// Removes the temporary files of saves to FileName that were killed before
-// they could clean up; those of saves still running stay. Never fails: what
-// cannot be removed stays for the next time.
-void RemoveStaleTemporaryFiles(const std::string& fileName);
+// Larger files are refused before they are read: no store comes near it,
+// and reading one must not exhaust memory.
+inline constexpr std::size_t MaxXmlFileBytes = std::size_t{256} * 1024 * 1024;
 
-// The whole content of a file; EXmlError when it cannot be read.
+// The whole content of a regular file of at most MaxXmlFileBytes; EXmlError
+// when it cannot be read, is no regular file (a device, a FIFO) or is larger.
 std::string ReadFileContents(const std::string& fileName);

@@ -15,7 +15,8 @@ bool IsText(const pugi::xml_node& node) {
 
 TContent ContentOf(const pugi::xml_node& element) {
   bool elements = false;
-  bool text = false;
+  // A loaded element's first piece of text is its own value.
+  bool text = *element.value() != '\0';
   for (const pugi::xml_node& child : element.children()) {
     if (child.type() == pugi::node_element) elements = true;
     if (IsText(child) && *child.value() != '\0') text = true;
@@ -90,6 +91,7 @@ class TLayoutWriter {
     // Mixed content is kept on one line: added line breaks would change its text.
     const bool lines = content == ctElements && !inLine;
     if (lines) FOut += "\r\n";
+    if (*element.value() != '\0') WriteText(element.value());
     FStack.push_back({element, element.first_child(), depth, lines, !inLine});
   }
 

@@ -1,5 +1,10 @@
 #include "uFavoritesStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -41,6 +46,19 @@ std::string UnreadableFileName(const std::string& path) {
   return candidate;
 }
 
+// A second name for the unreadable file (the file a link points to), or
+// where hard links are not allowed, a copy of it.
+void KeepUnreadableCopy(const std::string& path, const std::string& keptAs) {
+  if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, keptAs.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  const int linkError = errno;
+  try {
+    ReplaceFileContents(keptAs, ReadFileContents(path));
+  } catch (const EXmlError& error) {
+    throw EXmlError("Cannot keep the unreadable store '" + path + "' as '" + keptAs +
+                    "': " + std::strerror(linkError) + "; " + error.what());
+  }
+}
+
 }  // namespace
 
 std::string FavoritesStorePath() {
@@ -73,18 +91,26 @@ std::string TFavoritesStore::Save() {
   FKeptUnreadableAs.clear();
   // Fails before anything on disk changes when the document cannot be written.
   const std::string text = FDocument.SaveToText();
+  // Kept under a second name before the new store replaces it, so that a
+  // crash at any moment leaves the unreadable file under the real name or
+  // the new store and the kept copy. A FIFO or a device is written as it is
+  // and has nothing to keep.
+  std::error_code error;
   if (!FUnreadableFile.empty() && FUnreadableFile == path &&
-      std::filesystem::exists(std::filesystem::symlink_status(path))) {
+      std::filesystem::is_regular_file(path, error)) {
     const std::string keptAs = UnreadableFileName(path);
-    std::error_code error;
-    std::filesystem::rename(path, keptAs, error);
-    if (error)
-      throw EXmlError("Cannot keep the unreadable store '" + path + "' as '" + keptAs +
-                      "': " + error.message());
+    KeepUnreadableCopy(path, keptAs);
     FKeptUnreadableAs = keptAs;
   }
+  try {
+    ReplaceFileContents(path, text);
+  } catch (const EXmlError&) {
+    // The unreadable file is still under the real name.
+    if (!FKeptUnreadableAs.empty()) unlink(FKeptUnreadableAs.c_str());
+    FKeptUnreadableAs.clear();
+    throw;
+  }
   FUnreadableFile.clear();
-  ReplaceFileContents(path, text);
   return FKeptUnreadableAs;
 }
 

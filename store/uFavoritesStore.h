@@ -43,9 +43,10 @@ class TFavoritesStore {
   // beside the store are removed (so are they at every save).
   void Open();
   // Writes the whole store in the readable layout. If the file on disk was
-  // unreadable at Open, it is first renamed to "<path>.unreadable-<date>";
-  // that name is returned so the caller can tell the user (otherwise the
-  // empty text). Throws EXmlError when the file cannot be written; the
+  // unreadable at Open, it is kept as "<path>.unreadable-<date>" (a second
+  // name given before the new store replaces it, so that a crash in between
+  // loses neither); that name is returned so the caller can tell the user
+  // (otherwise the empty text). Throws EXmlError when the file cannot be written; the
   // previous file and the document in memory are then unchanged.
   std::string Save();
   // The file found unreadable at Open, or the empty text.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "XmlFormat.h"
 #include "uNEATMisc.h"
@@ -46,13 +47,18 @@ std::string ParseFailure(const pugi::xml_parse_result& result, std::string_view 
 // Checks what pugixml lets pass but a well-formed store does not have: no
 // root or a second one, text outside the root, an attribute given twice, and
 // nesting deeper than any store.
-void CheckStructure(const pugi::xml_document& document, std::string_view text,
+// The text as parsed, produced again for the position of a problem: parsing
+// in place changes the buffer it parses.
+using TOriginalText = std::function<std::string()>;
+
+void CheckStructure(const pugi::xml_document& document, const TOriginalText& originalText,
                     const std::string& sourceName) {
   pugi::xml_node root;
   for (const pugi::xml_node& node : document.children()) {
     if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) &&
         !IsWhiteSpaceOnly(node.value())) {
       // The text node starts with the white space after the previous tag.
+      const std::string text = originalText();
       const std::size_t start =
           text.find_first_not_of(" \t\r\n", static_cast<std::size_t>(node.offset_debug()));
       RaiseAt(sourceName, text, static_cast<std::ptrdiff_t>(start),
@@ -61,11 +67,11 @@ void CheckStructure(const pugi::xml_document& document, std::string_view text,
     if (node.type() != pugi::node_element) continue;
     if (root)
       RaiseAt(
-          sourceName, text, node.offset_debug(),
+          sourceName, originalText(), node.offset_debug(),
           "a second root element '" + std::string(node.name()) + "' after '" + root.name() + "'");
     root = node;
   }
-  if (!root) RaiseAt(sourceName, text, -1, "no root element");
+  if (!root) RaiseAt(sourceName, originalText(), -1, "no root element");
 
   std::vector<std::string_view> names;
   pugi::xml_node node = root;
@@ -74,7 +80,7 @@ void CheckStructure(const pugi::xml_document& document, std::string_view text,
     if (node.type() == pugi::node_element) {
       if (depth > TXmlDocument::MaxDepth)
         RaiseAt(
-            sourceName, text, node.offset_debug(),
+            sourceName, originalText(), node.offset_debug(),
             "elements nested more than " + std::to_string(TXmlDocument::MaxDepth) + " levels deep");
       names.clear();
       for (const pugi::xml_attribute& attribute : node.attributes())
@@ -82,7 +88,7 @@ void CheckStructure(const pugi::xml_document& document, std::string_view text,
       std::sort(names.begin(), names.end());
       const auto twice = std::adjacent_find(names.begin(), names.end());
       if (twice != names.end())
-        RaiseAt(sourceName, text, node.offset_debug(),
+        RaiseAt(sourceName, originalText(), node.offset_debug(),
                 "the attribute '" + std::string(*twice) + "' appears twice in element '" +
                     node.name() + "'");
     }
@@ -131,8 +137,10 @@ void TXmlNode::SetName(std::string_view name) {
 // several pieces, all of which a save writes: the value is all of them, so
 // that a value reads the same before and after a save.
 std::string TXmlNode::Value() const {
-  std::string value;
-  for (const pugi::xml_node& child : Existing(FNode).children())
+  const pugi::xml_node element = Existing(FNode);
+  // A loaded element's first piece of text is its own value (see Parse).
+  std::string value = element.value();
+  for (const pugi::xml_node& child : element.children())
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
       value += child.value();
   return value;
@@ -207,6 +215,7 @@ void TXmlNode::RemoveChild(TXmlNode child) {
 
 void TXmlNode::Clear() {
   pugi::xml_node node = Existing(FNode);
+  node.text().set("");
   node.remove_children();
   node.remove_attributes();
   node.set_name("");
@@ -305,22 +314,49 @@ TXmlDocument::TXmlDocument() : FDocument(std::make_unique<pugi::xml_document>())
 TXmlDocument::~TXmlDocument() = default;
 
 void TXmlDocument::LoadFromFile(const std::string& fileName) {
-  LoadFromText(ReadFileContents(fileName), fileName);
+  // The file's bytes are let go once decoded, and read again only for the
+  // position of a problem: a store is held once as text, not twice.
+  auto decodedFile = [&fileName] { return DecodeXmlBytes(ReadFileContents(fileName), fileName); };
+  std::string text = decodedFile();
+  Parse(std::move(text), decodedFile, fileName);
 }
 
 void TXmlDocument::LoadFromText(std::string_view bytes, const std::string& sourceName) {
-  const std::string text = DecodeXmlBytes(bytes, sourceName);
+  Parse(DecodeXmlBytes(bytes, sourceName), [&] { return DecodeXmlBytes(bytes, sourceName); },
+        sourceName);
+}
+
+void TXmlDocument::Parse(std::string text, const std::function<std::string()>& originalText,
+                         const std::string& sourceName) {
+  // pugixml would end a value at a NUL, raw or as "&#0;", and pass the other
+  // characters XML forbids.
+  CheckXmlCharacters(text, sourceName);
+  // The document's strings point into the text it was parsed from, which
+  // therefore lives as long as the document, at an address that never moves.
+  auto parsedText = std::make_unique<std::string>(std::move(text));
   auto document = std::make_unique<pugi::xml_document>();
   // As a fragment, text outside the root is kept, so that it can be refused.
-  const pugi::xml_parse_result result = document->load_buffer(
-      text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
-  if (!result) RaiseAt(sourceName, text, result.offset, ParseFailure(result, text));
-  CheckStructure(*document, text, sourceName);
+  // An element's text is kept as its value rather than as a node of its own:
+  // most elements of a store hold one number, and a node for each would
+  // more than double the memory a large store takes.
+  const pugi::xml_parse_result result = document->load_buffer_inplace(
+      parsedText->data(), parsedText->size(),
+      pugi::parse_default | pugi::parse_fragment | pugi::parse_embed_pcdata, pugi::encoding_utf8);
+  if (!result) {
+    // What was parsed is let go before the text is produced again.
+    document.reset();
+    parsedText.reset();
+    const std::string original = originalText();
+    RaiseAt(sourceName, original, result.offset, ParseFailure(result, original));
+  }
+  CheckStructure(*document, originalText, sourceName);
   FDocument = std::move(document);
+  FParsedText = std::move(parsedText);
 }
 
 void TXmlDocument::CreateRoot(std::string_view name) {
   FDocument->reset();
+  FParsedText.reset();
   FDocument->append_child(pugi::node_element).set_name(std::string(name).c_str());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -156,5 +157,10 @@ class TXmlDocument {
   void SaveToFile(const std::string& fileName) const;
 
  private:
+  void Parse(std::string text, const std::function<std::string()>& originalText,
+             const std::string& sourceName);
+
   std::unique_ptr<pugi::xml_document> FDocument;
+  // The decoded text FDocument was parsed from in place.
+  std::unique_ptr<std::string> FParsedText;
 };

@@ -1,6 +1,10 @@
 // Broken store files: each gives a clear error that names the problem, and
 // nothing on disk changes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "uFavoritesStore.h"
 #include "uGenotypeText.h"
@@ -70,6 +74,36 @@ std::vector<TBrokenFile> BrokenFiles() {
        "line 3, column 4: byte 0xFF is not valid in encoding 'UTF-8'"},
       {"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"klingon\"?><Genotypes/>", bsOpen,
        "the encoding 'klingon' is not supported"},
+      {"ReferenceToNul", "<Genotypes>\r\n  <Collection Name=\"C\"><Genotype><Name>Br&#0;ume</Name>",
+       bsOpen,
+       "line 2, column 42: the character reference '&#0;' names U+0000, which XML does not "
+       "allow, in element 'Name'"},
+      {"HexReferenceToEscape", "<Genotypes><Collection Name=\"red&#x1b;[31m\"/></Genotypes>",
+       bsOpen,
+       "line 1, column 33: the character reference '&#x1b;' names U+001B, which XML does not "
+       "allow, in element 'Collection'"},
+      {"ReferenceToNulWithLeadingZeros",
+       "<Genotypes><Name>Br&#x00000000000000000000;ume</Name></Genotypes>", bsOpen,
+       "names U+0000, which XML does not allow, in element 'Name'"},
+      {"ReferenceBeyondUnicode", "<Genotypes><Name>&#1114112;</Name></Genotypes>", bsOpen,
+       "the character reference '&#1114112;' names no character, which XML does not allow"},
+      {"RawNul", std::string("<Genotypes>\n<Name>Br\0ume</Name></Genotypes>", 41), bsOpen,
+       "line 2, column 9: a NUL byte (U+0000), which XML does not allow, in element 'Name'"},
+      {"RawEscape", "<Genotypes><!-- <x> --><Name a=\">\">\x1B[2J</Name></Genotypes>", bsOpen,
+       "line 1, column 36: the control character U+001B, which XML does not allow, in element "
+       "'Name'"},
+      {"RawControlInWindows1252",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?><Genotypes><Collection/>\x07</Genotypes>",
+       bsOpen, "the control character U+0007, which XML does not allow, in element 'Genotypes'"},
+      {"NoncharacterFFFF", "<Genotypes><Name>\xEF\xBF\xBF</Name></Genotypes>", bsOpen,
+       "the character U+FFFF, which XML does not allow, in element 'Name'"},
+      {"ControlBeforeTheRoot", "\x01<Genotypes/>", bsOpen,
+       "line 1, column 1: the control character U+0001, which XML does not allow, outside the "
+       "root element"},
+      {"Utf16LittleEndianWithoutMark", std::string("<\0G\0/\0>\0", 8), bsOpen,
+       "the encoding could not be recognised"},
+      {"Utf16BigEndianWithoutMark", std::string("\0<\0G\0/\0>", 8), bsOpen,
+       "the encoding could not be recognised"},
       {"IDNotANumber", StoreWithEntry(NodeEntry("ID=\"abc\"")), bsLoadEntry,
        "Node element 1, attribute ID: 'abc' is not a valid integer value"},
       {"IDMissing", StoreWithEntry(NodeEntry("")), bsLoadEntry,
@@ -156,5 +190,57 @@ INSTANTIATE_TEST_SUITE_P(Store, BrokenFileTest, testing::ValuesIn(BrokenFiles())
                          [](const testing::TestParamInfo<TBrokenFile>& test) {
                            return test.param.Name;
                          });
+
+
+// Inputs that are refused before a byte is read: a device or FIFO never
+// ends or ends when it likes, and a huge file would exhaust memory.
+struct TRefusedInput {
+  const char* Name;
+  // Makes the input in Folder and returns its path.
+  std::function<std::string(const TTemporaryFolder& folder)> Make;
+  const char* Message;
+};
+
+void PrintTo(const TRefusedInput& input, std::ostream* stream) {
+  *stream << input.Name;
+}
+
+class RefusedInputTest : public testing::TestWithParam<TRefusedInput> {};
+
+TEST_P(RefusedInputTest, IsRefusedWithAClearMessage) {
+  TTemporaryFolder folder;
+  const std::string path = GetParam().Make(folder);
+  TFavoritesStore store(path);
+  try {
+    store.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const EXmlError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot read '" + path + "': " + GetParam().Message);
+  }
+  EXPECT_EQ(store.UnreadableFile(), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, RefusedInputTest,
+    testing::Values(
+        TRefusedInput{"Device", [](const TTemporaryFolder&) { return std::string("/dev/zero"); },
+                      "it is not a regular file"},
+        TRefusedInput{"Fifo",
+                      [](const TTemporaryFolder& folder) {
+                        const std::string path = folder.File("Images.xml");
+                        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                        return path;
+                      },
+                      "it is not a regular file"},
+        TRefusedInput{"LargerThan256MB",
+                      [](const TTemporaryFolder& folder) {
+                        const std::string path = folder.File("Images.xml");
+                        WriteBytes(path, "<Genotypes/>");
+                        // Sparse: it takes no room on disk.
+                        EXPECT_EQ(truncate(path.c_str(), 257 * 1024 * 1024), 0);
+                        return path;
+                      },
+                      "it is larger than 256 MB (257 MB)"}),
+    [](const testing::TestParamInfo<TRefusedInput>& test) { return test.param.Name; });
 
 }  // namespace

@@ -66,8 +66,7 @@ TEST(XmlLayout, ValuesComeBackExactly) {
                                            "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ",
                                            "日本語 Ā ☃ 😀",
                                            "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D",
-                                           "\xC2\x80\xC2\x9F control",
-                                           "bell\x07"};
+                                           "\xC2\x80\xC2\x9F control"};
   TXmlDocument document;
   document.CreateRoot("Root");
   for (const std::string& value : values) {
@@ -82,6 +81,28 @@ TEST(XmlLayout, ValuesComeBackExactly) {
     EXPECT_EQ(copy.Root().Child(i).Value(), values[static_cast<std::size_t>(i)]) << "element " << i;
     EXPECT_EQ(copy.Root().Child(i).Attribute("Copy"), values[static_cast<std::size_t>(i)])
         << "attribute " << i;
+  }
+}
+
+// XML 1.0 has no form for them, not even a reference, and a reader refuses
+// them: a save must not write a file that cannot be read back.
+TEST(XmlLayout, ControlCharactersAreRefusedAtSaving) {
+  for (const char* value : {"bell\x07", "escape\x1B[31m", "\x01"}) {
+    for (const bool asAttribute : {false, true}) {
+      TXmlDocument document;
+      document.CreateRoot("Root");
+      if (asAttribute)
+        document.Root().SetAttribute("Name", value);
+      else
+        document.Root().SetValue(value);
+      try {
+        document.SaveToText();
+        ADD_FAILURE() << "saved " << testing::PrintToString(std::string(value));
+      } catch (const EXmlError& error) {
+        EXPECT_NE(std::string(error.what()).find("which XML does not allow"), std::string::npos)
+            << error.what();
+      }
+    }
   }
 }
 
