@@ -8,6 +8,7 @@ add_library(visaro_render STATIC
   Noise.h
   uImageFiles.cpp
   uImageFiles.h
+  uImageProgram.h
   uPatternRenderer.cpp
   uPatternRenderer.h
   uPatternRendererBlocks.h
