@@ -93,8 +93,8 @@ case $what in
   tsan) run_thread_sanitizer ;;
   fuzz) run_fuzzers ;;
   all)
-    # Each part in a process of its own, so that both run and a failure in
-    # either still stops that part at once.
+    # Each part in a process of its own, so that every part runs and a
+    # failure in one still stops that part at once.
     failed=0
     "$0" sanitizers || failed=1
     "$0" tsan || failed=1
