@@ -40,8 +40,12 @@ constexpr int MaxHelpers = static_cast<int>(HelperMask);
 constexpr std::uint64_t Ticket(std::uint64_t generation, int helpers) {
   return (generation << HelperBits) | static_cast<std::uint64_t>(helpers);
 }
-constexpr std::uint64_t GenerationOf(std::uint64_t ticket) { return ticket >> HelperBits; }
-constexpr int HelpersOf(std::uint64_t ticket) { return static_cast<int>(ticket & HelperMask); }
+constexpr std::uint64_t GenerationOf(std::uint64_t ticket) {
+  return ticket >> HelperBits;
+}
+constexpr int HelpersOf(std::uint64_t ticket) {
+  return static_cast<int>(ticket & HelperMask);
+}
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -143,8 +143,8 @@ class CliStoreTest : public testing::Test {
     return RenderedBmp(genotype, width, height, TRenderOptions(), render);
   }
 
-  std::string RenderedBmp(TGenotype& genotype, int width, int height,
-                          const TRenderOptions& options, TRender render) {
+  std::string RenderedBmp(TGenotype& genotype, int width, int height, const TRenderOptions& options,
+                          TRender render) {
     const TNoise noise(1024);
     TPixelBuffer bitmap(width, height);
     bitmap.Clear(Color32(0, 0, 0));
@@ -244,8 +244,9 @@ TEST_F(CliStoreTest, RenderTakesTheTwoIterationChoices) {
     EXPECT_EQ(FileText(Folder / "echo.bmp"), fast) << iterations;
   }
   const std::string help = Run({"render", "--help"}).Out;
-  EXPECT_NE(help.find("0 runs one\n                     pass fewer than the genotype's MaxNodeDepth"),
-            std::string::npos)
+  EXPECT_NE(
+      help.find("0 runs one\n                     pass fewer than the genotype's MaxNodeDepth"),
+      std::string::npos)
       << help;
   EXPECT_NE(help.find("-1 runs until no\n                     value changes, at most 20 passes"),
             std::string::npos)

@@ -41,7 +41,8 @@ TEST(RunParallelTest, EveryTaskOnceOnACountedWorkerAndNoneAfterTheReturn) {
         }
         // One thread per worker index at a time: the renderer keeps
         // per-worker state.
-        if (busyWorkers[static_cast<std::size_t>(worker)].fetch_add(1) != 0) badWorker.store(worker);
+        if (busyWorkers[static_cast<std::size_t>(worker)].fetch_add(1) != 0)
+          badWorker.store(worker);
         runs[static_cast<std::size_t>(task)].fetch_add(1);
         busyWorkers[static_cast<std::size_t>(worker)].fetch_sub(1);
       });
@@ -107,8 +108,8 @@ TEST(RenderThreadsTest, EveryThreadCountGivesTheReferencePicture) {
       const TRenderSize& size = RenderSizes[i];
       TPixelBuffer bitmap(size.Width, size.Height);
       RenderGenotype(*genotype, bitmap, size.Step, noise, options);
-      EXPECT_TRUE(bitmap == references[i])
-          << threadCount << " threads, " << size.Width << "x" << size.Height << " step " << size.Step;
+      EXPECT_TRUE(bitmap == references[i]) << threadCount << " threads, " << size.Width << "x"
+                                           << size.Height << " step " << size.Step;
     }
   }
   SetRenderThreadCount(0);
