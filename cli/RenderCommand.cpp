@@ -17,6 +17,7 @@
 #include "uCliCommands.h"
 #include "uFavoritesStore.h"
 #include "uImageFiles.h"
+#include "uImageProgram.h"
 #include "uNEATToXML.h"
 #include "uPatternRenderer.h"
 
@@ -44,13 +45,16 @@ constexpr const char* RenderHelp =
     "                     (default: the entry's options; with --genotype the file's Coords and\n"
     "                     PerlinNoise elements, else Coords on and Perlin Noise off)\n"
     "  --modify-perlin    let the first link's weight shift the noise\n"
-    "  --iterations K     network iterations per block, 1 to 1000 (default 4)\n";
+    "  --iterations K     network iterations per block, 1 to 1000 (default 4); 0 runs one\n"
+    "                     pass fewer than the genotype's MaxNodeDepth, -1 runs until no\n"
+    "                     value changes, at most 20 passes\n";
 
 constexpr int MaxSide = 10000;
 constexpr int MaxStep = 1000;
 constexpr int MaxIterations = 1000;
-// The main window's noise, which makes a favourite look the same here.
-constexpr std::uint32_t NoiseSeed = 1024;
+// The two ActivationIterations values that are not a count of passes.
+constexpr int IterationsFromDepth = 0;
+constexpr int IterationsUntilSettled = -1;
 
 class EUsageError : public std::runtime_error {
  public:
@@ -66,21 +70,38 @@ struct TRenderRequest {
   int Width = 1600;
   int Height = 1200;
   int Step = 1;
-  int Iterations = 4;
+  int Iterations = ImageActivationIterations;
   bool UseColor = false;
   bool ModifyPerlin = false;
   std::optional<bool> Coords;
   std::optional<bool> PerlinNoise;
 };
 
-int IntegerIn(const std::string& text, int low, int high, const std::string& option) {
+std::optional<int> WholeNumber(const std::string& text) {
   int value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-      value < low || value > high)
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+int IntegerIn(const std::string& text, int low, int high, const std::string& option) {
+  const std::optional<int> value = WholeNumber(text);
+  if (!value || *value < low || *value > high)
     throw EUsageError(option + " needs a whole number from " + std::to_string(low) + " to " +
                       std::to_string(high) + ", not '" + text + "'");
-  return value;
+  return *value;
+}
+
+// A count of passes, or one of the two values that choose the count.
+int ParseIterations(const std::string& text) {
+  const std::optional<int> value = WholeNumber(text);
+  if (!value || *value < IterationsUntilSettled || *value > MaxIterations)
+    throw EUsageError("--iterations needs a whole number from 1 to " +
+                      std::to_string(MaxIterations) + ", " + std::to_string(IterationsFromDepth) +
+                      " (from the depth) or " + std::to_string(IterationsUntilSettled) +
+                      " (until settled), not '" + text + "'");
+  return *value;
 }
 
 void ParseSize(const std::string& text, TRenderRequest& request) {
@@ -129,7 +150,7 @@ TRenderRequest ParseRequest(const std::vector<std::string>& arguments) {
     } else if (option == "--step") {
       request.Step = IntegerIn(value(), 1, MaxStep, option);
     } else if (option == "--iterations") {
-      request.Iterations = IntegerIn(value(), 1, MaxIterations, option);
+      request.Iterations = ParseIterations(value());
     } else if (option == "--color") {
       flag(request.UseColor);
     } else if (option == "--modify-perlin") {
@@ -269,7 +290,8 @@ int RunRender(const std::vector<std::string>& arguments) {
   options.ModifyPerlin = request.ModifyPerlin;
   CheckRenderable(genotype, options);
 
-  const TNoise noise(NoiseSeed);
+  // The windows' noise, which makes a favourite look the same here.
+  const TNoise noise(ImageNoiseSeed);
   TPixelBuffer bitmap(request.Width, request.Height);
   // Pixels right of and below the last whole block stay opaque black.
   bitmap.Clear(Color32(0, 0, 0));

@@ -9,3 +9,18 @@ if(VISARO_SANITIZE OR VISARO_FUZZ)
   # variables stay unset (in std::regex, for one): false warnings only.
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endif()
+
+# VISARO_TSAN=ON builds everything with ThreadSanitizer. Clang only: GCC 12's
+# ThreadSanitizer runtime fails at start on current kernels. It cannot be
+# combined with AddressSanitizer.
+option(VISARO_TSAN "Build with ThreadSanitizer (needs clang)" OFF)
+if(VISARO_TSAN)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VISARO_TSAN needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  if(VISARO_SANITIZE OR VISARO_FUZZ)
+    message(FATAL_ERROR "VISARO_TSAN cannot be combined with VISARO_SANITIZE or VISARO_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

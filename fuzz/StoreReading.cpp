@@ -4,6 +4,7 @@
 
 #include "Noise.h"
 #include "uFavoritesStore.h"
+#include "uImageProgram.h"
 #include "uNEATStrFunctions.h"
 #include "uNEATToXML.h"
 #include "uPatternRenderer.h"
@@ -14,9 +15,6 @@ namespace {
 
 constexpr int RenderWidth = 16;
 constexpr int RenderHeight = 12;
-// The main window's setting: a stored MaxNodeDepth never sets how long a
-// network runs.
-constexpr int ActivationIterations = 4;
 
 // A genotype the reader must leave alone when it refuses an element.
 constexpr const char* PreviousGenotype =
@@ -40,7 +38,7 @@ class TReadingPopulation : public TNEATPopulation {
  public:
   TReadingPopulation() : TNEATPopulation(nullptr) {
     UseFitnessMonitor = false;
-    ActivationIterations = ::ActivationIterations;
+    ActivationIterations = ImageActivationIterations;
   }
 };
 
@@ -124,7 +122,7 @@ struct TRenderChoice {
 };
 
 const TNoise& FuzzNoise() {
-  static const TNoise noise(1024);
+  static const TNoise noise(ImageNoiseSeed);
   return noise;
 }
 

@@ -2,15 +2,19 @@
 # The checks beyond the Release test suite:
 #  1. the whole test suite built with AddressSanitizer, LeakSanitizer and
 #     UndefinedBehaviorSanitizer (build-asan/); any report fails it;
-#  2. the store fuzzers built with clang and libFuzzer (build-fuzz/), each run
+#  2. the render tests and the window tests built with clang's ThreadSanitizer
+#     (build-tsan/): the renderer's worker threads against every caller;
+#     any report fails it;
+#  3. the store fuzzers built with clang and libFuzzer (build-fuzz/), each run
 #     for VISARO_FUZZ_SECONDS (60) on a copy of its corpus and regressions.
-# A fuzzer's finding is kept in build-fuzz/findings/.
-# Usage: scripts/reliability-checks.sh [sanitizers|fuzz|all]
+# A fuzzer's finding is kept in build-fuzz/findings/. VISARO_JOBS sets the
+# number of parallel jobs (default: the number of cores).
+# Usage: scripts/reliability-checks.sh [sanitizers|tsan|fuzz|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-all}
-jobs=$(nproc)
+jobs=${VISARO_JOBS:-$(nproc)}
 fuzz_seconds=${VISARO_FUZZ_SECONDS:-60}
 root=$PWD
 
@@ -34,6 +38,25 @@ run_sanitizers() {
   ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0:malloc_context_size=30 \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -R "$through_qt" || failed=1
   return $failed
+}
+
+# The test programs that run the renderer's threads: the render tests and
+# the windows, which render from the event loop.
+tsan_targets=(visaro_render_tests visaro_gui_main_tests visaro_gui_godmode_tests
+              visaro_gui_favorites_tests visaro_monitor_window_tests visaro_gui_reliability_tests)
+
+run_thread_sanitizer() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" \
+    -DCMAKE_CXX_COMPILER=clang++ -DVISARO_TSAN=ON -DVISARO_BUILD_BENCHMARKS=OFF
+  cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}"
+
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
+  export QT_QPA_PLATFORM=offscreen
+  # The soak's shortest run: under ThreadSanitizer its default length alone
+  # would take a minute and a half.
+  export VISARO_SOAK_GENERATIONS=100
+  # The test programs not built here are listed by CTest as *_NOT_BUILT.
+  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -E '_NOT_BUILT$'
 }
 
 run_fuzzers() {
@@ -67,17 +90,19 @@ run_fuzzers() {
 
 case $what in
   sanitizers) run_sanitizers ;;
+  tsan) run_thread_sanitizer ;;
   fuzz) run_fuzzers ;;
   all)
-    # Each part in a process of its own, so that both run and a failure in
-    # either still stops that part at once.
+    # Each part in a process of its own, so that every part runs and a
+    # failure in one still stops that part at once.
     failed=0
     "$0" sanitizers || failed=1
+    "$0" tsan || failed=1
     "$0" fuzz || failed=1
     exit $failed
     ;;
   *)
-    echo "usage: $0 [sanitizers|fuzz|all]" >&2
+    echo "usage: $0 [sanitizers|tsan|fuzz|all]" >&2
     exit 2
     ;;
 esac

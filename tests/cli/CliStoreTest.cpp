@@ -11,6 +11,7 @@
 #include "Noise.h"
 #include "uFavoritesStore.h"
 #include "uImageFiles.h"
+#include "uNEATToXML.h"
 #include "uPatternRenderer.h"
 
 namespace {
@@ -124,10 +125,30 @@ class CliStoreTest : public testing::Test {
     population.ActivationIterations = 4;
     TGenotype genotype(&population);
     store.LoadEntry(store.FindEntry(store.FindCollection("Abstract"), entryName), genotype);
+    return RenderedBmp(genotype, width, height, options, RenderGenotype);
+  }
+
+  using TRender = void (*)(TGenotype&, TPixelBuffer&, int, const TNoise&, const TRenderOptions&);
+
+  // What the given render path gives in this process for a genotype file
+  // under these activation iterations, as a BMP file.
+  std::string ExpectedFileImage(const std::string& fileName, int iterations, int width, int height,
+                                TRender render) {
+    TNEATPopulation population(nullptr);
+    population.ActivationIterations = iterations;
+    TGenotype genotype(&population);
+    TXmlDocument document;
+    document.LoadFromFile((Folder / fileName).string());
+    XMLToGenotype(genotype, document.Root());
+    return RenderedBmp(genotype, width, height, TRenderOptions(), render);
+  }
+
+  std::string RenderedBmp(TGenotype& genotype, int width, int height, const TRenderOptions& options,
+                          TRender render) {
     const TNoise noise(1024);
     TPixelBuffer bitmap(width, height);
     bitmap.Clear(Color32(0, 0, 0));
-    RenderGenotype(genotype, bitmap, 1, noise, options);
+    render(genotype, bitmap, 1, noise, options);
     const std::string path = (Folder / "expected.bmp").string();
     SaveImage(bitmap, path);
     std::string bytes = FileText(path);
@@ -187,6 +208,49 @@ TEST_F(CliStoreTest, RenderReadsAGenotypeFile) {
   ASSERT_EQ(
       Run({"render", "--genotype", "rings.xml", "--size", "32x24", "-o", "rings.bmp"}).ExitCode, 0);
   EXPECT_EQ(FileText(Folder / "rings.bmp"), ExpectedImage("Grey rings", 32, 24, TRenderOptions()));
+}
+
+// A genotype whose output feeds itself, so that every pass changes the
+// picture: MaxNodeDepth 3 makes --iterations 0 run two passes.
+constexpr const char* EchoGenotype =
+    "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Genotype MaxNodeDepth=\"3\">\n"
+    "<Node ID=\"0\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>\n"
+    "<Node ID=\"1\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>\n"
+    "<Node ID=\"2\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>\n"
+    "<Node ID=\"3\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>\n"
+    "<Node ID=\"4\" TransferFunction=\"Sigmoid\" NodeType=\"output\"/>\n"
+    "<Link InnovationID=\"0\"><Weight>2.5</Weight><HeadNodeID>4</HeadNodeID>"
+    "<TailNodeID>1</TailNodeID></Link>\n"
+    "<Link InnovationID=\"1\"><Weight>-1.75</Weight><HeadNodeID>4</HeadNodeID>"
+    "<TailNodeID>3</TailNodeID></Link>\n"
+    "<Link InnovationID=\"2\"><Weight>3</Weight><HeadNodeID>4</HeadNodeID>"
+    "<TailNodeID>4</TailNodeID></Link>\n"
+    "</Genotype>\n";
+
+// 0 runs MaxNodeDepth - 1 passes and -1 runs until nothing changes: the
+// command line gives what both render paths give under that setting.
+TEST_F(CliStoreTest, RenderTakesTheTwoIterationChoices) {
+  std::ofstream(Folder / "echo.xml") << EchoGenotype;
+  const std::string fourPasses = ExpectedFileImage("echo.xml", 4, 24, 16, RenderGenotype);
+  for (const int iterations : {0, -1}) {
+    const std::string fast = ExpectedFileImage("echo.xml", iterations, 24, 16, RenderGenotype);
+    EXPECT_EQ(ExpectedFileImage("echo.xml", iterations, 24, 16, RenderGenotypeReference), fast)
+        << iterations;
+    // A choice that drew the same as 4 passes would show nothing.
+    EXPECT_NE(fast, fourPasses) << iterations;
+    const TRun run = Run({"render", "--genotype", "echo.xml", "--size", "24x16", "--iterations",
+                          std::to_string(iterations), "-o", "echo.bmp"});
+    ASSERT_EQ(run.ExitCode, 0) << iterations << ": " << run.Error;
+    EXPECT_EQ(FileText(Folder / "echo.bmp"), fast) << iterations;
+  }
+  const std::string help = Run({"render", "--help"}).Out;
+  EXPECT_NE(
+      help.find("0 runs one\n                     pass fewer than the genotype's MaxNodeDepth"),
+      std::string::npos)
+      << help;
+  EXPECT_NE(help.find("-1 runs until no\n                     value changes, at most 20 passes"),
+            std::string::npos)
+      << help;
 }
 
 struct TBadCommand {
@@ -271,6 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "--step needs a whole number"},
         TBadCommand{"IterationsTooMany", RenderOf("Grey rings", {"--iterations", "5000"}), 2,
                     "--iterations needs a whole number from 1 to 1000"},
+        TBadCommand{"IterationsBelowMinusOne", RenderOf("Grey rings", {"--iterations", "-2"}), 2,
+                    "--iterations needs a whole number from 1 to 1000, 0 (from the depth) or -1 "
+                    "(until settled), not '-2'"},
         TBadCommand{"ValueMissing", RenderOf("Grey rings", {"--step"}), 2, "--step needs a value"},
         TBadCommand{"UnknownOption", RenderOf("Grey rings", {"--colour"}), 2,
                     "unknown option '--colour'"},

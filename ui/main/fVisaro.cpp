@@ -107,7 +107,7 @@ void TfrmVisaro::ApplyPopulationSettings() {
   population.TargetFitness = 10000;
   population.ConnectionWeightMutationChance = 0.5;
   population.ConnectionMutationBigChangeChance = 0.1;
-  population.ActivationIterations = 4;
+  population.ActivationIterations = ImageActivationIterations;
   population.SetSurvivalThreshold(0.4);
   population.ConnectionSplitChance = 0.06;
   population.ConnectionAddChance = 0.06;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Noise.h"
+#include "uImageProgram.h"
 #include "uImageView.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
@@ -54,7 +55,7 @@ class TfrmVisaro : public QWidget {
 
   // View i shows Genotypes[i]; its Tag is the image's click count.
   std::vector<std::unique_ptr<TImageView>> ImageViews;
-  TNoise NoiseGenerator{1024};
+  TNoise NoiseGenerator{ImageNoiseSeed};
   // The view the pointer last moved over (none after the grid is rebuilt):
   // the pop-up menu's items and the armed picks act on it.
   TImageView* HoveredImage = nullptr;
