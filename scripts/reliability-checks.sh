@@ -42,8 +42,8 @@ run_sanitizers() {
 
 # The test programs that run the renderer's threads: the render tests and
 # the windows, which render from the event loop.
-tsan_targets=(visaro_render_tests visaro_gui_main_tests visaro_gui_godmode_tests
-              visaro_gui_favorites_tests visaro_monitor_window_tests visaro_gui_reliability_tests)
+tsan_targets=(visaro_render_tests visaro_ui_main_tests visaro_ui_image_tests
+              visaro_ui_favorites_tests visaro_ui_monitor_tests visaro_ui_reliability_tests)
 
 run_thread_sanitizer() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" \
