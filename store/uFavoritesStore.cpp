@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr const char* StoreFileName = "Images.xml";
 constexpr const char* RootName = "Genotypes";
 constexpr const char* CollectionName = "Collection";
 constexpr const char* EntryName = "Genotype";
@@ -41,10 +40,21 @@ std::string UnreadableFileName(const std::string& path) {
   return candidate;
 }
 
+// Set once at start-up, on the one thread of the windows.
+std::string& ChosenStorePath() {
+  static std::string path;
+  return path;
+}
+
 }  // namespace
 
 std::string FavoritesStorePath() {
-  return (std::filesystem::current_path() / StoreFileName).string();
+  if (!ChosenStorePath().empty()) return ChosenStorePath();
+  return (std::filesystem::current_path() / FavoritesStoreFileName).string();
+}
+
+void UseFavoritesStore(std::string path) {
+  ChosenStorePath() = std::move(path);
 }
 
 TFavoritesStore::TFavoritesStore(std::string path) : FPath(std::move(path)) {}
