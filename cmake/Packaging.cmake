@@ -14,9 +14,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VISARO_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The first revision of the Debian packaging of this version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long text.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "interactive evolution of abstract images
-Visaro draws every image of its grid with a small neural network. The user
+    "Visaro draws every image of its grid with a small neural network. The user
 clicks the images they like, and the next generation is bred from them with
 NEAT (NeuroEvolution of Augmenting Topologies).
 .

@@ -22,8 +22,8 @@ expect() {
   fi
 }
 
-expect "visaro --version" 0 "^Visaro ${version//./\\.}\$" "$visaro" --version
-expect "visaro -v" 0 "^Visaro ${version//./\\.}\$" "$visaro" -v
+expect "visaro --version" 0 "^visaro ${version//./\\.}\$" "$visaro" --version
+expect "visaro -v" 0 "^visaro ${version//./\\.}\$" "$visaro" -v
 expect "visaro --help names the program plainly" 0 "^Usage: visaro \[options\]" "$visaro" --help
 expect "visaro --help has --favorites" 0 "--favorites <FILE>" "$visaro" --help
 expect "visaro --help has the favourites rule" 0 "~/.local/share/Visaro" "$visaro" --help

@@ -70,7 +70,13 @@ void AnswerHelpAndVersion(int argc, char** argv) {
   DescribeOptions(parser);
   // Unknown options may be the windowing system's; they are judged later.
   parser.parse(arguments);
-  if (!parser.isSet("help") && !parser.isSet("help-all") && !parser.isSet("version")) return;
+  if (parser.isSet("version")) {
+    // As visaro-cli answers, and as the manual page names the program.
+    std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName().toLower()),
+                qPrintable(QCoreApplication::applicationVersion()));
+    std::exit(0);
+  }
+  if (!parser.isSet("help") && !parser.isSet("help-all")) return;
   std::vector<QByteArray> plainArguments = ArgumentsWithPlainName(argc, argv);
   std::vector<char*> pointers;
   for (QByteArray& argument : plainArguments) pointers.push_back(argument.data());
