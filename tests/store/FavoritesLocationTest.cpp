@@ -36,8 +36,7 @@ const TLocationCase LocationCases[] = {
      "/home/ann/.local/share/Visaro/Images.xml"},
     {"TheHomeFolderWrittenWithASlashIsTheHomeFolder", StartedIn("/home/ann/", true, false),
      "/home/ann/.local/share/Visaro/Images.xml"},
-    {"AStoreInTheHomeFolderIsUsed", StartedIn("/home/ann", true, true),
-     "/home/ann/Images.xml"},
+    {"AStoreInTheHomeFolderIsUsed", StartedIn("/home/ann", true, true), "/home/ann/Images.xml"},
     {"AFolderThatCannotBeWrittenSendsTheStoreToTheDataFolder", StartedIn("/", false, false),
      "/home/ann/.local/share/Visaro/Images.xml"},
     {"AStoreInAFolderThatCannotBeWrittenIsStillUsed", StartedIn("/srv/shared", false, true),
@@ -51,7 +50,8 @@ const TLocationCase LocationCases[] = {
     {"ARelativeOptionIsTakenFromTheCurrentFolder",
      StartedIn("/home/ann", false, false, "art/../mine.xml"), "/home/ann/mine.xml"},
     {"WithoutADataFolderTheCurrentFolderStays",
-     {"/home/ann", "/home/ann", true, false, "", ""}, "/home/ann/Images.xml"},
+     {"/home/ann", "/home/ann", true, false, "", ""},
+     "/home/ann/Images.xml"},
 };
 
 class FavoritesLocationTest : public testing::TestWithParam<TLocationCase> {};

@@ -47,7 +47,8 @@ void DescribeOptions(QCommandLineParser& parser) {
 // better in a terminal and in the manual page than the path it was run by.
 std::vector<QByteArray> ArgumentsWithPlainName(int argc, char** argv) {
   std::vector<QByteArray> arguments(argv, argv + argc);
-  if (!arguments.empty()) arguments[0] = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toLocal8Bit();
+  if (!arguments.empty())
+    arguments[0] = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toLocal8Bit();
   return arguments;
 }
 
@@ -112,7 +113,8 @@ std::string UseStartFavoritesFile(const TStartOptions& options) {
   const std::string file = ChooseFavoritesFile(places);
   // The data folder may not exist yet; the first save needs it.
   const QString folder = QFileInfo(QString::fromStdString(file)).absolutePath();
-  if (!places.DataFolder.empty() && folder == QDir::cleanPath(QString::fromStdString(places.DataFolder)))
+  if (!places.DataFolder.empty() &&
+      folder == QDir::cleanPath(QString::fromStdString(places.DataFolder)))
     QDir().mkpath(folder);
   UseFavoritesStore(file);
   return file;
