@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a Release build in build/ and runs every
-# test, then the reliability checks (sanitizer build, fuzzers).
+# test, the package checks (the Debian package and its validators), then the
+# reliability checks (sanitizer build, fuzzers).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,6 +13,9 @@ cmake --build build --parallel "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+# The Debian package: the validators, and the programs unpacked from it.
+scripts/package-checks.sh build
 
 # The test suite again under the sanitizers, and a short run of each fuzzer.
 scripts/reliability-checks.sh

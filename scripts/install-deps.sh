@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
           libjpeg-dev libpng-dev libpugixml-dev libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev "$@")
+          clang libclang-rt-14-dev
+          librsvg2-bin help2man dpkg-dev file
+          desktop-file-utils appstream lintian bash-completion "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* StoreFileName = "Images.xml";
 constexpr const char* RootName = "Genotypes";
 constexpr const char* CollectionName = "Collection";
 constexpr const char* EntryName = "Genotype";
@@ -59,10 +58,21 @@ void KeepUnreadableCopy(const std::string& path, const std::string& keptAs) {
   }
 }
 
+// Set once at start-up, on the one thread of the windows.
+std::string& ChosenStorePath() {
+  static std::string path;
+  return path;
+}
+
 }  // namespace
 
 std::string FavoritesStorePath() {
-  return (std::filesystem::current_path() / StoreFileName).string();
+  if (!ChosenStorePath().empty()) return ChosenStorePath();
+  return (std::filesystem::current_path() / FavoritesStoreFileName).string();
+}
+
+void UseFavoritesStore(std::string path) {
+  ChosenStorePath() = std::move(path);
 }
 
 TFavoritesStore::TFavoritesStore(std::string path) : FPath(std::move(path)) {}

@@ -11,8 +11,15 @@
 #include "uNeatClasses.h"
 #include "uXmlDocument.h"
 
-// Images.xml in the current directory, as it is now.
+inline constexpr const char* FavoritesStoreFileName = "Images.xml";
+
+// The favourites file in use: the one UseFavoritesStore named, else
+// Images.xml in the current directory.
 std::string FavoritesStorePath();
+// Makes Path the file of every store opened without a path of its own (the
+// program's choice at start-up, see uFavoritesLocation.h); the empty text
+// goes back to Images.xml in the current directory.
+void UseFavoritesStore(std::string path);
 
 struct TFavoriteCollection {
   TXmlNode Element;
@@ -28,8 +35,8 @@ struct TFavoriteEntry {
 
 class TFavoritesStore {
  public:
-  // An empty path means Images.xml in whatever the current directory is
-  // when the store is opened or saved.
+  // An empty path means FavoritesStorePath() at the time the store is
+  // opened or saved.
   explicit TFavoritesStore(std::string path = "");
 
   std::string Path() const;
