@@ -104,11 +104,11 @@ void TfrmAddToFavorites::OpenStore() {
   } catch (const EXmlError& error) {
     // The favourite can still be stored: the store starts anew and the
     // unreadable file is kept for the user to mend or throw away.
-    QMessageBox warning(QMessageBox::Warning, windowTitle(),
-                        QString::fromStdString(std::string(error.what()) + "\n\n" +
-                                               Document.UnreadableFilePlan() +
-                                               " Adding this favourite is that first save."),
-                        QMessageBox::Ok, parentWidget());
+    QMessageBox warning(
+        QMessageBox::Warning, windowTitle(),
+        QString::fromStdString(std::string(error.what()) + "\n\n" + Document.UnreadableFilePlan() +
+                               " Adding this favourite is that first save."),
+        QMessageBox::Ok, parentWidget());
     warning.setObjectName("UnreadableStoreWarning");
     warning.exec();
   }

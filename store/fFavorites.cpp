@@ -264,9 +264,9 @@ QSize TfrmFavorites::MinimumClientSize() {
   const QRect images = lvImages->geometry();
   const int rightMargin = DesignClientSize.width() - images.right() - 1;
   // Every column whole, the name as wide as a flag, beside a scroll bar.
-  const int imagesWidth = (1 + FlagColumnCount) * FlagColumnWidth + 2 * lvImages->frameWidth() +
-                          lvImages->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
-                                                         lvImages);
+  const int imagesWidth =
+      (1 + FlagColumnCount) * FlagColumnWidth + 2 * lvImages->frameWidth() +
+      lvImages->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvImages);
   // A row's height is only known from an item of the list itself.
   auto* probe = new QTreeWidgetItem(lvCollections, {"Probe"});
   const int rowHeight = lvCollections->sizeHintForRow(0);
@@ -283,11 +283,11 @@ void TfrmFavorites::OpenStore() {
   try {
     Document.Open();
   } catch (const EXmlError& error) {
-    QMessageBox warning(QMessageBox::Warning, windowTitle(),
-                        QString::fromStdString(std::string(error.what()) +
-                                               "\n\nThe favourites are shown empty. " +
-                                               Document.UnreadableFilePlan()),
-                        QMessageBox::Ok, parentWidget());
+    QMessageBox warning(
+        QMessageBox::Warning, windowTitle(),
+        QString::fromStdString(std::string(error.what()) + "\n\nThe favourites are shown empty. " +
+                               Document.UnreadableFilePlan()),
+        QMessageBox::Ok, parentWidget());
     warning.setObjectName("UnreadableStoreWarning");
     warning.exec();
   }
@@ -588,8 +588,8 @@ void TfrmFavorites::Addcollection1Click() {
 void TfrmFavorites::ZoomImage1Click() {
   if (!FPreviewLoaded) return;
   const TRenderOptions options = FPreviewOptions;
-  TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(*PreviewGenotype, FMainWindow.Noise(),
-                                                [options] { return options; });
+  TfrmZoomImage* zoom =
+      TfrmZoomImage::ShowZoom(*PreviewGenotype, FMainWindow.Noise(), [options] { return options; });
   // This modal window blocks every other window, the new zoom window too,
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());

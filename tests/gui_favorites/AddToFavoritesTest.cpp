@@ -295,8 +295,9 @@ TEST_F(AddToFavoritesTest, AnUnreadableStoreIsExplainedAndTheFavouriteStartsANew
   ASSERT_EQ(boxes.Seen.size(), 1);
   const QString warning = boxes.Seen[0];
   EXPECT_TRUE(warning.startsWith(QString::fromStdString(readerError))) << warning.toStdString();
-  EXPECT_TRUE(warning.contains("The file is kept: the first save moves it aside as "
-                               "Images.xml.unreadable-<date>-<time> and starts a new store."))
+  EXPECT_TRUE(
+      warning.contains("The file is kept: the first save moves it aside as "
+                       "Images.xml.unreadable-<date>-<time> and starts a new store."))
       << warning.toStdString();
   EXPECT_EQ(ReadStore(), broken);
   EXPECT_EQ(QDir::current().entryList(QDir::Files), QStringList{"Images.xml"});

@@ -114,8 +114,12 @@ TEST_F(FavoritesBrowserTest, TheSmallestSizeShowsEveryControlWhole) {
   EXPECT_LT(browser->width(), designed.width());
   EXPECT_LT(browser->height(), designed.height());
 
-  QWidget* const controls[] = {browser->Label3,        browser->Shape1,   browser->Label1,
-                               browser->lvCollections, browser->Label2,   browser->lvImages,
+  QWidget* const controls[] = {browser->Label3,
+                               browser->Shape1,
+                               browser->Label1,
+                               browser->lvCollections,
+                               browser->Label2,
+                               browser->lvImages,
                                browser->Button_EvolveImage};
   for (QWidget* control : controls) {
     const QRect place = control->geometry();
@@ -215,8 +219,9 @@ TEST_F(FavoritesBrowserTest, AMalformedStoreIsReportedAndLeftAsItIsUntilAChangeK
   ASSERT_EQ(boxes.Seen.size(), 1);
   EXPECT_TRUE(boxes.Seen[0].startsWith(QString::fromStdString(readerError)))
       << boxes.Seen[0].toStdString();
-  EXPECT_TRUE(boxes.Seen[0].contains("The file is kept: the first save moves it aside as "
-                                     "Images.xml.unreadable-<date>-<time>"))
+  EXPECT_TRUE(
+      boxes.Seen[0].contains("The file is kept: the first save moves it aside as "
+                             "Images.xml.unreadable-<date>-<time>"))
       << boxes.Seen[0].toStdString();
   EXPECT_EQ(browser->lvCollections->topLevelItemCount(), 0);
   EXPECT_EQ(ReadStore(), broken);

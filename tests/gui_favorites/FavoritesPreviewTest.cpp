@@ -10,8 +10,8 @@
 
 #include "fZoomImage.h"
 #include "uFavoritesFixture.h"
-#include "uPatternRenderer.h"
 #include "uImageView.h"
+#include "uPatternRenderer.h"
 
 namespace {
 
@@ -29,9 +29,10 @@ std::string BrokenEntryText(const std::string& name, bool coords, bool perlinNoi
 // The main window starts in grey with Coords on and Perlin Noise off, the
 // inputs of Rings and Hills. Sunset was stored in colour.
 const std::string Fixture = StoreText(CollectionText(
-    "Mixed", {EntryText("Rings", true, false, "2.5"), EntryText("Clouds", false, true, "-2"),
-              EntryText("Marble", true, true, "1.25"), EntryText("Hills", true, false, "-0.75"),
-              BrokenEntryText("Broken", false, true), EntryText("Sunset", true, false, "2", true)}));
+    "Mixed",
+    {EntryText("Rings", true, false, "2.5"), EntryText("Clouds", false, true, "-2"),
+     EntryText("Marble", true, true, "1.25"), EntryText("Hills", true, false, "-0.75"),
+     BrokenEntryText("Broken", false, true), EntryText("Sunset", true, false, "2", true)}));
 
 // Sunset's options: the main window's, with Use Color on.
 TRenderOptions ColourOptions() {
