@@ -69,7 +69,7 @@ void TfrmVisaro::Button_RestartClick() {
 
 void TfrmVisaro::cbUseColorClick() {
   if (RefuseWhileGenerationRuns(cbUseColor)) return;
-  Restart(true);
+  Restart(!FavoritesOpen);
 }
 
 void TfrmVisaro::cbCoordsClick() {
