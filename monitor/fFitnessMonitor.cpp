@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -23,6 +24,7 @@
 #include <cmath>
 
 #include "uAnchors.h"
+#include "uChartScale.h"
 #include "uGuard.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
@@ -86,28 +88,37 @@ QLineSeries* AddLineSeries(QChart* chart, const QString& title, const QColor& co
   return series;
 }
 
-// The smallest round step (1, 2 or 5 times a power of ten) that divides a
-// range into at most MaxSteps steps.
-double TickInterval(double range, int maxSteps) {
-  if (!(range > 0)) return 1;
-  double magnitude = std::pow(10.0, std::floor(std::log10(range / maxSteps)));
-  while (true) {
-    for (const double factor : {1.0, 2.0, 5.0})
-      if (range / (factor * magnitude) <= maxSteps) return factor * magnitude;
-    magnitude *= 10;
-  }
-}
+// Why the run actions are off while another window steps the population.
+const char* const HostDrivesEvolutionHint =
+    "The main window drives evolution; New Generation breeds the next grid.";
+
+constexpr const char* MaxTickStepsProperty = "maxTickSteps";
 
 // Ticks at round numbers from 0, whatever range the axis is given; a short
 // axis takes fewer, or its labels would not fit beside each other.
 void KeepRoundTicks(QValueAxis* axis, int maxSteps) {
+  axis->setProperty(MaxTickStepsProperty, maxSteps);
+  // Qt emits the signal from inside its own layout code, where an exception
+  // must not arrive.
   const auto placeTicks = [axis, maxSteps](double minimum, double maximum) {
-    axis->setTickInterval(TickInterval(maximum - minimum, maxSteps));
+    Guarded([&] { axis->setTickInterval(TickInterval(maximum - minimum, maxSteps)); });
   };
   axis->setTickType(QValueAxis::TicksDynamic);
   axis->setTickAnchor(0);
   placeTicks(axis->min(), axis->max());
   QObject::connect(axis, &QValueAxis::rangeChanged, axis, placeTicks);
+}
+
+// Qt lays out the new range's ticks at the old interval before it tells us of
+// the change: for a range many times longer that would be thousands of tick
+// labels. The interval for the longer of the two ranges is set first.
+void SetAxisMax(QValueAxis* axis, double maximum) {
+  if (axis->max() == maximum) return;
+  const double minimum = axis->min();
+  if (maximum - minimum > axis->max() - minimum)
+    axis->setTickInterval(
+        TickInterval(maximum - minimum, axis->property(MaxTickStepsProperty).toInt()));
+  axis->setMax(maximum);
 }
 
 QValueAxis* AddAxis(QChart* chart, Qt::Alignment alignment, double minimum, double maximum,
@@ -128,11 +139,6 @@ void AttachSeries(QLineSeries* series, QValueAxis* horizontal, QValueAxis* verti
 // A species colour is stored with red in the lowest byte.
 QColor SpeciesColor(std::int32_t color) {
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
-// The top of the size axis: a round number with room above the largest size.
-double SizeAxisTop(double largestSize) {
-  return std::max(10.0, std::ceil(largestSize * 1.1 / 10) * 10);
 }
 
 }  // namespace
@@ -217,6 +223,8 @@ void TfrmFitnessMonitor::CreateMenus() {
   evolution->setObjectName(QStringLiteral("Evolution1"));
   evolution->addAction(Action_StartRun);
   evolution->addAction(Action_StopRun);
+  // Says why both are off while the main window drives evolution.
+  evolution->setToolTipsVisible(true);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help1"));
   help->addAction(Action_AboutPellmar);
@@ -273,7 +281,9 @@ QWidget* TfrmFitnessMonitor::CreateCumulativeSuccessPage() {
   };
   Label_Runs = addStatistic("Runs completed", "Label_Runs", "0");
   Label_Hits = addStatistic("| Hits", "Label_Hits", "0");
-  Label_HitPercentage = addStatistic("| Hit%", "Label_HitPercentage", "0,00%");
+  // Written as every later percentage is, with the same decimal separator.
+  Label_HitPercentage = addStatistic("| Hit%", "Label_HitPercentage",
+                                     Format("%f%%", 0.0).c_str());
   Label_Generation = addStatistic("| Generation ", "Label_Generation", "0");
   Label_AvgWinGeneration = addStatistic("| Avg. win gen", "Label_AvgWinGeneration", "0");
   Label_AverageEvalsPerWin = addStatistic("| Avg. evals", "Label_AverageEvalsPerWin", "0");
@@ -367,13 +377,17 @@ void TfrmFitnessMonitor::CreateGenerationFitnessChart() {
 // The operations the population calls
 
 void TfrmFitnessMonitor::SetTargetFitness(double value) {
-  FFitnessAxis->setMax(value);
-  FSpreadFitnessAxis->setMax(value);
+  SetAxisMax(FFitnessAxis, value);
+  SetAxisMax(FSpreadFitnessAxis, value);
   MaxFitness = value;
 }
 
 void TfrmFitnessMonitor::SetRunning(bool value) {
-  Action_StopRun->setEnabled(value);
+  // A batch of the population's own says it runs before it tells us; a host
+  // that steps the population itself (the main window at every restart) does
+  // not, and a batch it never started is nothing to stop or restart.
+  SetHostDriven(value && Population && !Population->Running);
+  Action_StopRun->setEnabled(value && !FHostDriven);
   Action_StartRun->setEnabled(!value);
   if (value) return;
   Action_CreateHistogramExecute();
@@ -381,8 +395,33 @@ void TfrmFitnessMonitor::SetRunning(bool value) {
   RefreshView();
 }
 
+void TfrmFitnessMonitor::SetHostDriven(bool hostDriven) {
+  const bool wasHostDriven = FHostDriven;
+  FHostDriven = hostDriven;
+  const QString hint = hostDriven ? QString::fromLatin1(HostDrivesEvolutionHint) : QString();
+  for (QAction* action : {Action_StartRun, Action_StopRun}) {
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+  }
+  if (hostDriven || wasHostDriven) ScaleFitnessAxes();
+}
+
+// A batch aims at the target, which is the top of its fitness axes. A user
+// clicking images reaches a handful of clicks, which would lie flat at the
+// foot of that scale: the axes follow the fitness seen instead.
+void TfrmFitnessMonitor::ScaleFitnessAxes() {
+  const double top = FHostDriven ? RoundAxisTop(FLargestFitness) : MaxFitness;
+  for (QValueAxis* axis : {FFitnessAxis, FSpreadFitnessAxis})
+    SetAxisMax(axis, top);
+}
+
+int TfrmFitnessMonitor::ShownGeneration() const {
+  return FHostDriven ? FHostGenerations : Population->Generation;
+}
+
 void TfrmFitnessMonitor::ResetStatistics() {
   FReport.ResetStatistics(LocalDateTimeText());
+  FHostGenerations = 0;
   ShowHistory();
   Memo_Histogram->clear();
 }
@@ -393,8 +432,11 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
   NEATAssert(population.BestIndividual != nullptr, "BestIndividual not assigned!",
              FitnessMonitorUnitName);
   TGenotype& best = *population.BestIndividual;
+  // A host that steps the population leaves its generation number alone, so
+  // the host's generations are counted here.
+  const int generation = ShownGeneration();
 
-  SetLabel(Label_Generation, QString::number(population.Generation));
+  SetLabel(Label_Generation, QString::number(generation));
   SetLabel(Label_SpeciesCount, ToQString(Format("%d (%d)", population.LiveSpeciesCount,
                                                 population.SpeciesList.Count())));
   SetLabel(Label_MinRelatedness, ToQString(Format("%2.1f", population.MinSpeciesRelatedness)));
@@ -407,20 +449,24 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
       ShowHistory();
   }
 
-  if (population.Generation == 0) {
+  if (generation == 0) {
     DrawCumulativeSuccess();
     ClearGenerationChart();
     ShowRunStatistics();
   }
-  if (FGenerationAxis->max() != population.GenerationsToRun)
-    FGenerationAxis->setMax(population.GenerationsToRun);
-  AddGenerationPoints(best);
+  // The host's generations go on past the batch length.
+  const double generationTop =
+      FHostDriven ? std::max<double>(population.GenerationsToRun, RoundAxisTop(generation))
+                  : population.GenerationsToRun;
+  SetAxisMax(FGenerationAxis, generationTop);
+  AddGenerationPoints(best, generation);
   if (population.PreviousBestFitness != best.Fitness) ShowChampion(&best);
   if (isVisible() && PageControl1->currentWidget() == TabSheet2) UpdateFitnessSpread();
   RequestViewRefresh();
 
   // Last: everything above shows the runs finished before this generation.
   FReport.CountFinishedRun();
+  if (FHostDriven) ++FHostGenerations;
 }
 
 void TfrmFitnessMonitor::ShowChampion(TGenotype* genotype) {
@@ -455,8 +501,7 @@ void TfrmFitnessMonitor::ShowRunStatistics() {
 }
 
 void TfrmFitnessMonitor::DrawCumulativeSuccess() {
-  if (FCumulativeGenerationAxis->max() != Population->GenerationsToRun)
-    FCumulativeGenerationAxis->setMax(Population->GenerationsToRun);
+  SetAxisMax(FCumulativeGenerationAxis, Population->GenerationsToRun);
   QList<QPointF> points;
   for (const TChartPoint& point : FReport.CumulativeSuccess()) points.append({point.X, point.Y});
   FPendingView.CumulativeSuccess = points;
@@ -481,16 +526,17 @@ void TfrmFitnessMonitor::UpdateFitnessSpread() {
   FPendingView.FitnessSpreadColors = std::move(colors);
 }
 
-void TfrmFitnessMonitor::AddGenerationPoints(const TGenotype& best) {
+void TfrmFitnessMonitor::AddGenerationPoints(const TGenotype& best, double generation) {
   const TNEATPopulation& population = *Population;
-  const double generation = population.Generation;
   const double sizeOfBest = best.GetSize();
   const double averageSize = population.AverageSize();
+  const double averageFitness = population.AverageFitness();
   FPendingView.BestFitness.append({generation, best.Fitness});
-  FPendingView.AverageFitness.append({generation, population.AverageFitness()});
+  FPendingView.AverageFitness.append({generation, averageFitness});
   FPendingView.SizeOfBest.append({generation, sizeOfBest});
   FPendingView.AverageSize.append({generation, averageSize});
   FLargestSize = std::max({FLargestSize, sizeOfBest, averageSize});
+  FLargestFitness = std::max({FLargestFitness, best.Fitness, averageFitness});
 }
 
 void TfrmFitnessMonitor::ClearGenerationChart() {
@@ -500,6 +546,7 @@ void TfrmFitnessMonitor::ClearGenerationChart() {
   FPendingView.SizeOfBest.clear();
   FPendingView.AverageSize.clear();
   FLargestSize = 0;
+  FLargestFitness = 0;
 }
 
 void TfrmFitnessMonitor::RequestViewRefresh() {
@@ -534,7 +581,8 @@ void TfrmFitnessMonitor::RefreshView() {
   }
   if (pending.BestFitness.isEmpty()) return;
   const double sizeTop = SizeAxisTop(FLargestSize);
-  if (FSizeAxis->max() != sizeTop) FSizeAxis->setMax(sizeTop);
+  SetAxisMax(FSizeAxis, sizeTop);
+  if (FHostDriven) ScaleFitnessAxes();
   FBestFitnessSeries->append(pending.BestFitness);
   FAverageFitnessSeries->append(pending.AverageFitness);
   FSizeOfBestSeries->append(pending.SizeOfBest);
@@ -548,12 +596,14 @@ void TfrmFitnessMonitor::ShowHistory() {
 // ---------------------------------------------------------------------------
 // Actions
 
+// Both refuse while a host steps the population: a batch would replace the
+// genotypes its window shows.
 void TfrmFitnessMonitor::Action_StartRunExecute() {
-  if (Population) Population->StartRun(-1, true);
+  if (Population && !FHostDriven) Population->StartRun(-1, true);
 }
 
 void TfrmFitnessMonitor::Action_StopRunExecute() {
-  if (Population) Population->StopRun();
+  if (Population && !FHostDriven) Population->StopRun();
 }
 
 void TfrmFitnessMonitor::Action_CreateHistogramExecute() {
@@ -580,6 +630,21 @@ void TfrmFitnessMonitor::Action_SaveReportAccept(const QString& fileName) {
 
 void TfrmFitnessMonitor::Action_CloseExecute() {
   hide();
+}
+
+void TfrmFitnessMonitor::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (event->spontaneous()) return;
+  // What arrived while the window was hidden is shown at once.
+  Guarded([this] { RefreshView(); });
+  // At start-up the main window is shown after this one and a window manager
+  // stacks it on top: the raise waits for the event loop, which runs after
+  // the main window has been shown.
+  QTimer::singleShot(0, this, [this] {
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
+  });
 }
 
 void TfrmFitnessMonitor::Action_AboutPellmarExecute() {

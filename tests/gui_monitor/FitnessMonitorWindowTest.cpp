@@ -251,7 +251,7 @@ TEST_F(FitnessMonitorWindowTest, WindowAsCreated) {
   EXPECT_TRUE(Find<QPlainTextEdit>("Memo_History")->isReadOnly());
   EXPECT_EQ(Find<QPlainTextEdit>("Memo_Histogram")->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(Find<QWidget>("Image_WinnerView")->size(), QSize(401, 321));
-  EXPECT_EQ(Text("Label_HitPercentage"), "0,00%");
+  EXPECT_EQ(Text("Label_HitPercentage"), "0.00%");
   EXPECT_EQ(Text("Label_Runs"), "0");
 }
 
@@ -545,6 +545,30 @@ TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
 
   EXPECT_TRUE(shownError.contains("/sys/visaro-report.txt")) << shownError.toStdString();
   EXPECT_EQ(Find<QPlainTextEdit>("Memo_History")->toPlainText(), before);
+}
+
+// The hit percentage starts as it goes on: in the window's decimal separator,
+// like the relatedness beside it.
+TEST_F(FitnessMonitorWindowTest, HitPercentageUsesTheDecimalSeparatorOfTheOtherNumbers) {
+  for (const char separator : {',', '.'}) {
+    SetDecimalSeparator(separator);
+    TNEATPopulation population{nullptr};
+    population.Genotypes->Add(GenotypeFromText(population, PlainGenotype).release());
+    population.CreateFitnessMonitor();
+    auto* monitor = dynamic_cast<TfrmFitnessMonitor*>(population.FitnessMonitor);
+    ASSERT_NE(monitor, nullptr);
+    monitor->ResetStatistics();
+    const QString expected = separator == ',' ? "0,00%" : "0.00%";
+    EXPECT_EQ(monitor->findChild<QLabel*>("Label_HitPercentage")->text(), expected);
+    population.MinSpeciesRelatedness = 1.5;
+    population.BestIndividual = (*population.Genotypes)[0];
+    monitor->GenerationEvaluated();
+    monitor->SetRunning(false);
+    EXPECT_TRUE(monitor->findChild<QLabel*>("Label_MinRelatedness")
+                    ->text()
+                    .contains(QLatin1Char(separator)));
+  }
+  SetDecimalSeparator('.');
 }
 
 TEST_F(FitnessMonitorWindowTest, CloseOnlyHides) {
