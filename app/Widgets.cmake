@@ -15,6 +15,8 @@ target_sources(visaro_widgets PRIVATE
   uImageView.h
   uQtPlatform.cpp
   uQtPlatform.h
+  uSaveFileDialog.cpp
+  uSaveFileDialog.h
 )
 # The store and the drawing are defined after this folder, so whether they
 # exist is asked when the build is generated.

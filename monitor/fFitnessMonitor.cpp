@@ -5,7 +5,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +27,7 @@
 #include "uGuard.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
+#include "uSaveFileDialog.h"
 
 namespace {
 
@@ -613,15 +613,9 @@ void TfrmFitnessMonitor::Action_CreateHistogramExecute() {
 }
 
 void TfrmFitnessMonitor::Action_SaveReportExecute() {
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("SaveReportDialog"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("txt"));
-  dialog.setNameFilter(QStringLiteral("Text file (*.txt)"));
-  dialog.selectFile(QStringLiteral("*.txt"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  Action_SaveReportAccept(dialog.selectedFiles().constFirst());
+  const QString fileName = ExecuteSaveFileDialog(
+      this, {"SaveReportDialog", {"Text file (*.txt)"}, "*.txt", "txt"});
+  if (!fileName.isEmpty()) Action_SaveReportAccept(fileName);
 }
 
 void TfrmFitnessMonitor::Action_SaveReportAccept(const QString& fileName) {

@@ -523,6 +523,40 @@ TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
   EXPECT_NE(FileContents(folder / "report.txt").find("Failed\t11\t1\t"), std::string::npos);
 }
 
+// Enter on the name the dialog opens with, "*.txt", or on another pattern
+// filters the listing; the dialog stays open until a name is typed.
+TEST_F(FitnessMonitorWindowTest, SaveReportOnAPatternWritesNothingUntilANameIsTyped) {
+  const QTemporaryDir temporary;
+  ASSERT_TRUE(temporary.isValid());
+  const QDir folder(temporary.path());
+  Run(2, true);
+  const auto typeAndPressEnter = [](QLineEdit* nameField, const QString& name) {
+    QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(nameField, name);
+    QTest::keyClick(nameField, Qt::Key_Return);
+  };
+  QStringList stayedOpenOn;
+  WhenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(folder.path());
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    QTest::keyClick(nameField, Qt::Key_Return);
+    if (dialog->isVisible()) stayedOpenOn << nameField->text();
+    for (const char* pattern : {"*.txt", "*.jpg", "report?.txt"}) {
+      typeAndPressEnter(nameField, pattern);
+      if (dialog->isVisible()) stayedOpenOn << pattern;
+    }
+    EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
+    if (dialog->isVisible()) typeAndPressEnter(nameField, "typed");
+  });
+  Find<QAction>("Action_SaveReport")->trigger();
+
+  EXPECT_EQ(stayedOpenOn, (QStringList{"*.txt", "*.txt", "*.jpg", "report?.txt"}));
+  EXPECT_EQ(folder.entryList(QDir::Files), QStringList{"typed.txt"});
+}
+
 TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
   Run(2, true);
   const QString before = Find<QPlainTextEdit>("Memo_History")->toPlainText();
