@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QValueAxis>
 #include <cmath>
 
@@ -234,6 +235,9 @@ void TfrmFitnessMonitor::CreateToolBar() {
   auto* toolBar = addToolBar(QStringLiteral("ToolBar1"));
   toolBar->setObjectName(QStringLiteral("ToolBar1"));
   toolBar->setMovable(false);
+  // The buttons' tooltips say why they are off, also while the main window
+  // has the focus.
+  toolBar->setAttribute(Qt::WA_AlwaysShowToolTips);
   toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   toolBar->addAction(Action_StartRun);
   toolBar->widgetForAction(Action_StartRun)->setObjectName(QStringLiteral("ToolButton1"));
@@ -454,10 +458,10 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
     ClearGenerationChart();
     ShowRunStatistics();
   }
-  // The host's generations go on past the batch length.
-  const double generationTop =
-      FHostDriven ? std::max<double>(population.GenerationsToRun, RoundAxisTop(generation))
-                  : population.GenerationsToRun;
+  // A host steps the population for as long as the user likes: its axis
+  // follows the generations shown, not the length of a batch.
+  const double generationTop = FHostDriven ? std::max(10.0, RoundAxisTop(generation))
+                                           : population.GenerationsToRun;
   SetAxisMax(FGenerationAxis, generationTop);
   AddGenerationPoints(best, generation);
   if (population.PreviousBestFitness != best.Fitness) ShowChampion(&best);
@@ -631,14 +635,29 @@ void TfrmFitnessMonitor::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   // What arrived while the window was hidden is shown at once.
   Guarded([this] { RefreshView(); });
-  // At start-up the main window is shown after this one and a window manager
-  // stacks it on top: the raise waits for the event loop, which runs after
-  // the main window has been shown.
+  RaiseAboveTheNextActiveWindow();
+}
+
+// A window manager puts a window shown after this one on top: at start-up the
+// main window, shown a moment later, would hide the monitor. So when another
+// window of the program takes the focus soon after this one was shown, this
+// one is raised above it, once.
+void TfrmFitnessMonitor::RaiseAboveTheNextActiveWindow() {
+  constexpr qint64 RaiseWithinMilliseconds = 3000;
   QTimer::singleShot(0, this, [this] {
-    if (!isVisible()) return;
-    raise();
-    activateWindow();
+    if (isVisible()) raise();
   });
+  FSinceShown.start();
+  disconnect(FRaiseOnFocusChange);
+  FRaiseOnFocusChange = connect(
+      qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (FSinceShown.elapsed() > RaiseWithinMilliseconds || !isVisible()) {
+          disconnect(FRaiseOnFocusChange);
+        } else if (focused && focused != windowHandle()) {
+          disconnect(FRaiseOnFocusChange);
+          raise();
+        }
+      });
 }
 
 void TfrmFitnessMonitor::Action_AboutPellmarExecute() {

@@ -90,6 +90,7 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   void SetHostDriven(bool hostDriven);
   void ScaleFitnessAxes();
   int ShownGeneration() const;
+  void RaiseAboveTheNextActiveWindow();
   void ClearGenerationChart();
   void RequestViewRefresh();
   void RefreshView();
@@ -150,6 +151,8 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   bool FHostDriven = false;
   int FHostGenerations = 0;
   QElapsedTimer FSinceViewRefresh;
+  QElapsedTimer FSinceShown;
+  QMetaObject::Connection FRaiseOnFocusChange;
   // A child of the window, so that its tests can wait for what it shows.
   QTimer FViewRefreshTimer{this};
 };

@@ -129,7 +129,7 @@ TEST_F(MonitorBesideMainWindow, ShowsEveryInteractiveGeneration) {
   ExpectRunningState();
 }
 
-TEST_F(MonitorBesideMainWindow, FitnessAxesFollowTheClicksNotTheUnreachableTarget) {
+TEST_F(MonitorBesideMainWindow, AxesFollowTheClicksAndGenerationsNotTheBatchSettings) {
   ASSERT_GT(Window->Population().TargetFitness, 1000);
   ClickImage(0, 3);
   ClickImage(1, 1);
@@ -143,6 +143,9 @@ TEST_F(MonitorBesideMainWindow, FitnessAxesFollowTheClicksNotTheUnreachableTarge
   }
   ASSERT_GT(BestFitnessSeries()->count(), 0);
   EXPECT_EQ(BestFitnessSeries()->at(0).y(), 4);
+  // Nor do the generations run to the length of a batch.
+  EXPECT_EQ(Axis("Chart_GenerationFitness", Qt::AlignBottom)->max(), 10)
+      << "batch length " << Window->Population().GenerationsToRun;
 
   // A restart starts the scale over.
   QTest::mouseClick(Window->Button_Restart, Qt::LeftButton);
