@@ -149,6 +149,9 @@ TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBa
   setWindowTitle(QStringLiteral("Vorelle : Fitness Monitor"));
   // The program ends with its main window, whether or not this one is shown.
   setAttribute(Qt::WA_QuitOnClose, false);
+  // The run buttons' tooltips say why they are off, also while the main
+  // window has the focus.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   // The six pages' tabs and the statistics fit the design width in a compact font.
   QFont compact = font();
   compact.setPointSizeF(8);
@@ -235,9 +238,7 @@ void TfrmFitnessMonitor::CreateToolBar() {
   auto* toolBar = addToolBar(QStringLiteral("ToolBar1"));
   toolBar->setObjectName(QStringLiteral("ToolBar1"));
   toolBar->setMovable(false);
-  // The buttons' tooltips say why they are off, also while the main window
-  // has the focus.
-  toolBar->setAttribute(Qt::WA_AlwaysShowToolTips);
+
   toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   toolBar->addAction(Action_StartRun);
   toolBar->widgetForAction(Action_StartRun)->setObjectName(QStringLiteral("ToolButton1"));
