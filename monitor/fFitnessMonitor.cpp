@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 #include "uAnchors.h"
@@ -640,16 +641,18 @@ void TfrmFitnessMonitor::showEvent(QShowEvent* event) {
 }
 
 // A window manager puts a window shown after this one on top: at start-up the
-// main window, shown a moment later, would hide the monitor. So when another
-// window of the program takes the focus soon after this one was shown, this
-// one is raised above it, once.
+// main window, shown a moment later, would hide the monitor. So when no other
+// window is up yet and another one takes the focus soon after, this one is
+// raised above it, once. Shown again later, it is raised at once and the
+// user's next choice of window stands.
 void TfrmFitnessMonitor::RaiseAboveTheNextActiveWindow() {
   constexpr qint64 RaiseWithinMilliseconds = 3000;
   QTimer::singleShot(0, this, [this] {
     if (isVisible()) raise();
   });
-  FSinceShown.start();
   disconnect(FRaiseOnFocusChange);
+  if (AnotherWindowIsVisible()) return;
+  FSinceShown.start();
   FRaiseOnFocusChange = connect(
       qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
         if (FSinceShown.elapsed() > RaiseWithinMilliseconds || !isVisible()) {
@@ -659,6 +662,14 @@ void TfrmFitnessMonitor::RaiseAboveTheNextActiveWindow() {
           raise();
         }
       });
+}
+
+bool TfrmFitnessMonitor::AnotherWindowIsVisible() const {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget* window) {
+    return window != this && window->isVisible() && window->isWindow() &&
+           window->windowType() != Qt::ToolTip;
+  });
 }
 
 void TfrmFitnessMonitor::Action_AboutPellmarExecute() {

@@ -91,6 +91,7 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   void ScaleFitnessAxes();
   int ShownGeneration() const;
   void RaiseAboveTheNextActiveWindow();
+  bool AnotherWindowIsVisible() const;
   void ClearGenerationChart();
   void RequestViewRefresh();
   void RefreshView();
