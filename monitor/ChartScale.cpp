@@ -1,7 +1,7 @@
-#include "uChartScale.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "uChartScale.h"
 
 double TickInterval(double range, int maxSteps) {
   if (!std::isfinite(range) || !(range > 0)) return 1;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,8 +20,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <QValueAxis>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -69,8 +70,17 @@ QWidget* PageWith(QWidget* content) {
   return page;
 }
 
+// The axes' numbers in the decimal separator of the labels and the report.
+QLocale ChartLocale() {
+  QLocale locale = DecimalSeparator() == ',' ? QLocale(QLocale::German) : QLocale::c();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale;
+}
+
 QChartView* CreateChartView(const char* name) {
   auto* chart = new QChart;
+  chart->setLocale(ChartLocale());
+  chart->setLocalizeNumbers(true);
   chart->setBackgroundRoundness(0);
   chart->setMargins(QMargins(2, 2, 2, 2));
   chart->legend()->hide();
@@ -288,8 +298,7 @@ QWidget* TfrmFitnessMonitor::CreateCumulativeSuccessPage() {
   Label_Runs = addStatistic("Runs completed", "Label_Runs", "0");
   Label_Hits = addStatistic("| Hits", "Label_Hits", "0");
   // Written as every later percentage is, with the same decimal separator.
-  Label_HitPercentage = addStatistic("| Hit%", "Label_HitPercentage",
-                                     Format("%f%%", 0.0).c_str());
+  Label_HitPercentage = addStatistic("| Hit%", "Label_HitPercentage", Format("%f%%", 0.0).c_str());
   Label_Generation = addStatistic("| Generation ", "Label_Generation", "0");
   Label_AvgWinGeneration = addStatistic("| Avg. win gen", "Label_AvgWinGeneration", "0");
   Label_AverageEvalsPerWin = addStatistic("| Avg. evals", "Label_AverageEvalsPerWin", "0");
@@ -417,8 +426,7 @@ void TfrmFitnessMonitor::SetHostDriven(bool hostDriven) {
 // foot of that scale: the axes follow the fitness seen instead.
 void TfrmFitnessMonitor::ScaleFitnessAxes() {
   const double top = FHostDriven ? RoundAxisTop(FLargestFitness) : MaxFitness;
-  for (QValueAxis* axis : {FFitnessAxis, FSpreadFitnessAxis})
-    SetAxisMax(axis, top);
+  for (QValueAxis* axis : {FFitnessAxis, FSpreadFitnessAxis}) SetAxisMax(axis, top);
 }
 
 int TfrmFitnessMonitor::ShownGeneration() const {
@@ -462,8 +470,8 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
   }
   // A host steps the population for as long as the user likes: its axis
   // follows the generations shown, not the length of a batch.
-  const double generationTop = FHostDriven ? std::max(10.0, RoundAxisTop(generation))
-                                           : population.GenerationsToRun;
+  const double generationTop =
+      FHostDriven ? std::max(10.0, RoundAxisTop(generation)) : population.GenerationsToRun;
   SetAxisMax(FGenerationAxis, generationTop);
   AddGenerationPoints(best, generation);
   if (population.PreviousBestFitness != best.Fitness) ShowChampion(&best);
@@ -619,8 +627,8 @@ void TfrmFitnessMonitor::Action_CreateHistogramExecute() {
 }
 
 void TfrmFitnessMonitor::Action_SaveReportExecute() {
-  const QString fileName = ExecuteSaveFileDialog(
-      this, {"SaveReportDialog", {"Text file (*.txt)"}, "*.txt", "txt"});
+  const QString fileName =
+      ExecuteSaveFileDialog(this, {"SaveReportDialog", {"Text file (*.txt)"}, "*.txt", "txt"});
   if (!fileName.isEmpty()) Action_SaveReportAccept(fileName);
 }
 
@@ -653,8 +661,8 @@ void TfrmFitnessMonitor::RaiseAboveTheNextActiveWindow() {
   disconnect(FRaiseOnFocusChange);
   if (AnotherWindowIsVisible()) return;
   FSinceShown.start();
-  FRaiseOnFocusChange = connect(
-      qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+  FRaiseOnFocusChange =
+      connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
         if (FSinceShown.elapsed() > RaiseWithinMilliseconds || !isVisible()) {
           disconnect(FRaiseOnFocusChange);
         } else if (focused && focused != windowHandle()) {

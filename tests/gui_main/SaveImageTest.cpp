@@ -158,15 +158,14 @@ TEST_P(SaveImageOnAPattern, FiltersAndWritesNothingUntilANameIsTyped) {
   EXPECT_EQ(KindOfFile(Folder.filePath("typed.png")).Format, TWritten::PNG);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, SaveImageOnAPattern,
-    ::testing::Values(TPatternCase{"", "JPG Files (*.jpg)"},
-                      TPatternCase{"*.jpg", "JPG Files (*.jpg)"},
-                      TPatternCase{"*.png", "PNG Files (*.png)"},
-                      TPatternCase{"*.BMP", "BMP Files (*.bmp)"},
-                      TPatternCase{"*.txt", "JPG Files (*.jpg)"},
-                      TPatternCase{"image?.jpg", "JPG Files (*.jpg)"},
-                      TPatternCase{"[ab].bmp", "JPG Files (*.jpg)"}));
+INSTANTIATE_TEST_SUITE_P(Patterns, SaveImageOnAPattern,
+                         ::testing::Values(TPatternCase{"", "JPG Files (*.jpg)"},
+                                           TPatternCase{"*.jpg", "JPG Files (*.jpg)"},
+                                           TPatternCase{"*.png", "PNG Files (*.png)"},
+                                           TPatternCase{"*.BMP", "BMP Files (*.bmp)"},
+                                           TPatternCase{"*.txt", "JPG Files (*.jpg)"},
+                                           TPatternCase{"image?.jpg", "JPG Files (*.jpg)"},
+                                           TPatternCase{"[ab].bmp", "JPG Files (*.jpg)"}));
 
 // Replacing a file asks first; No keeps the old file and the dialog open.
 struct TReplaceCase {

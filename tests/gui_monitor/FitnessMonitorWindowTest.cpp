@@ -582,7 +582,7 @@ TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
 }
 
 // The hit percentage starts as it goes on: in the window's decimal separator,
-// like the relatedness beside it.
+// like the relatedness beside it and the charts' axes.
 TEST_F(FitnessMonitorWindowTest, HitPercentageUsesTheDecimalSeparatorOfTheOtherNumbers) {
   for (const char separator : {',', '.'}) {
     SetDecimalSeparator(separator);
@@ -601,6 +601,13 @@ TEST_F(FitnessMonitorWindowTest, HitPercentageUsesTheDecimalSeparatorOfTheOtherN
     EXPECT_TRUE(monitor->findChild<QLabel*>("Label_MinRelatedness")
                     ->text()
                     .contains(QLatin1Char(separator)));
+    for (const char* chartName :
+         {"Chart_CumSuccess", "Chart_FitnessLine", "Chart_GenerationFitness"}) {
+      QChart* chart = monitor->findChild<QChartView*>(chartName)->chart();
+      EXPECT_TRUE(chart->localizeNumbers()) << chartName;
+      EXPECT_EQ(chart->locale().toString(0.5, 'g'), separator == ',' ? "0,5" : "0.5") << chartName;
+      EXPECT_EQ(chart->locale().toString(10000.0, 'g', 6), "10000") << chartName;
+    }
   }
   SetDecimalSeparator('.');
 }

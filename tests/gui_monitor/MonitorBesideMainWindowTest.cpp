@@ -89,8 +89,8 @@ class MonitorBesideMainWindow : public ::testing::Test {
       const TPixelBuffer& shown = Window->ImageView(i).Bitmap();
       TPixelBuffer rendered(shown.Width(), shown.Height());
       Window->RenderGenotype(*genotypes[i], rendered, 1);
-      EXPECT_TRUE(std::equal(shown.Bits(), shown.Bits() + shown.Width() * shown.Height(),
-                             rendered.Bits()))
+      EXPECT_TRUE(
+          std::equal(shown.Bits(), shown.Bits() + shown.Width() * shown.Height(), rendered.Bits()))
           << "view " << i;
     }
   }

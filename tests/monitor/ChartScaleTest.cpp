@@ -73,13 +73,12 @@ TEST_P(RoundAxisTopTest, LeavesRoomAboveTheData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, RoundAxisTopTest,
-    ::testing::Values(TTopCase{0, 1}, TTopCase{-2, 1}, TTopCase{0.5, 1}, TTopCase{1, 1.2},
-                      TTopCase{3, 4}, TTopCase{12, 15}, TTopCase{100, 120}, TTopCase{9.5, 10},
-                      TTopCase{10000, 12000},
-                      TTopCase{Infinity, 1}, TTopCase{NotANumber, 1},
-                      TTopCase{Largest, NotANumber}));
+INSTANTIATE_TEST_SUITE_P(Values, RoundAxisTopTest,
+                         ::testing::Values(TTopCase{0, 1}, TTopCase{-2, 1}, TTopCase{0.5, 1},
+                                           TTopCase{1, 1.2}, TTopCase{3, 4}, TTopCase{12, 15},
+                                           TTopCase{100, 120}, TTopCase{9.5, 10},
+                                           TTopCase{10000, 12000}, TTopCase{Infinity, 1},
+                                           TTopCase{NotANumber, 1}, TTopCase{Largest, NotANumber}));
 
 TEST(SizeAxisTop, IsARoundTenAboveTheLargestSize) {
   EXPECT_EQ(SizeAxisTop(0), 10);
