@@ -15,6 +15,7 @@
 #include "uGuard.h"
 #include "uImageFiles.h"
 #include "uNEATStrFunctions.h"
+#include "uSaveFileDialog.h"
 
 namespace {
 
@@ -161,15 +162,12 @@ void TfrmZoomImage::SetResolution_Click(QAction& item) {
 void TfrmZoomImage::SaveImage1Click() { ExecuteSaveImageDialog(this, Image->Bitmap()); }
 
 void ExecuteSaveImageDialog(QWidget* parent, const TPixelBuffer& bitmap) {
-  QFileDialog dialog(parent);
-  dialog.setObjectName("SaveDialog_SaveImage");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({"JPG Files (*.jpg)", "BMP Files (*.bmp)", "PNG Files (*.png)"});
   // The name as typed decides the format; nothing is appended to it.
-  dialog.setDefaultSuffix(QString());
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.selectFile("*.jpg");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SaveImage(bitmap, QFile::encodeName(dialog.selectedFiles().first()).toStdString());
+  const QString fileName = ExecuteSaveFileDialog(
+      parent, {"SaveDialog_SaveImage",
+               {"JPG Files (*.jpg)", "BMP Files (*.bmp)", "PNG Files (*.png)"},
+               "*.jpg",
+               QString()});
+  if (fileName.isEmpty()) return;
+  SaveImage(bitmap, QFile::encodeName(fileName).toStdString());
 }
