@@ -178,7 +178,7 @@ void TfrmVisaro::GodMode1Click() { OpenGodMode(); }
 
 void TfrmVisaro::OpenZoom() {
   if (!HoveredImage) return;
-  TfrmZoomImage::ShowZoom(GenotypeOfView(*HoveredImage), NoiseGenerator, [this] { return RenderOptions(); });
+  TfrmZoomImage::ShowZoom(GenotypeOfView(*HoveredImage), NoiseGenerator, RenderOptions());
 }
 
 void TfrmVisaro::OpenGodMode() {
@@ -186,7 +186,7 @@ void TfrmVisaro::OpenGodMode() {
   QPointer<TImageView> view = HoveredImage;
   TGenotype& genotype = GenotypeOfView(*view);
   {
-    TfrmGodMode godMode(this, NoiseGenerator, [this] { return RenderOptions(); });
+    TfrmGodMode godMode(this, NoiseGenerator, RenderOptions());
     godMode.EditGenotype(genotype);
   }
   // The grid shows the edited weights at once. A view that went away while

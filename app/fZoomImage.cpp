@@ -51,21 +51,21 @@ TZoomResolution ResolutionFromCaption(const std::string& caption) {
 }
 
 TfrmZoomImage* TfrmZoomImage::ShowZoom(const TGenotype& genotype, const TNoise& noise,
-                                       std::function<TRenderOptions()> renderOptions) {
+                                       const TRenderOptions& renderOptions) {
   // A child of the main window, so that it goes when the program does, but
   // a window of its own that outlives whatever window opened it.
-  auto* window = new TfrmZoomImage(frmVisaro, genotype, noise, std::move(renderOptions));
+  auto* window = new TfrmZoomImage(frmVisaro, genotype, noise, renderOptions);
   window->show();
   window->Button_RedrawClick();
   return window;
 }
 
 TfrmZoomImage::TfrmZoomImage(QWidget* parent, const TGenotype& genotype, const TNoise& noise,
-                             std::function<TRenderOptions()> renderOptions)
+                             const TRenderOptions& renderOptions)
     : QWidget(parent, Qt::Window),
       FZoomGenotype(std::make_unique<TGenotype>(genotype.NEATPopulation)),
       FNoise(noise),
-      FRenderOptions(std::move(renderOptions)) {
+      FRenderOptions(renderOptions) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName("frmZoomImage");
   setWindowTitle("Zoom Image");
@@ -134,7 +134,7 @@ void TfrmZoomImage::RenderZoom(int step) {
     TImageView* View;
     ~TScheduleRepaint() { View->update(); }
   } repaint{Image};
-  ::RenderGenotype(*FZoomGenotype, bitmap, step, FNoise, FRenderOptions());
+  ::RenderGenotype(*FZoomGenotype, bitmap, step, FNoise, FRenderOptions);
 }
 
 void TfrmZoomImage::RenderCoarseThenFull() {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,9 +34,9 @@ class TfrmZoomImage : public QWidget {
  public:
   // Opens a new window on a copy of Genotype, so that later changes to the
   // genotype do not reach it; the window deletes itself when closed. The
-  // options are asked at every redraw.
+  // options are kept too: the opener may change its own later.
   static TfrmZoomImage* ShowZoom(const TGenotype& genotype, const TNoise& noise,
-                                 std::function<TRenderOptions()> renderOptions);
+                                 const TRenderOptions& renderOptions);
 
   QFrame* Panel1;
   QFrame* Shape1;
@@ -57,11 +56,11 @@ class TfrmZoomImage : public QWidget {
 
  private:
   TfrmZoomImage(QWidget* parent, const TGenotype& genotype, const TNoise& noise,
-                std::function<TRenderOptions()> renderOptions);
+                const TRenderOptions& renderOptions);
 
   std::unique_ptr<TGenotype> FZoomGenotype;
   const TNoise& FNoise;
-  std::function<TRenderOptions()> FRenderOptions;
+  const TRenderOptions FRenderOptions;
 
   void CreateControls();
   void CreatePopupMenu();

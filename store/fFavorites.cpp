@@ -513,9 +513,8 @@ void TfrmFavorites::Addcollection1Click() {
 
 void TfrmFavorites::ZoomImage1Click() {
   if (!FPreviewLoaded) return;
-  TfrmVisaro* mainWindow = &FMainWindow;
-  TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(
-      *PreviewGenotype, mainWindow->Noise(), [mainWindow] { return mainWindow->RenderOptions(); });
+  TfrmZoomImage* zoom =
+      TfrmZoomImage::ShowZoom(*PreviewGenotype, FMainWindow.Noise(), FMainWindow.RenderOptions());
   // This modal window blocks every other window, the new zoom window too,
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
@@ -524,10 +523,8 @@ void TfrmFavorites::ZoomImage1Click() {
 
 void TfrmFavorites::BixsGodMode1Click() {
   if (!FPreviewLoaded) return;
-  TfrmVisaro* mainWindow = &FMainWindow;
   {
-    TfrmGodMode godMode(this, mainWindow->Noise(),
-                        [mainWindow] { return mainWindow->RenderOptions(); });
+    TfrmGodMode godMode(this, FMainWindow.Noise(), FMainWindow.RenderOptions());
     godMode.EditGenotype(*PreviewGenotype);
   }
   // The preview shows the edited weights; the stored entry stays as it was.

@@ -1,5 +1,6 @@
 // The zoom window: its size, its own copy of the genotype, the resolutions,
 // and the coarse pass before the full one.
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPointer>
@@ -42,7 +43,7 @@ class ZoomWindow : public MainWindowFixture {
  protected:
   TfrmZoomImage* OpenZoom(int viewIndex) {
     return TfrmZoomImage::ShowZoom(*Genotypes()[viewIndex], Window->Noise(),
-                                   [this] { return Window->RenderOptions(); });
+                                   Window->RenderOptions());
   }
 };
 
@@ -174,14 +175,24 @@ TEST_F(ZoomWindow, KeepsItsOwnCopyOfTheGenotype) {
   EXPECT_EQ(first->Image->Bitmap(), shownBefore);
 }
 
-TEST_F(ZoomWindow, ARedrawAfterTheInputsChangedReportsTheMissingInputs) {
-  TfrmZoomImage* zoom = OpenZoom(0);
-  Click(Window->cbPerlinNoise);
+// The main window's option boxes: a zoom window opened before one of them
+// changes keeps drawing with the options it was opened with.
+class ZoomWindowOptions : public MainWindowFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ZoomWindowOptions, ARedrawAfterAnOptionChangedInTheMainWindowDrawsTheSamePicture) {
+  ChooseFromContextMenu(&View(0), Window->ZoomImage1);
+  const QList<TfrmZoomImage*> zooms = Window->findChildren<TfrmZoomImage*>();
+  ASSERT_EQ(zooms.size(), 1);
+  TfrmZoomImage* zoom = zooms.first();
+  const TPixelBuffer before = zoom->Image->Bitmap();
+  Click(Window->findChild<QCheckBox*>(GetParam()));
   TErrorBoxes boxes;
   Click(zoom->Button_Redraw);
-  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join("; ").toStdString();
+  EXPECT_TRUE(zoom->Image->Bitmap() == before);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_TRUE(zoom->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ZoomWindowOptions, ::testing::Values("cbUseColor", "cbCoords", "cbPerlinNoise"));
 
 }  // namespace
