@@ -61,6 +61,17 @@ void TfrmVisaro::Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)
 TfrmVisaro::TfrmVisaro() : NEATPopulation(std::make_unique<TNEATPopulation>(nullptr)) {
   frmVisaro = this;
   InstallNEATPlatform(&FPlatform);
+  try {
+    StartUp();
+  } catch (...) {
+    // No destructor runs for a window that failed to build: what it
+    // registered with the program must not outlive it.
+    UnregisterFromProgram();
+    throw;
+  }
+}
+
+void TfrmVisaro::StartUp() {
   setObjectName("frmVisaro");
   setWindowTitle("NEAT Based Visaro");
   // NoiseGenerator has just reseeded the generator with its fixed seed;
@@ -89,8 +100,13 @@ TfrmVisaro::~TfrmVisaro() {
     if (child->isWindow()) delete child;
   ImageViews.clear();
   NEATPopulation.reset();
+  UnregisterFromProgram();
+}
+
+void TfrmVisaro::UnregisterFromProgram() {
+  qApp->removeEventFilter(this);
   if (&NEATPlatform() == &FPlatform) InstallNEATPlatform(nullptr);
-  frmVisaro = nullptr;
+  if (frmVisaro == this) frmVisaro = nullptr;
 }
 
 void TfrmVisaro::ApplyPopulationSettings() {

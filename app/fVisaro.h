@@ -121,6 +121,9 @@ class TfrmVisaro : public QWidget {
   bool FGenerationRunning = false;
   bool FHandCursorSet = false;
 
+  // The start-up sequence of the constructor.
+  void StartUp();
+  void UnregisterFromProgram();
   void CreateControls();
   void CreateImageMenu();
   void CreateOptionBoxes();

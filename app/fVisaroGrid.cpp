@@ -38,7 +38,7 @@ void TfrmVisaro::RebuildGrid() {
     shown->setObjectName(QString("Image32_%1").arg(index));
     const TGridPlace place = grid.Place(index);
     shown->setGeometry(place.Left, place.Top, ImageViewWidth, ImageViewHeight);
-    shown->setToolTip("Click on this image to raise it's fitness.");
+    shown->setToolTip("Click on this image to raise its fitness.");
     shown->SetPopupMenu(PopupMenu_Image);
     if (FHandCursorSet) shown->setCursor(Qt::PointingHandCursor);
     connect(shown, &TImageView::clicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });

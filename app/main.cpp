@@ -1,5 +1,8 @@
 // The program: Qt, the main window (whose creation runs the start-up), and
 // the event loop until the main window closes.
+#include <cstdlib>
+#include <memory>
+
 #include "fVisaro.h"
 #include "uGuard.h"
 
@@ -7,8 +10,12 @@ int main(int argc, char** argv) {
   TVisaroApplication application(argc, argv);
   // Named for its message boxes; a display name would be appended to every caption.
   application.setApplicationName("Visaro");
-  TfrmVisaro mainWindow;
+  // The window renders while it is built; a failure there ends the program
+  // with its message, not with std::terminate.
+  std::unique_ptr<TfrmVisaro> mainWindow;
+  if (!StartUpGuarded([&] { mainWindow = std::make_unique<TfrmVisaro>(); })) return EXIT_FAILURE;
   // Other windows (the fitness monitor) must not keep the program running.
-  QObject::connect(&mainWindow, &TfrmVisaro::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(mainWindow.get(), &TfrmVisaro::closed, &application, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   return application.exec();
 }

@@ -90,7 +90,7 @@ TEST_F(MainWindow, BuildsTwelveViewsColumnByColumnAtTheDesignSize) {
     const TGridPlace place = grid.Place(index);
     EXPECT_EQ(View(index).geometry(), QRect(place.Left, place.Top, 210, 128)) << index;
     EXPECT_EQ(View(index).parentWidget(), Window->Panel_Images);
-    EXPECT_EQ(View(index).toolTip(), "Click on this image to raise it's fitness.");
+    EXPECT_EQ(View(index).toolTip(), "Click on this image to raise its fitness.");
     EXPECT_EQ(View(index).Tag, 0);
     // Drawn in full: the last column is not left to the coarse pass.
     EXPECT_EQ(View(index).Bitmap().Width(), 210);
@@ -168,7 +168,9 @@ TEST_F(MainWindow, NewGenerationWithoutAClickSaysSoAndBreedsNothing) {
   TErrorBoxes boxes;
   Click(Window->Button_NewGeneration);
   ASSERT_EQ(boxes.Texts.size(), 1);
-  EXPECT_EQ(boxes.Texts[0], "At least one genotype must have a fitness > 0! (uNeatClasses)");
+  // A slip of the user's, not a fault of the program: no unit name, no alarm.
+  EXPECT_EQ(boxes.Texts[0], "At least one genotype must have a fitness > 0!");
+  EXPECT_EQ(boxes.Icons, std::vector<QMessageBox::Icon>({QMessageBox::Information}));
   EXPECT_EQ(std::vector<TGenotype*>(Genotypes().begin(), Genotypes().end()), before);
   EXPECT_EQ(View(0).Bitmap(), imageBefore);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
