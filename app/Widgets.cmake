@@ -24,3 +24,5 @@ endforeach()
 
 qt_add_executable(visaro main.cpp)
 target_link_libraries(visaro PRIVATE visaro_widgets visaro_warnings)
+# Help › About shows the version the project declares.
+target_compile_definitions(visaro_widgets PRIVATE VISARO_VERSION="${PROJECT_VERSION}")

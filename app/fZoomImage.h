@@ -2,6 +2,9 @@
 // view or at a fixed resolution, and the save dialog every image window uses.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -27,6 +30,11 @@ struct TZoomResolution {
 // may have put an accelerator marker into the caption. Throws EConvertError
 // unless both sides of the first "x" are integers.
 TZoomResolution ResolutionFromCaption(const std::string& caption);
+
+// Where a new zoom window's frame goes: beside the main window's frame (to
+// its right, or to its left where the right has no room), each window open
+// already moving it one step down and right, and always on the screen.
+QPoint ZoomWindowPlace(const QRect& mainFrame, const QSize& zoomFrame, const QRect& screen, int openWindows);
 
 class TfrmZoomImage : public QWidget {
   Q_OBJECT
@@ -64,6 +72,7 @@ class TfrmZoomImage : public QWidget {
 
   void CreateControls();
   void CreatePopupMenu();
+  void PlaceBesideMainWindow();
   void RenderZoom(int step);
   // The coarse pass goes to the screen before the full pass starts.
   void RenderCoarseThenFull();
