@@ -63,9 +63,10 @@ QPoint ZoomWindowPlace(const QRect& mainFrame, const QSize& zoomFrame, const QRe
   int left = mainFrame.right() + 1 + ZoomWindowGap + step;
   if (left + zoomFrame.width() > screen.right() + 1) {
     const int onTheLeft = mainFrame.left() - ZoomWindowGap - zoomFrame.width() + step;
-    if (onTheLeft >= screen.left()) left = onTheLeft;
+    // Past both sides, the window overlaps the main window at the screen's
+    // right edge, and the cascade runs leftwards from there.
+    left = onTheLeft >= screen.left() ? onTheLeft : screen.right() + 1 - zoomFrame.width() - step;
   }
-  // Past both sides, the window overlaps the main window rather than the screen's edge.
   left = std::max(screen.left(), std::min(left, screen.right() + 1 - zoomFrame.width()));
   int top = mainFrame.top() + step;
   top = std::max(screen.top(), std::min(top, screen.bottom() + 1 - zoomFrame.height()));

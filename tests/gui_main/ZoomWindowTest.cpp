@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlaceCase{"EachOpenWindowOneStepFurther", {100, 50, 780, 612}, 2, {936, 98}},
                       TPlaceCase{"LeftWhereTheRightHasNoRoom", {900, 50, 600, 612}, 0, {292, 50}},
                       TPlaceCase{"InsideTheScreenWhereNeitherSideHasRoom", {410, 194, 780, 612}, 0, {1000, 194}},
+                      TPlaceCase{"ThenCascadingLeftwards", {410, 194, 780, 612}, 1, {976, 218}},
                       TPlaceCase{"NeverBelowTheScreen", {100, 700, 780, 280}, 0, {888, 520}},
                       TPlaceCase{"TheCascadeStartsOverAfterEightSteps", {100, 50, 780, 612}, 8, {888, 50}}));
 
