@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
 #include <QScrollArea>
+#include <algorithm>
 #include <charconv>
 
 #include "fVisaro.h"
