@@ -51,7 +51,7 @@ void BM_GodModeSliderChange(benchmark::State& state) {
   TBenchPopulation population;
   auto genotype = ImageNetwork(population, static_cast<int>(state.range(0)));
   const TNoise noise(1024);
-  TfrmGodMode window(nullptr, noise, [] { return TRenderOptions{}; });
+  TfrmGodMode window(nullptr, noise, TRenderOptions{});
 
   QTimer::singleShot(0, &window, [&] {
     QScrollBar* slider = window.findChild<QScrollBar*>(

@@ -589,7 +589,7 @@ void TfrmFavorites::ZoomImage1Click() {
   if (!FPreviewLoaded) return;
   const TRenderOptions options = FPreviewOptions;
   TfrmZoomImage* zoom =
-      TfrmZoomImage::ShowZoom(*PreviewGenotype, FMainWindow.Noise(), [options] { return options; });
+      TfrmZoomImage::ShowZoom(*PreviewGenotype, FMainWindow.Noise(), options);
   // This modal window blocks every other window, the new zoom window too,
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
@@ -600,7 +600,7 @@ void TfrmFavorites::BixsGodMode1Click() {
   if (!FPreviewLoaded) return;
   const TRenderOptions options = FPreviewOptions;
   {
-    TfrmGodMode godMode(this, FMainWindow.Noise(), [options] { return options; });
+    TfrmGodMode godMode(this, FMainWindow.Noise(), options);
     godMode.EditGenotype(*PreviewGenotype);
   }
   // The preview shows the edited weights; the stored entry stays as it was.

@@ -9,6 +9,7 @@
 
 #include "Noise.h"
 #include "uImageProgram.h"
+#include "uImageEvolution.h"
 #include "uImageView.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
@@ -52,6 +53,11 @@ class TfrmVisaro : public QWidget {
   QAction* SaveImage1;
   QAction* ZoomImage1;
   QAction* GodMode1;
+  QAction* ClearClicks1;
+  QPushButton* Button_FitnessMonitor;
+  QPushButton* Button_Help;
+  QMenu* PopupMenu_Help;
+  QAction* About1;
 
   // View i shows Genotypes[i]; its Tag is the image's click count.
   std::vector<std::unique_ptr<TImageView>> ImageViews;
@@ -84,6 +90,8 @@ class TfrmVisaro : public QWidget {
   TGenotype& GenotypeOfView(const TImageView& view) const;
   // Checked access to the grid.
   TImageView& ImageView(int index) const;
+  // The image's click count, which its badge shows and New Generation uses.
+  void SetClicks(TImageView& view, int clicks);
 
   // "New Generation" is evaluating or breeding. Events run in between, and
   // nothing may replace the population under it meanwhile.
@@ -106,6 +114,13 @@ class TfrmVisaro : public QWidget {
   void SaveImage1Click();
   void ZoomImage1Click();
   void GodMode1Click();
+  void ClearClicks1Click();
+  void Button_FitnessMonitorClick();
+  void About1Click();
+  // The keys of the focused image: arrows move the focus, Space adds a
+  // click, Backspace takes one away, the menu key opens its pop-up menu.
+  // Returns whether the key was one of these.
+  bool ImageKeyPress(TImageView& view, const QKeyEvent& event);
   double NEATPopulationCalculateFitness(TNEATPopulation& population, TGenotype& genotype);
 
  signals:
@@ -121,9 +136,15 @@ class TfrmVisaro : public QWidget {
   std::unique_ptr<TNEATPopulation> NEATPopulation;
   bool FGenerationRunning = false;
   bool FHandCursorSet = false;
+  TImageGrid FGrid;
 
+  // The start-up sequence of the constructor.
+  void StartUp();
+  void UnregisterFromProgram();
   void CreateControls();
   void CreateImageMenu();
+  void CreateHelpMenu();
+  int IndexOfView(const TImageView& view) const;
   void CreateOptionBoxes();
   void ApplyPopulationSettings();
   void SetCursors(Qt::CursorShape cursor);

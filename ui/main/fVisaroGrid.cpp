@@ -30,6 +30,7 @@ TGenotype& TfrmVisaro::GenotypeOfView(const TImageView& view) const {
 
 void TfrmVisaro::RebuildGrid() {
   const TImageGrid grid = TImageGrid::ForPanel(Panel_Images->width(), Panel_Images->height());
+  FGrid = grid;
   HoveredImage = nullptr;
   ImageViews.clear();
   for (int index = 0; index < grid.Count(); ++index) {
@@ -38,8 +39,11 @@ void TfrmVisaro::RebuildGrid() {
     shown->setObjectName(QString("Image32_%1").arg(index));
     const TGridPlace place = grid.Place(index);
     shown->setGeometry(place.Left, place.Top, ImageViewWidth, ImageViewHeight);
-    shown->setToolTip("Click on this image to raise it's fitness.");
+    shown->setToolTip("Click on this image to raise its fitness.");
     shown->SetPopupMenu(PopupMenu_Image);
+    shown->ShowsClickBadge = true;
+    // Tab reaches the grid, a click does not take the focus from the buttons.
+    shown->setFocusPolicy(Qt::TabFocus);
     if (FHandCursorSet) shown->setCursor(Qt::PointingHandCursor);
     connect(shown, &TImageView::clicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
     connect(shown, &TImageView::doubleClicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });

@@ -223,7 +223,7 @@ TEST_F(SaveImage, CancellingWritesNothing) {
 
 TEST_F(SaveImage, ZoomWindowSavesAtItsCurrentResolution) {
   TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(*Genotypes()[0], Window->Noise(),
-                                                [this] { return Window->RenderOptions(); });
+                                                Window->RenderOptions());
   zoom->SetResolution1->findChild<QAction*>("N1024x7681")->trigger();
   AnswerSaveDialog("zoomed.png");
   zoom->SaveImage1->trigger();
