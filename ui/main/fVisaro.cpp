@@ -60,7 +60,8 @@ void TfrmVisaro::Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)
   connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
 
-TfrmVisaro::TfrmVisaro() : NEATPopulation(std::make_unique<TNEATPopulation>(nullptr)) {
+// The model builds the noise field first, which reseeds the generator.
+TfrmVisaro::TfrmVisaro() : FModel(std::make_unique<TImageEvolutionModel>()) {
   frmVisaro = this;
   InstallNEATPlatform(&FPlatform);
   try {
@@ -76,18 +77,18 @@ TfrmVisaro::TfrmVisaro() : NEATPopulation(std::make_unique<TNEATPopulation>(null
 void TfrmVisaro::StartUp() {
   setObjectName("frmVisaro");
   setWindowTitle("NEAT Based Visaro");
-  // NoiseGenerator has just reseeded the generator with its fixed seed;
+  // The noise field has just reseeded the generator with its fixed seed;
   // evolution must not repeat from run to run.
   Randomize();
   RegisterGaussianTransferFunction();
-  ApplyPopulationSettings();
+  FModel->OnClicksChanged = [this](int image) { ShowClicks(image); };
   CreateControls();
   qApp->installEventFilter(this);
   SetOuterSize(*this, OuterSize, true);
   setMinimumSize(MinimumClientSize);
 
   RebuildGrid();
-  NEATPopulation->CreateFitnessMonitor();
+  Population().CreateFitnessMonitor();
   show();
   // Above the monitor window, which was shown first.
   raise();
@@ -102,7 +103,7 @@ TfrmVisaro::~TfrmVisaro() {
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (child->isWindow()) delete child;
   ImageViews.clear();
-  NEATPopulation.reset();
+  FModel.reset();
   UnregisterFromProgram();
 }
 
@@ -110,33 +111,6 @@ void TfrmVisaro::UnregisterFromProgram() {
   qApp->removeEventFilter(this);
   if (&NEATPlatform() == &FPlatform) InstallNEATPlatform(nullptr);
   if (frmVisaro == this) frmVisaro = nullptr;
-}
-
-void TfrmVisaro::ApplyPopulationSettings() {
-  TNEATPopulation& population = *NEATPopulation;
-  // PopulationSize and InputNodeCount follow the grid and the options
-  // (RebuildGrid); the rest is fixed for this program.
-  population.PopulationSize = 9;
-  population.SpeciesTargetCount = 0;
-  population.ReproduceMutateRate = 0.25;
-  population.MinSpeciesRelatedness = 3;
-  population.SelectionType = stFitProp;
-  population.InputNodeCount = 7;
-  population.GenerationsToRun = 10000;
-  population.TargetFitness = 10000;
-  population.ConnectionWeightMutationChance = 0.5;
-  population.ConnectionMutationBigChangeChance = 0.1;
-  population.ActivationIterations = ImageActivationIterations;
-  population.SetSurvivalThreshold(0.4);
-  population.ConnectionSplitChance = 0.06;
-  population.ConnectionAddChance = 0.06;
-  population.WeightUnrelatednessFactor = 0.4f;
-  population.WeightPeturbationFactor = 2.5f;
-  population.InitialWeightMagnitude = 1;
-  population.MaxLinkWeight = 3;
-  population.OnCalculateFitness = [this](TNEATPopulation& sender, TGenotype& genotype) {
-    return NEATPopulationCalculateFitness(sender, genotype);
-  };
 }
 
 void TfrmVisaro::CreateControls() {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Noise.h"
-#include "uImageProgram.h"
 #include "uImageEvolution.h"
+#include "uImageEvolutionModel.h"
 #include "uImageView.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
@@ -59,9 +59,8 @@ class TfrmVisaro : public QWidget {
   QMenu* PopupMenu_Help;
   QAction* About1;
 
-  // View i shows Genotypes[i]; its Tag is the image's click count.
+  // View i shows the model's genotype i; its Tag shows that image's clicks.
   std::vector<std::unique_ptr<TImageView>> ImageViews;
-  TNoise NoiseGenerator{ImageNoiseSeed};
   // The view the pointer last moved over (none after the grid is rebuilt):
   // the pop-up menu's items and the armed picks act on it.
   TImageView* HoveredImage = nullptr;
@@ -71,10 +70,13 @@ class TfrmVisaro : public QWidget {
   // rebuilds the population without drawing it.
   bool FavoritesOpen = false;
 
-  TNEATPopulation& Population() { return *NEATPopulation; }
-  const TNoise& Noise() const { return NoiseGenerator; }
-  // The states of the four option check boxes now.
-  TRenderOptions RenderOptions() const;
+  // The population, the clicks and the render options the grid shows.
+  TImageEvolutionModel& Model() { return *FModel; }
+  TNEATPopulation& Population() { return FModel->Population(); }
+  const TNoise& Noise() const { return FModel->Noise(); }
+  // The options the grid is drawn with: the option boxes' states at the
+  // last restart.
+  const TRenderOptions& RenderOptions() const { return FModel->RenderOptions(); }
 
   // Starts over with a fresh random population for the current options.
   void Restart(bool redraw = true);
@@ -90,12 +92,9 @@ class TfrmVisaro : public QWidget {
   TGenotype& GenotypeOfView(const TImageView& view) const;
   // Checked access to the grid.
   TImageView& ImageView(int index) const;
-  // The image's click count, which its badge shows and New Generation uses.
-  void SetClicks(TImageView& view, int clicks);
-
   // "New Generation" is evaluating or breeding. Events run in between, and
   // nothing may replace the population under it meanwhile.
-  bool GenerationRunning() const { return FGenerationRunning; }
+  bool GenerationRunning() const { return FModel->GenerationRunning(); }
 
   // Handlers.
   void Button_NewGenerationClick();
@@ -133,8 +132,7 @@ class TfrmVisaro : public QWidget {
 
  private:
   TQtPlatform FPlatform;
-  std::unique_ptr<TNEATPopulation> NEATPopulation;
-  bool FGenerationRunning = false;
+  std::unique_ptr<TImageEvolutionModel> FModel;
   bool FHandCursorSet = false;
   TImageGrid FGrid;
 
@@ -146,7 +144,11 @@ class TfrmVisaro : public QWidget {
   void CreateHelpMenu();
   int IndexOfView(const TImageView& view) const;
   void CreateOptionBoxes();
-  void ApplyPopulationSettings();
+  // The grid of views that fits the panel; the population is not touched.
+  void BuildViews();
+  TRenderOptions OptionBoxes() const;
+  // The view's badge follows the model's count.
+  void ShowClicks(int image);
   void SetCursors(Qt::CursorShape cursor);
   void OpenZoom();
   void OpenGodMode();

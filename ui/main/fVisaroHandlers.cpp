@@ -41,7 +41,7 @@ class TFlagScope {
 }  // namespace
 
 bool TfrmVisaro::RefuseWhileGenerationRuns(QCheckBox* toggledBox) {
-  if (!FGenerationRunning) return false;
+  if (!GenerationRunning()) return false;
   if (toggledBox) {
     const QSignalBlocker blocker(toggledBox);
     toggledBox->setChecked(!toggledBox->isChecked());
@@ -53,21 +53,9 @@ void TfrmVisaro::Button_NewGenerationClick() {
   // The evaluation runs events after every genotype; a second press, a
   // restart or an option change in there would free the genotypes it walks.
   if (RefuseWhileGenerationRuns()) return;
-  // The evaluation hands each view's clicks to its genotype and clears them.
-  // A generation that fails leaves the population as it was, and so its
-  // clicks too: pressing again tries the same generation once more.
-  std::vector<int> clicks;
-  for (const auto& view : ImageViews) clicks.push_back(view->Tag);
-  try {
-    TFlagScope running(FGenerationRunning);
-    NEATPopulation->EvaluateGeneration();
-    NEATPopulation->BreedNextGeneration();
-  } catch (...) {
-    if (clicks.size() == ImageViews.size())
-      for (std::size_t i = 0; i < clicks.size(); ++i)
-        SetClicks(*ImageViews[i], std::max(ImageViews[i]->Tag, clicks[i]));
-    throw;
-  }
+  // A generation that fails leaves the population and its clicks as they
+  // were: pressing again tries the same generation once more.
+  FModel->NewGeneration();
   RedrawAllImages();
 }
 
@@ -150,39 +138,28 @@ void TfrmVisaro::Image32_Click(TImageView& view) {
     HoveredImage = &view;
     OpenZoom();
   } else {
-    SetClicks(view, view.Tag + 1);
+    FModel->AddClick(IndexOfView(view));
   }
 }
 
 void TfrmVisaro::Image32_MouseMove(TImageView& view) { HoveredImage = &view; }
 
 double TfrmVisaro::NEATPopulationCalculateFitness(TNEATPopulation& population, TGenotype& genotype) {
-  TImageView& view = ImageView(population.CurrentGenotypeIndex);
-  const double fitness = view.Tag;
-  genotype.Fitness = fitness;
-  SetClicks(view, 0);
-  return fitness;
-}
-
-void TfrmVisaro::SetClicks(TImageView& view, int clicks) {
-  view.Tag = std::max(0, clicks);
-  view.update();
+  return FModel->CalculateFitness(population, genotype);
 }
 
 void TfrmVisaro::RaiseFitness1Click() {
-  if (HoveredImage) SetClicks(*HoveredImage, HoveredImage->Tag + 1);
+  if (HoveredImage) FModel->AddClick(IndexOfView(*HoveredImage));
 }
 
 void TfrmVisaro::LowerFitness1Click() {
-  if (HoveredImage) SetClicks(*HoveredImage, HoveredImage->Tag - 1);
+  if (HoveredImage) FModel->RemoveClick(IndexOfView(*HoveredImage));
 }
 
-void TfrmVisaro::ClearClicks1Click() {
-  for (const auto& view : ImageViews) SetClicks(*view, 0);
-}
+void TfrmVisaro::ClearClicks1Click() { FModel->ClearClicks(); }
 
 void TfrmVisaro::Button_FitnessMonitorClick() {
-  auto* monitor = dynamic_cast<QWidget*>(NEATPopulation->FitnessMonitor);
+  auto* monitor = dynamic_cast<QWidget*>(Population().FitnessMonitor);
   if (!monitor) return;
   monitor->show();
   monitor->raise();
@@ -213,8 +190,8 @@ bool TfrmVisaro::ImageKeyPress(TImageView& view, const QKeyEvent& event) {
     case Qt::Key_Right: moveFocus(1, 0); return true;
     case Qt::Key_Up: moveFocus(0, -1); return true;
     case Qt::Key_Down: moveFocus(0, 1); return true;
-    case Qt::Key_Space: SetClicks(view, view.Tag + 1); return true;
-    case Qt::Key_Backspace: SetClicks(view, view.Tag - 1); return true;
+    case Qt::Key_Space: FModel->AddClick(index); return true;
+    case Qt::Key_Backspace: FModel->RemoveClick(index); return true;
     case Qt::Key_Menu: view.OpenPopupMenu(view.mapToGlobal(view.rect().center())); return true;
     default: break;
   }
@@ -238,7 +215,7 @@ void TfrmVisaro::GodMode1Click() { OpenGodMode(); }
 
 void TfrmVisaro::OpenZoom() {
   if (!HoveredImage) return;
-  TfrmZoomImage::ShowZoom(GenotypeOfView(*HoveredImage), NoiseGenerator, RenderOptions());
+  TfrmZoomImage::ShowZoom(GenotypeOfView(*HoveredImage), Noise(), RenderOptions());
 }
 
 void TfrmVisaro::OpenGodMode() {
@@ -246,7 +223,7 @@ void TfrmVisaro::OpenGodMode() {
   QPointer<TImageView> view = HoveredImage;
   TGenotype& genotype = GenotypeOfView(*view);
   {
-    TfrmGodMode godMode(this, NoiseGenerator, RenderOptions());
+    TfrmGodMode godMode(this, Noise(), RenderOptions());
     godMode.EditGenotype(genotype);
   }
   // The grid shows the edited weights at once. A view that went away while
