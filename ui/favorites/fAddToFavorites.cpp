@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <stdexcept>
 
-#include "fVisaro.h"
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uNEATMisc.h"
@@ -37,13 +36,12 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-TfrmAddToFavorites::TfrmAddToFavorites(TfrmVisaro& mainWindow)
-    : QDialog(&mainWindow), FMainWindow(mainWindow) {
+TfrmAddToFavorites::TfrmAddToFavorites(QWidget& owner) : QDialog(&owner) {
   setObjectName("frmAddToFavorites");
   setWindowTitle("Add To Favorites");
   // The controls are sized for the main window's compact font, which a
   // window of its own does not inherit.
-  setFont(mainWindow.font());
+  setFont(owner.font());
   CreateControls();
   setFixedSize(ClientSize);
   CentreOnScreen(*this);
@@ -91,10 +89,11 @@ bool TfrmAddToFavorites::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-bool TfrmAddToFavorites::Execute(const TGenotype& genotype) {
+bool TfrmAddToFavorites::Execute(const TGenotype& genotype, const TRenderOptions& options) {
   OpenStore();
   FillCollectionBox();
   Genotype = &genotype;
+  FOptions = options;
   return exec() == Accepted;
 }
 
@@ -152,9 +151,8 @@ void TfrmAddToFavorites::FormClose() {
   }
   TXmlNode entry;
   try {
-    const TRenderOptions options = FMainWindow.RenderOptions();
-    entry = Document.AddEntry(collection, name, *Genotype, options.Coords, options.PerlinNoise,
-                              options.UseColor);
+    entry = Document.AddEntry(collection, name, *Genotype, FOptions.Coords, FOptions.PerlinNoise,
+                              FOptions.UseColor);
     Document.Save();
   } catch (...) {
     // The dialog stays open for another try, which must store the entry

@@ -7,12 +7,12 @@
 
 #include "uFavoritesStore.h"
 #include "uNeatClasses.h"
+#include "uPatternRenderer.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TfrmVisaro;
 
 // The collection box's text when the last entry was stored; the next dialog
 // preselects the collection of exactly that name. Lives as long as the
@@ -23,16 +23,16 @@ class TfrmAddToFavorites : public QDialog {
   Q_OBJECT
 
  public:
-  // The entry records the input options of MainWindow at the moment it is
-  // stored.
-  explicit TfrmAddToFavorites(TfrmVisaro& mainWindow);
+  // Shown over Owner.
+  explicit TfrmAddToFavorites(QWidget& owner);
   ~TfrmAddToFavorites() override;
 
   // Opens the store, fills the collection box and shows the dialog modally
-  // for Genotype. Returns whether the entry was stored. A store file that
+  // for Genotype, which is stored with the input options of Options.
+  // Returns whether the entry was stored. A store file that
   // cannot be read is reported with what becomes of it, and the dialog then
   // adds to a new store.
-  bool Execute(const TGenotype& genotype);
+  bool Execute(const TGenotype& genotype, const TRenderOptions& options);
 
   QLabel* Label1;
   QComboBox* cbo_Collection;
@@ -54,9 +54,9 @@ class TfrmAddToFavorites : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TfrmVisaro& FMainWindow;
   TFavoritesStore Document;
   const TGenotype* Genotype = nullptr;
+  TRenderOptions FOptions;
   // The user has edited the box's text since an item was last chosen.
   bool FCollectionTyped = false;
 

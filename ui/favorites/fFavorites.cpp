@@ -1,7 +1,6 @@
 // The favourites browser's construction, its lists and its preview.
 #include "fFavorites.h"
 
-#include <QCheckBox>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -23,7 +22,6 @@
 #include <stdexcept>
 
 #include "fGodMode.h"
-#include "fVisaro.h"
 #include "fZoomImage.h"
 #include "uAnchors.h"
 #include "uGuard.h"
@@ -148,19 +146,19 @@ void TfrmFavorites::Wire(Sender* sender, Signal signal, void (TfrmFavorites::*ha
           [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
 
-TfrmFavorites::TfrmFavorites(TfrmVisaro& mainWindow)
-    : QDialog(&mainWindow), FMainWindow(mainWindow) {
+TfrmFavorites::TfrmFavorites(TFavoritesHost& host)
+    : QDialog(&host.HostWindow()), FHost(host) {
   setObjectName("frmFavorites");
   setWindowTitle("Favorites");
   // The controls are sized for the main window's compact font, which a
   // window of its own does not inherit.
-  setFont(mainWindow.font());
+  setFont(host.HostWindow().font());
   CreateControls();
   setMinimumSize(MinimumClientSize());
   SetOuterSize(*this, OuterSize, false);
 
   OpenStore();
-  PreviewGenotype = std::make_unique<TGenotype>(&FMainWindow.Population());
+  PreviewGenotype = std::make_unique<TGenotype>(&FHost.Population());
   FillCollectionList();
 }
 
@@ -341,15 +339,13 @@ std::optional<TFavoriteEntry> TfrmFavorites::LoadSelectedGenotype(
   const TFavoriteEntry entry = item->Entry;
   // Use Color adds the colour inputs, so it shapes the genotype as the other
   // two do.
-  QCheckBox& useColorBox = *FMainWindow.cbUseColor;
-  QCheckBox& coordsBox = *FMainWindow.cbCoords;
-  QCheckBox& perlinNoiseBox = *FMainWindow.cbPerlinNoise;
-  if (entry.UseColor != useColorBox.isChecked() || entry.Coords != coordsBox.isChecked() ||
-      entry.PerlinNoise != perlinNoiseBox.isChecked()) {
+  const TRenderOptions& inUse = FHost.RenderOptions();
+  if (entry.UseColor != inUse.UseColor || entry.Coords != inUse.Coords ||
+      entry.PerlinNoise != inUse.PerlinNoise) {
     // An entry that cannot be read is reported before the user is asked to
     // give up the population for it.
     {
-      TGenotype trial(&FMainWindow.Population());
+      TGenotype trial(&FHost.Population());
       Document.LoadEntry(entry.Element, trial);
     }
     if (!InputsChanged) {
@@ -365,18 +361,14 @@ std::optional<TFavoriteEntry> TfrmFavorites::LoadSelectedGenotype(
       }
     }
     InputsChanged = true;
-    // Each box that changes restarts the population for the new inputs,
-    // without drawing it while this window is open.
-    useColorBox.setChecked(entry.UseColor);
-    coordsBox.setChecked(entry.Coords);
-    perlinNoiseBox.setChecked(entry.PerlinNoise);
+    FHost.SwitchInputs(EntryRenderOptions(entry));
   }
   Document.LoadEntry(entry.Element, target());
   return entry;
 }
 
 TRenderOptions TfrmFavorites::EntryRenderOptions(const TFavoriteEntry& entry) const {
-  TRenderOptions options = FMainWindow.RenderOptions();
+  TRenderOptions options = FHost.RenderOptions();
   options.UseColor = entry.UseColor;
   options.Coords = entry.Coords;
   options.PerlinNoise = entry.PerlinNoise;
@@ -414,16 +406,16 @@ void TfrmFavorites::RenderPreview(int step) {
   TPixelBuffer& bitmap = Image->Bitmap();
   bitmap.SetSize(Image->width(), Image->height());
   bitmap.Clear(0);
-  RenderGenotype(*PreviewGenotype, bitmap, step, FMainWindow.Noise(), FPreviewOptions);
+  RenderGenotype(*PreviewGenotype, bitmap, step, FHost.Noise(), FPreviewOptions);
 }
 
 void TfrmFavorites::Button_EvolveImageClick() {
   if (!SelectedImage()) return;
-  TNEATPopulation& population = FMainWindow.Population();
+  TNEATPopulation& population = FHost.Population();
   if (!LoadSelectedGenotype([&population]() -> TGenotype& { return *(*population.Genotypes)[0]; }))
     return;
   InputsChanged = false;
-  FMainWindow.RedrawAllImages();
+  FHost.RedrawAllImages();
   accept();
 }
 
@@ -441,12 +433,12 @@ void TfrmFavorites::FormClose() {
   // of the main window.
   for (const QPointer<TfrmZoomImage>& zoom : FZoomWindows)
     if (zoom && zoom->windowHandle())
-      zoom->windowHandle()->setTransientParent(FMainWindow.windowHandle());
+      zoom->windowHandle()->setTransientParent(FHost.HostWindow().windowHandle());
   FZoomWindows.clear();
   if (!InputsChanged) return;
   // The population was restarted for other inputs and not drawn.
   InputsChanged = false;
-  FMainWindow.RedrawAllImages();
+  FHost.RedrawAllImages();
 }
 
 bool TfrmFavorites::eventFilter(QObject* watched, QEvent* event) {
@@ -589,7 +581,7 @@ void TfrmFavorites::ZoomImage1Click() {
   if (!FPreviewLoaded) return;
   const TRenderOptions options = FPreviewOptions;
   TfrmZoomImage* zoom =
-      TfrmZoomImage::ShowZoom(*PreviewGenotype, FMainWindow.Noise(), options);
+      TfrmZoomImage::ShowZoom(*PreviewGenotype, FHost.Noise(), options);
   // This modal window blocks every other window, the new zoom window too,
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
@@ -600,7 +592,7 @@ void TfrmFavorites::BixsGodMode1Click() {
   if (!FPreviewLoaded) return;
   const TRenderOptions options = FPreviewOptions;
   {
-    TfrmGodMode godMode(this, FMainWindow.Noise(), options);
+    TfrmGodMode godMode(this, FHost.Noise(), options);
     godMode.EditGenotype(*PreviewGenotype);
   }
   // The preview shows the edited weights; the stored entry stays as it was.
@@ -610,5 +602,5 @@ void TfrmFavorites::BixsGodMode1Click() {
 
 void TfrmFavorites::SaveImage1Click() {
   if (!FPreviewLoaded) return;
-  FMainWindow.SaveImage(Image->Bitmap());
+  FHost.SaveImage(Image->Bitmap());
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "uFavoritesHost.h"
 #include "uFavoritesStore.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
@@ -22,7 +23,6 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class TImageView;
-class TfrmVisaro;
 class TfrmZoomImage;
 
 // The format a dragged entry of the image list carries. Drops of anything
@@ -36,7 +36,7 @@ class TfrmFavorites : public QDialog {
   // Opens the store; one that cannot be read is reported with what becomes
   // of it, and the window then shows an empty store. The file stays as it
   // is until the first change is saved.
-  explicit TfrmFavorites(TfrmVisaro& mainWindow);
+  explicit TfrmFavorites(TFavoritesHost& host);
   ~TfrmFavorites() override;
 
   QLabel* Label3;
@@ -114,7 +114,7 @@ class TfrmFavorites : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TfrmVisaro& FMainWindow;
+  TFavoritesHost& FHost;
   // A favourite has been read into PreviewGenotype and drawn.
   bool FPreviewLoaded = false;
   TRenderOptions FPreviewOptions;

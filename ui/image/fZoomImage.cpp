@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "fVisaro.h"
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uImageFiles.h"
@@ -74,11 +73,17 @@ QPoint ZoomWindowPlace(const QRect& mainFrame, const QSize& zoomFrame, const QRe
   return {left, top};
 }
 
+namespace {
+QPointer<QWidget> ZoomOwner;
+}  // namespace
+
+void TfrmZoomImage::SetOwner(QWidget* owner) { ZoomOwner = owner; }
+
 TfrmZoomImage* TfrmZoomImage::ShowZoom(const TGenotype& genotype, const TNoise& noise,
                                        const TRenderOptions& renderOptions) {
   // A child of the main window, so that it goes when the program does, but
   // a window of its own that outlives whatever window opened it.
-  auto* window = new TfrmZoomImage(frmVisaro, genotype, noise, renderOptions);
+  auto* window = new TfrmZoomImage(ZoomOwner, genotype, noise, renderOptions);
   window->PlaceBesideMainWindow();
   window->show();
   window->Button_RedrawClick();
@@ -102,14 +107,15 @@ TfrmZoomImage::TfrmZoomImage(QWidget* parent, const TGenotype& genotype, const T
 }
 
 void TfrmZoomImage::PlaceBesideMainWindow() {
-  QScreen* screen = frmVisaro ? frmVisaro->screen() : QGuiApplication::primaryScreen();
+  const QWidget* owner = ZoomOwner;
+  QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   int openWindows = 0;
-  if (frmVisaro)
-    for (const TfrmZoomImage* other : frmVisaro->findChildren<TfrmZoomImage*>(Qt::FindDirectChildrenOnly))
+  if (owner)
+    for (const TfrmZoomImage* other : owner->findChildren<TfrmZoomImage*>(Qt::FindDirectChildrenOnly))
       if (other != this && other->isVisible()) ++openWindows;
   const QRect available = screen->availableGeometry();
-  const QRect mainFrame = frmVisaro ? frmVisaro->frameGeometry() : QRect(available.topLeft(), QSize(0, 0));
+  const QRect mainFrame = owner ? owner->frameGeometry() : QRect(available.topLeft(), QSize(0, 0));
   const QSize frame = size().grownBy(FrameMarginsOf(*this));
   // move() places the frame of a top-level window.
   move(ZoomWindowPlace(mainFrame, frame, available, openWindows));

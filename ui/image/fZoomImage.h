@@ -43,6 +43,10 @@ class TfrmZoomImage : public QWidget {
   // Opens a new window on a copy of Genotype, so that later changes to the
   // genotype do not reach it; the window deletes itself when closed. The
   // options are kept too: the opener may change its own later.
+  // The window every zoom window belongs to (the main window), so that they
+  // go when the program does and open beside it; none makes them windows of
+  // their own.
+  static void SetOwner(QWidget* owner);
   static TfrmZoomImage* ShowZoom(const TGenotype& genotype, const TNoise& noise,
                                  const TRenderOptions& renderOptions);
 

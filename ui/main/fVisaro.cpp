@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "fZoomImage.h"
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uNEATRandom.h"
@@ -82,6 +83,7 @@ void TfrmVisaro::StartUp() {
   Randomize();
   RegisterGaussianTransferFunction();
   FModel->OnClicksChanged = [this](int image) { ShowClicks(image); };
+  TfrmZoomImage::SetOwner(this);
   CreateControls();
   qApp->installEventFilter(this);
   SetOuterSize(*this, OuterSize, true);
@@ -111,6 +113,7 @@ void TfrmVisaro::UnregisterFromProgram() {
   qApp->removeEventFilter(this);
   if (&NEATPlatform() == &FPlatform) InstallNEATPlatform(nullptr);
   if (frmVisaro == this) frmVisaro = nullptr;
+  TfrmZoomImage::SetOwner(nullptr);
 }
 
 void TfrmVisaro::CreateControls() {

@@ -9,6 +9,7 @@
 
 #include "Noise.h"
 #include "uImageEvolution.h"
+#include "uFavoritesHost.h"
 #include "uImageEvolutionModel.h"
 #include "uImageView.h"
 #include "uNeatClasses.h"
@@ -24,7 +25,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
-class TfrmVisaro : public QWidget {
+class TfrmVisaro : public QWidget, public TFavoritesHost {
   Q_OBJECT
 
  public:
@@ -72,23 +73,27 @@ class TfrmVisaro : public QWidget {
 
   // The population, the clicks and the render options the grid shows.
   TImageEvolutionModel& Model() { return *FModel; }
-  TNEATPopulation& Population() { return FModel->Population(); }
-  const TNoise& Noise() const { return FModel->Noise(); }
+  // The favourites windows' host.
+  QWidget& HostWindow() override { return *this; }
+  TNEATPopulation& Population() override { return FModel->Population(); }
+  const TNoise& Noise() const override { return FModel->Noise(); }
   // The options the grid is drawn with: the option boxes' states at the
   // last restart.
-  const TRenderOptions& RenderOptions() const { return FModel->RenderOptions(); }
+  const TRenderOptions& RenderOptions() const override { return FModel->RenderOptions(); }
+  // Sets the option boxes, each of which restarts as a click does.
+  void SwitchInputs(const TRenderOptions& options) override;
 
   // Starts over with a fresh random population for the current options.
   void Restart(bool redraw = true);
   // Every image coarsely first, then every image in full.
-  void RedrawAllImages();
+  void RedrawAllImages() override;
   void RebuildGrid();
 
   void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step);
   // Sizes the view's buffer to the view, clears it and draws; the caller repaints.
   void RenderGenotypeToView(TGenotype& genotype, TImageView& view, int step);
   // Asks for a file name and writes the buffer there.
-  void SaveImage(const TPixelBuffer& bitmap);
+  void SaveImage(const TPixelBuffer& bitmap) override;
   TGenotype& GenotypeOfView(const TImageView& view) const;
   // Checked access to the grid.
   TImageView& ImageView(int index) const;

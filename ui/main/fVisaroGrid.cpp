@@ -68,6 +68,13 @@ void TfrmVisaro::Restart(bool redraw) {
   if (redraw) RedrawAllImages();
 }
 
+void TfrmVisaro::SwitchInputs(const TRenderOptions& options) {
+  // In this order, as the favourites browser always switched them.
+  cbUseColor->setChecked(options.UseColor);
+  cbCoords->setChecked(options.Coords);
+  cbPerlinNoise->setChecked(options.PerlinNoise);
+}
+
 void TfrmVisaro::ShowClicks(int image) {
   TImageView& view = ImageView(image);
   view.Tag = FModel->Clicks(image);

@@ -202,7 +202,7 @@ bool TfrmVisaro::ImageKeyPress(TImageView& view, const QKeyEvent& event) {
 void TfrmVisaro::SaveGenotype1Click() {
   if (!HoveredImage) return;
   TfrmAddToFavorites dialog(*this);
-  dialog.Execute(GenotypeOfView(*HoveredImage));
+  dialog.Execute(GenotypeOfView(*HoveredImage), RenderOptions());
 }
 
 void TfrmVisaro::SaveImage1Click() {

@@ -33,7 +33,7 @@ class AddToFavoritesTest : public FavoritesFixture {
       whileOpen(dialog);
     });
     poller.start(5);
-    const bool stored = dialog.Execute(*Genotypes()[0]);
+    const bool stored = dialog.Execute(*Genotypes()[0], Main->RenderOptions());
     EXPECT_TRUE(ran) << "the dialog did not open";
     return stored;
   }

@@ -59,7 +59,7 @@ TEST_F(ChosenStoreFileTest, TheAddDialogStoresIntoTheChosenFileAndLeavesTheCurre
     QTest::keyClicks(dialog.Edit_Name, "First");
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
   });
-  EXPECT_TRUE(dialog.Execute(*Genotypes()[0]));
+  EXPECT_TRUE(dialog.Execute(*Genotypes()[0], Main->RenderOptions()));
   EXPECT_FALSE(StoreExists());
   const std::string text = ReadChosenFile();
   EXPECT_NE(text.find("<Collection Name=\"Mine\">"), std::string::npos) << text;
