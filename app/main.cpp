@@ -1,5 +1,8 @@
 // The program: its command line, Qt, the main window (whose creation runs
 // the start-up), and the event loop until the main window closes.
+#include <cstdlib>
+#include <memory>
+
 #include "fVisaro.h"
 #include "uGuard.h"
 #include "uStartOptions.h"
@@ -12,8 +15,12 @@ int main(int argc, char** argv) {
   TVisaroApplication application(argc, argv);
   UseStartFavoritesFile(ReadStartOptions(application));
   SetProgramIcon(application);
-  TfrmVisaro mainWindow;
+  // The window renders while it is built; a failure there ends the program
+  // with its message, not with std::terminate.
+  std::unique_ptr<TfrmVisaro> mainWindow;
+  if (!StartUpGuarded([&] { mainWindow = std::make_unique<TfrmVisaro>(); })) return EXIT_FAILURE;
   // Other windows (the fitness monitor) must not keep the program running.
-  QObject::connect(&mainWindow, &TfrmVisaro::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(mainWindow.get(), &TfrmVisaro::closed, &application, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   return application.exec();
 }

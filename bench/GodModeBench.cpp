@@ -45,7 +45,7 @@ void BM_GodModeSliderChange(benchmark::State& state) {
   population.InputNodeCount = 4;
   auto genotype = ImageNetwork(population, static_cast<int>(state.range(0)));
   const TNoise noise(ImageNoiseSeed);
-  TfrmGodMode window(nullptr, noise, [] { return TRenderOptions{}; });
+  TfrmGodMode window(nullptr, noise, TRenderOptions{});
 
   QTimer::singleShot(0, &window, [&] {
     QScrollBar* slider = window.findChild<QScrollBar*>(

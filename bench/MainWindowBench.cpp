@@ -28,15 +28,16 @@ void BM_NewGenerationToLastFullPass(benchmark::State& state) {
   // The first generation also pays for what Qt sets up once (fonts, the
   // style's polish): not what a user waits for at every press.
   window.Restart(true);
-  window.ImageView(0).Tag = 1;
+  window.Model().AddClick(0);
   window.Button_NewGeneration->click();
   int generation = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (generation++ % GenerationsPerSession == 0) window.Restart(true);
     // Two liked images, as in a typical round.
-    window.ImageView(generation % 12).Tag = 2;
-    window.ImageView((generation * 5) % 12).Tag += 1;
+    window.Model().AddClick(generation % 12);
+    window.Model().AddClick(generation % 12);
+    window.Model().AddClick((generation * 5) % 12);
     state.ResumeTiming();
     window.Button_NewGeneration->click();
   }

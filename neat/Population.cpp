@@ -92,7 +92,7 @@ void TNEATPopulation::EvaluateGeneration() {
     NEATPlatform().ProcessMessages();
     if (NEATPlatform().Terminating()) throw EAbort();
   }
-  NEATAssert(TotalFitness > 0, "At least one genotype must have a fitness > 0!", NEATUnitName);
+  if (!(TotalFitness > 0)) throw EUserSlip("At least one genotype must have a fitness > 0!", NEATUnitName);
   if (SelectionType == stSpecies) Speciate();
   ShowBestIndividual();
   if (FitnessMonitor) FitnessMonitor->GenerationEvaluated();

@@ -19,6 +19,14 @@ class EAssertionFailed : public std::runtime_error {
   std::string FUnitName;
 };
 
+// A request the user can put right, refused by a check of the engine (a
+// generation without a single fit genotype). Windows show the message alone,
+// as information: it is no fault of the program.
+class EUserSlip : public EAssertionFailed {
+ public:
+  using EAssertionFailed::EAssertionFailed;
+};
+
 // A list was indexed out of range or refused an item.
 class EListError : public std::runtime_error {
  public:

@@ -1,5 +1,7 @@
 #include "uImageEvolution.h"
 
+#include <algorithm>
+
 #include "uNEATRandom.h"
 
 namespace {
@@ -7,15 +9,35 @@ namespace {
 double SmallSelfLinkWeight() { return (2 * Random() - 1) / 10; }
 }  // namespace
 
+namespace {
+// Every view takes its pitch; the space left over beyond the leading margin
+// is shared out on both sides.
+int CentredStart(int panelExtent, int count, int pitch) {
+  return ImageGridMargin + std::max(0, panelExtent - ImageGridMargin - count * pitch) / 2;
+}
+}  // namespace
+
 TImageGrid TImageGrid::ForPanel(int panelWidth, int panelHeight) {
-  return {panelWidth / ImageGridColumnPitch, panelHeight / ImageGridRowPitch};
+  TImageGrid grid;
+  grid.Columns = std::max(1, panelWidth / ImageGridColumnPitch);
+  grid.Rows = std::max(1, panelHeight / ImageGridRowPitch);
+  grid.Left = CentredStart(panelWidth, grid.Columns, ImageGridColumnPitch);
+  grid.Top = CentredStart(panelHeight, grid.Rows, ImageGridRowPitch);
+  return grid;
 }
 
 TGridPlace TImageGrid::Place(int index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
   const int column = index / Rows;
   const int row = index % Rows;
-  return {ImageGridMargin + ImageGridColumnPitch * column, ImageGridMargin + ImageGridRowPitch * row};
+  return {Left + ImageGridColumnPitch * column, Top + ImageGridRowPitch * row};
+}
+
+int TImageGrid::Neighbour(int index, int columnSteps, int rowSteps) const {
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
+  const int column = std::clamp(index / Rows + columnSteps, 0, Columns - 1);
+  const int row = std::clamp(index % Rows + rowSteps, 0, Rows - 1);
+  return column * Rows + row;
 }
 
 void SeedRestartedGenotype(TGenotype& genotype) {

@@ -17,16 +17,24 @@ struct TGridPlace {
   bool operator==(const TGridPlace&) const = default;
 };
 
-// As many whole views as fit the panel. View i shows genotype i; the grid is
-// filled column by column, top to bottom.
+// As many whole views as fit the panel, and never fewer than one: a grid
+// without images would leave nothing to breed from. View i shows genotype i;
+// the grid is filled column by column, top to bottom, and sits in the middle
+// of the panel, never closer than the margin to its top-left corner.
 struct TImageGrid {
   int Columns = 0;
   int Rows = 0;
+  // Where the first view's top-left corner goes.
+  int Left = ImageGridMargin;
+  int Top = ImageGridMargin;
 
   static TImageGrid ForPanel(int panelWidth, int panelHeight);
   int Count() const { return Columns * Rows; }
   // The top-left corner of view Index inside the panel; checked.
   TGridPlace Place(int index) const;
+  // The view ColumnSteps columns and RowSteps rows away from view Index; at
+  // an edge of the grid it stays there. Checked.
+  int Neighbour(int index, int columnSteps, int rowSteps) const;
 };
 
 // What a restart does to each fresh genotype so that the first images are

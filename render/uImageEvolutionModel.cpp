@@ -82,23 +82,24 @@ TGenotype& TImageEvolutionModel::Genotype(int image) const {
   return *(*FPopulation->Genotypes)[image];
 }
 
-int& TImageEvolutionModel::ClicksOf(int image) {
+int TImageEvolutionModel::Clicks(int image) const {
   if (image < 0 || image >= ImageCount()) RaiseListIndexError(image);
   return FClicks[static_cast<std::size_t>(image)];
 }
 
-int TImageEvolutionModel::Clicks(int image) const {
-  return const_cast<TImageEvolutionModel&>(*this).ClicksOf(image);
+void TImageEvolutionModel::SetClicks(int image, int clicks) {
+  if (Clicks(image) == clicks) return;
+  FClicks[static_cast<std::size_t>(image)] = clicks;
+  if (OnClicksChanged) OnClicksChanged(image);
 }
 
-void TImageEvolutionModel::AddClick(int image) { ++ClicksOf(image); }
+void TImageEvolutionModel::AddClick(int image) { SetClicks(image, Clicks(image) + 1); }
 
-void TImageEvolutionModel::RemoveClick(int image) {
-  int& clicks = ClicksOf(image);
-  if (clicks > 0) --clicks;
+void TImageEvolutionModel::RemoveClick(int image) { SetClicks(image, std::max(Clicks(image) - 1, 0)); }
+
+void TImageEvolutionModel::ClearClicks() {
+  for (int image = 0; image < ImageCount(); ++image) SetClicks(image, 0);
 }
-
-void TImageEvolutionModel::ClearClicks() { std::fill(FClicks.begin(), FClicks.end(), 0); }
 
 void TImageEvolutionModel::NewGeneration() {
   // The evaluation hands each image's clicks to its genotype and clears them.
@@ -109,17 +110,18 @@ void TImageEvolutionModel::NewGeneration() {
     FPopulation->BreedNextGeneration();
   } catch (...) {
     // Clicks made while the failed generation ran events are kept as well.
-    if (clicks.size() == FClicks.size())
-      for (std::size_t i = 0; i < clicks.size(); ++i) FClicks[i] = std::max(FClicks[i], clicks[i]);
+    if (static_cast<int>(clicks.size()) == ImageCount())
+      for (int image = 0; image < ImageCount(); ++image)
+        SetClicks(image, std::max(Clicks(image), clicks[static_cast<std::size_t>(image)]));
     throw;
   }
 }
 
 double TImageEvolutionModel::CalculateFitness(TNEATPopulation& population, TGenotype& genotype) {
-  int& clicks = ClicksOf(population.CurrentGenotypeIndex);
-  const double fitness = clicks;
+  const int image = population.CurrentGenotypeIndex;
+  const double fitness = Clicks(image);
   genotype.Fitness = fitness;
-  clicks = 0;
+  SetClicks(image, 0);
   return fitness;
 }
 

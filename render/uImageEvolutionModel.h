@@ -4,6 +4,7 @@
 // to it; visaro-cli, the tests and the benchmarks drive it the same way.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,14 @@ class TImageEvolutionModel {
   // Renders a genotype with this model's noise and options.
   void Render(TGenotype& genotype, TPixelBuffer& bitmap, int step) const;
 
+  // The population's fitness handler: hands the clicks of the image being
+  // evaluated to its genotype and sets them back to 0.
+  double CalculateFitness(TNEATPopulation& population, TGenotype& genotype);
+
+  // Told of every change of an image's click count (a click, the evaluation
+  // taking it, the clicks given back after a failure), not of a rebuild.
+  std::function<void(int image)> OnClicksChanged;
+
  private:
   TNoise FNoise;
   std::unique_ptr<TNEATPopulation> FPopulation;
@@ -67,6 +76,5 @@ class TImageEvolutionModel {
   bool FGenerationRunning = false;
 
   void ApplyPopulationSettings();
-  int& ClicksOf(int image);
-  double CalculateFitness(TNEATPopulation& population, TGenotype& genotype);
+  void SetClicks(int image, int clicks);
 };

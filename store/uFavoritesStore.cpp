@@ -124,6 +124,17 @@ std::string TFavoritesStore::Save() {
   return FKeptUnreadableAs;
 }
 
+std::string TFavoritesStore::UnreadableFilePlan() const {
+  const std::string fileName = std::filesystem::path(Path()).filename().string();
+  return "The file is kept: the first save moves it aside as " + fileName +
+         ".unreadable-<date>-<time> and starts a new store.";
+}
+
+std::string TFavoritesStore::KeptUnreadableNote() const {
+  if (FKeptUnreadableAs.empty()) return "";
+  return "The favourites file that could not be read has been kept as\n" + FKeptUnreadableAs;
+}
+
 TXmlNode TFavoritesStore::Root() const {
   const TXmlNode root = FDocument.Root();
   if (!root) throw EListError("The favourites store is not open");
@@ -144,7 +155,7 @@ std::vector<TFavoriteEntry> TFavoritesStore::Entries(TXmlNode collection) const 
   for (const TXmlNode child : collection.Children())
     if (IsNamed(child, EntryName))
       entries.push_back({child, child.ReadString("Name", ""), child.ReadBool("Coords", false),
-                         child.ReadBool("PerlinNoise", false)});
+                         child.ReadBool("PerlinNoise", false), child.ReadBool("UseColor", false)});
   return entries;
 }
 
@@ -167,12 +178,14 @@ TXmlNode TFavoritesStore::AddCollection(std::string_view name) {
 }
 
 TXmlNode TFavoritesStore::AddEntry(TXmlNode collection, std::string_view name,
-                                   const TGenotype& genotype, bool coords, bool perlinNoise) {
+                                   const TGenotype& genotype, bool coords, bool perlinNoise,
+                                   bool useColor) {
   TXmlNode entry = collection.AddChild(EntryName);
   try {
     entry.WriteString("Name", name);
     entry.WriteBool("Coords", coords);
     entry.WriteBool("PerlinNoise", perlinNoise);
+    if (useColor) entry.WriteBool("UseColor", true);
     GenotypeToXML(genotype, entry);
   } catch (...) {
     collection.RemoveChild(entry);

@@ -31,6 +31,9 @@ struct TFavoriteEntry {
   std::string Name;
   bool Coords = false;
   bool PerlinNoise = false;
+  // Entries stored before colour was remembered have no UseColor element
+  // and were drawn in grey.
+  bool UseColor = false;
 };
 
 class TFavoritesStore {
@@ -58,8 +61,14 @@ class TFavoritesStore {
   std::string Save();
   // The file found unreadable at Open, or the empty text.
   const std::string& UnreadableFile() const { return FUnreadableFile; }
+  // What becomes of the file found unreadable at Open, for the user who is
+  // told that it could not be read.
+  std::string UnreadableFilePlan() const;
   // Where the last save put the unreadable file, or the empty text.
   const std::string& KeptUnreadableAs() const { return FKeptUnreadableAs; }
+  // Tells the user where the last save put the unreadable file; the empty
+  // text when it put none aside.
+  std::string KeptUnreadableNote() const;
   // Empties the document (after the add dialog saved).
   void Clear() { FDocument.Clear(); }
 
@@ -76,8 +85,10 @@ class TFavoritesStore {
   TXmlNode AddCollection(std::string_view name);
   // A new last entry of Collection holding Genotype. Throws EConvertError,
   // adding nothing, when the genotype has a value that cannot be stored.
+  // UseColor is written only when set: a grey entry is stored exactly as it
+  // was before colour was remembered.
   TXmlNode AddEntry(TXmlNode collection, std::string_view name, const TGenotype& genotype,
-                    bool coords, bool perlinNoise);
+                    bool coords, bool perlinNoise, bool useColor = false);
   void RenameCollection(TXmlNode collection, std::string_view name);
   void RenameEntry(TXmlNode entry, std::string_view name);
   // Entry becomes the last entry of Collection, with everything below it.

@@ -89,9 +89,79 @@ TEST_F(FavoritesStoreTest, OpensTheFixtureWithItsNamesAndFlags) {
   EXPECT_EQ(entries[0].Name, "Blue waves");
   EXPECT_TRUE(entries[0].Coords);
   EXPECT_FALSE(entries[0].PerlinNoise);
+  EXPECT_FALSE(entries[0].UseColor) << "stored before colour was remembered, so grey";
   EXPECT_EQ(store.FindEntry(store.FindCollection("Landscapes"), "Blue waves"), entries[0].Element);
   EXPECT_FALSE(store.FindEntry(collections[0].Element, "blue waves"));
 }
+
+// Use Color goes beside the input flags, only for a colour entry, so that a
+// grey entry stays exactly as it always was; the genes read the same.
+TEST_F(FavoritesStoreTest, UseColorIsStoredBesideTheInputFlagsAndReadBack) {
+  TFavoritesStore store(StorePath());
+  store.Open();
+  const TXmlNode collection = store.AddCollection("Colours");
+  store.AddEntry(collection, "colour", *BlueWaves(), true, false, true);
+  store.AddEntry(collection, "grey", *BlueWaves(), true, false, false);
+  store.AddEntry(collection, "default", *BlueWaves(), false, true);
+  store.Save();
+
+  const std::string text = ReadBytes(StorePath());
+  EXPECT_NE(text.find("      <Name>colour</Name>\r\n"
+                      "      <Coords>True</Coords>\r\n"
+                      "      <PerlinNoise>False</PerlinNoise>\r\n"
+                      "      <UseColor>True</UseColor>\r\n"
+                      "      <Fitness>2</Fitness>\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("<UseColor>"), text.rfind("<UseColor>")) << "a grey entry has the element";
+
+  TFavoritesStore reopened(StorePath());
+  reopened.Open();
+  const auto entries = reopened.Entries(reopened.Collections()[0].Element);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_TRUE(entries[0].UseColor);
+  EXPECT_FALSE(entries[1].UseColor);
+  EXPECT_FALSE(entries[2].UseColor);
+  TGenotype colour(&Population);
+  TGenotype grey(&Population);
+  reopened.LoadEntry(entries[0].Element, colour);
+  reopened.LoadEntry(entries[1].Element, grey);
+  EXPECT_EQ(colour.AsText(), grey.AsText());
+}
+
+// The UseColor element as other programs or hands may have written it.
+struct TUseColorCase {
+  const char* Label;
+  const char* Element;
+  bool UseColor;
+};
+
+class FavoritesStoreUseColor : public FavoritesStoreTest,
+                               public testing::WithParamInterface<TUseColorCase> {};
+
+TEST_P(FavoritesStoreUseColor, ReadsAsABooleanThatDefaultsToGrey) {
+  WriteBytes(StorePath(), std::string("<Genotypes><Collection Name=\"C\">"
+                                      "<Genotype MaxNodeDepth=\"0\"><Name>e</Name>"
+                                      "<Coords>True</Coords><PerlinNoise>False</PerlinNoise>") +
+                              GetParam().Element + "</Genotype></Collection></Genotypes>");
+  TFavoritesStore store(StorePath());
+  store.Open();
+  const auto entries = store.Entries(store.Collections()[0].Element);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].UseColor, GetParam().UseColor);
+  EXPECT_TRUE(entries[0].Coords);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FavoritesStoreUseColor,
+    testing::Values(TUseColorCase{"Missing", "", false},
+                    TUseColorCase{"True", "<UseColor>True</UseColor>", true},
+                    TUseColorCase{"False", "<UseColor>False</UseColor>", false},
+                    TUseColorCase{"Yes", "<UseColor>yes</UseColor>", true},
+                    TUseColorCase{"LowerCaseName", "<usecolor>TRUE</usecolor>", true},
+                    TUseColorCase{"Empty", "<UseColor/>", false},
+                    TUseColorCase{"NoBoolean", "<UseColor>maybe</UseColor>", false}),
+    [](const testing::TestParamInfo<TUseColorCase>& row) { return std::string(row.param.Label); });
 
 TEST_F(FavoritesStoreTest, WithoutAFileTheStoreIsEmptyUntilTheFirstSave) {
   TFavoritesStore store(StorePath());
@@ -238,6 +308,23 @@ TEST_F(FavoritesStoreTest, AnUnreadableStoreIsKeptBesideTheNewOne) {
   EXPECT_EQ(reopened.Collections().size(), 1u);
   EXPECT_EQ(store.Save(), "");
   EXPECT_EQ(FolderEntries(Folder.Path()).size(), 2u);
+}
+
+// What the windows tell the user about an unreadable file names the store's
+// own file and what becomes of it, and after the save where it went.
+TEST_F(FavoritesStoreTest, TheUserIsToldWhatBecomesOfAnUnreadableFile) {
+  WriteBytes(StorePath(), "<Genotypes>");
+  TFavoritesStore store(StorePath());
+  EXPECT_THROW(store.Open(), EXmlError);
+  EXPECT_EQ(store.UnreadableFilePlan(),
+            "The file is kept: the first save moves it aside as "
+            "Images.xml.unreadable-<date>-<time> and starts a new store.");
+  EXPECT_EQ(store.KeptUnreadableNote(), "");
+  const std::string keptAs = store.Save();
+  EXPECT_EQ(store.KeptUnreadableNote(),
+            "The favourites file that could not be read has been kept as\n" + keptAs);
+  store.Save();
+  EXPECT_EQ(store.KeptUnreadableNote(), "");
 }
 
 // Makes writing files fail for as long as it lives: through a read-only

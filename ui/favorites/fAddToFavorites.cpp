@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <stdexcept>
 
@@ -91,10 +92,26 @@ bool TfrmAddToFavorites::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TfrmAddToFavorites::Execute(const TGenotype& genotype) {
-  Document.Open();
+  OpenStore();
   FillCollectionBox();
   Genotype = &genotype;
   return exec() == Accepted;
+}
+
+void TfrmAddToFavorites::OpenStore() {
+  try {
+    Document.Open();
+  } catch (const EXmlError& error) {
+    // The favourite can still be stored: the store starts anew and the
+    // unreadable file is kept for the user to mend or throw away.
+    QMessageBox warning(
+        QMessageBox::Warning, windowTitle(),
+        QString::fromStdString(std::string(error.what()) + "\n\n" + Document.UnreadableFilePlan() +
+                               " Adding this favourite is that first save."),
+        QMessageBox::Ok, parentWidget());
+    warning.setObjectName("UnreadableStoreWarning");
+    warning.exec();
+  }
 }
 
 void TfrmAddToFavorites::FillCollectionBox() {
@@ -136,7 +153,8 @@ void TfrmAddToFavorites::FormClose() {
   TXmlNode entry;
   try {
     const TRenderOptions options = FMainWindow.RenderOptions();
-    entry = Document.AddEntry(collection, name, *Genotype, options.Coords, options.PerlinNoise);
+    entry = Document.AddEntry(collection, name, *Genotype, options.Coords, options.PerlinNoise,
+                              options.UseColor);
     Document.Save();
   } catch (...) {
     // The dialog stays open for another try, which must store the entry
@@ -146,5 +164,8 @@ void TfrmAddToFavorites::FormClose() {
     throw;
   }
   LastCollectionName = collectionText;
+  const std::string keptNote = Document.KeptUnreadableNote();
   Document.Clear();
+  if (!keptNote.empty())
+    QMessageBox::information(this, windowTitle(), QString::fromStdString(keptNote));
 }

@@ -30,7 +30,8 @@ class TfrmAddToFavorites : public QDialog {
 
   // Opens the store, fills the collection box and shows the dialog modally
   // for Genotype. Returns whether the entry was stored. A store file that
-  // cannot be read throws EXmlError before the dialog shows.
+  // cannot be read is reported with what becomes of it, and the dialog then
+  // adds to a new store.
   bool Execute(const TGenotype& genotype);
 
   QLabel* Label1;
@@ -60,6 +61,7 @@ class TfrmAddToFavorites : public QDialog {
   bool FCollectionTyped = false;
 
   void CreateControls();
+  void OpenStore();
   // The work of closing with OK.
   void FormClose();
 };

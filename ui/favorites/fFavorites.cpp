@@ -13,6 +13,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
@@ -34,9 +37,13 @@ namespace {
 constexpr QSize OuterSize(550, 460);
 constexpr QSize DesignClientSize(542, 429);
 constexpr int FlagColumnWidth = 60;
+// The image list's columns after the name: Coords, P. Noise and Color.
+constexpr int FlagColumnCount = 3;
+// The collection list keeps room for this many rows at the smallest size.
+constexpr int MinimumCollectionRows = 3;
 
 constexpr const char* SwitchInputsWarning =
-    "This means you will loose the generation of images you're currently viewing. \r\n\r\n"
+    "This means you will lose the generation of images you're currently viewing. \r\n\r\n"
     "Are you sure you want to do this?";
 
 // A collection of the store; the list orders collections by name as a
@@ -56,12 +63,12 @@ class TCollectionItem : public QTreeWidgetItem {
   }
 };
 
-// An entry of the selected collection with its two input flags.
+// An entry of the selected collection with its input and colour flags.
 class TEntryItem : public QTreeWidgetItem {
  public:
   TEntryItem(QTreeWidget* list, const TFavoriteEntry& entry)
       : QTreeWidgetItem(list, {QString::fromStdString(entry.Name), FlagMark(entry.Coords),
-                               FlagMark(entry.PerlinNoise)}),
+                               FlagMark(entry.PerlinNoise), FlagMark(entry.UseColor)}),
         Entry(entry) {}
 
   TFavoriteEntry Entry;
@@ -149,6 +156,7 @@ TfrmFavorites::TfrmFavorites(TfrmVisaro& mainWindow)
   // window of its own does not inherit.
   setFont(mainWindow.font());
   CreateControls();
+  setMinimumSize(MinimumClientSize());
   SetOuterSize(*this, OuterSize, false);
 
   OpenStore();
@@ -201,8 +209,8 @@ void TfrmFavorites::CreateListViews() {
   Wire(lvCollections, &QTreeWidget::itemSelectionChanged, &TfrmFavorites::lvCollectionsSelectItem);
 
   lvImages = new TEntryListView(this);
-  SetUpListView(lvImages, "lvImages", {"Name", "Coords", "P. Noise"});
-  for (const int column : {1, 2}) {
+  SetUpListView(lvImages, "lvImages", {"Name", "Coords", "P. Noise", "Color"});
+  for (int column = 1; column <= FlagColumnCount; ++column) {
     lvImages->header()->setSectionResizeMode(column, QHeaderView::Fixed);
     lvImages->setColumnWidth(column, FlagColumnWidth);
   }
@@ -252,22 +260,44 @@ void TfrmFavorites::CreateCollectionMenu() {
   });
 }
 
+QSize TfrmFavorites::MinimumClientSize() {
+  const QRect images = lvImages->geometry();
+  const int rightMargin = DesignClientSize.width() - images.right() - 1;
+  // Every column whole, the name as wide as a flag, beside a scroll bar.
+  const int imagesWidth =
+      (1 + FlagColumnCount) * FlagColumnWidth + 2 * lvImages->frameWidth() +
+      lvImages->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvImages);
+  // A row's height is only known from an item of the list itself.
+  auto* probe = new QTreeWidgetItem(lvCollections, {"Probe"});
+  const int rowHeight = lvCollections->sizeHintForRow(0);
+  delete probe;
+  const QRect collections = lvCollections->geometry();
+  const int bottomMargin = DesignClientSize.height() - collections.bottom() - 1;
+  const int collectionsHeight = lvCollections->header()->sizeHint().height() +
+                                MinimumCollectionRows * rowHeight + 2 * lvCollections->frameWidth();
+  return {images.left() + imagesWidth + rightMargin,
+          collections.top() + collectionsHeight + bottomMargin};
+}
+
 void TfrmFavorites::OpenStore() {
   try {
     Document.Open();
   } catch (const EXmlError& error) {
-    ShowErrorMessage(QString::fromStdString(error.what()) +
-                     "\n\nThe favourites are shown empty, and the file is left as it is.");
+    QMessageBox warning(
+        QMessageBox::Warning, windowTitle(),
+        QString::fromStdString(std::string(error.what()) + "\n\nThe favourites are shown empty. " +
+                               Document.UnreadableFilePlan()),
+        QMessageBox::Ok, parentWidget());
+    warning.setObjectName("UnreadableStoreWarning");
+    warning.exec();
   }
 }
 
 void TfrmFavorites::SaveStore() {
-  const std::string keptAs = Document.Save();
-  if (keptAs.empty()) return;
-  QMessageBox::information(
-      this, windowTitle(),
-      QString("The favourites file that could not be read has been kept as\n%1")
-          .arg(QString::fromStdString(keptAs)));
+  Document.Save();
+  const std::string keptNote = Document.KeptUnreadableNote();
+  if (!keptNote.empty())
+    QMessageBox::information(this, windowTitle(), QString::fromStdString(keptNote));
 }
 
 TXmlNode TfrmFavorites::SelectedCollection() const {
@@ -280,13 +310,16 @@ TXmlNode TfrmFavorites::SelectedImage() const {
   return item ? item->Entry.Element : TXmlNode();
 }
 
-void TfrmFavorites::FillCollectionList() {
+void TfrmFavorites::FillCollectionList(TXmlNode selected) {
   lvCollections->clear();
-  for (const TFavoriteCollection& collection : Document.Collections())
-    new TCollectionItem(lvCollections, collection);
+  QTreeWidgetItem* selectedItem = nullptr;
+  for (const TFavoriteCollection& collection : Document.Collections()) {
+    auto* item = new TCollectionItem(lvCollections, collection);
+    if (selected && collection.Element == selected) selectedItem = item;
+  }
   lvCollections->sortItems(0, Qt::AscendingOrder);
-  if (lvCollections->topLevelItemCount() > 0)
-    lvCollections->setCurrentItem(lvCollections->topLevelItem(0));
+  if (!selectedItem) selectedItem = lvCollections->topLevelItem(0);
+  if (selectedItem) lvCollections->setCurrentItem(selectedItem);
 }
 
 void TfrmFavorites::lvCollectionsSelectItem() {
@@ -300,14 +333,19 @@ void TfrmFavorites::FillImageList() {
   for (const TFavoriteEntry& entry : Document.Entries(collection)) new TEntryItem(lvImages, entry);
 }
 
-bool TfrmFavorites::LoadSelectedGenotype(const std::function<TGenotype&()>& target) {
+std::optional<TFavoriteEntry> TfrmFavorites::LoadSelectedGenotype(
+    const std::function<TGenotype&()>& target) {
   const auto* item = dynamic_cast<const TEntryItem*>(SelectedItem(lvImages));
-  if (!item) return false;
+  if (!item) return std::nullopt;
   // A copy: switching the inputs lets events run, and they may change the list.
   const TFavoriteEntry entry = item->Entry;
+  // Use Color adds the colour inputs, so it shapes the genotype as the other
+  // two do.
+  QCheckBox& useColorBox = *FMainWindow.cbUseColor;
   QCheckBox& coordsBox = *FMainWindow.cbCoords;
   QCheckBox& perlinNoiseBox = *FMainWindow.cbPerlinNoise;
-  if (entry.Coords != coordsBox.isChecked() || entry.PerlinNoise != perlinNoiseBox.isChecked()) {
+  if (entry.UseColor != useColorBox.isChecked() || entry.Coords != coordsBox.isChecked() ||
+      entry.PerlinNoise != perlinNoiseBox.isChecked()) {
     // An entry that cannot be read is reported before the user is asked to
     // give up the population for it.
     {
@@ -318,30 +356,65 @@ bool TfrmFavorites::LoadSelectedGenotype(const std::function<TGenotype&()>& targ
       QMessageBox question(QMessageBox::Warning, "Warning", SwitchInputsWarning,
                            QMessageBox::Ok | QMessageBox::Cancel, this);
       question.setObjectName("SwitchInputsWarning");
-      if (question.exec() != QMessageBox::Ok) return false;
+      if (question.exec() != QMessageBox::Ok) {
+        // The list shows again what the preview shows, once it has done
+        // with the click or key that moved the selection: done now, the
+        // list would move it on after, and ask again.
+        QTimer::singleShot(0, this, [this] { SelectPreviewedEntry(); });
+        return std::nullopt;
+      }
     }
     InputsChanged = true;
     // Each box that changes restarts the population for the new inputs,
     // without drawing it while this window is open.
+    useColorBox.setChecked(entry.UseColor);
     coordsBox.setChecked(entry.Coords);
     perlinNoiseBox.setChecked(entry.PerlinNoise);
   }
   Document.LoadEntry(entry.Element, target());
-  return true;
+  return entry;
+}
+
+TRenderOptions TfrmFavorites::EntryRenderOptions(const TFavoriteEntry& entry) const {
+  TRenderOptions options = FMainWindow.RenderOptions();
+  options.UseColor = entry.UseColor;
+  options.Coords = entry.Coords;
+  options.PerlinNoise = entry.PerlinNoise;
+  return options;
+}
+
+void TfrmFavorites::SelectPreviewedEntry() {
+  const QSignalBlocker blocker(lvImages);
+  for (int i = 0; i < lvImages->topLevelItemCount(); ++i) {
+    auto* item = dynamic_cast<TEntryItem*>(lvImages->topLevelItem(i));
+    if (FPreviewedEntry && item && item->Entry.Element == FPreviewedEntry) {
+      lvImages->setCurrentItem(item);
+      return;
+    }
+  }
+  lvImages->selectionModel()->clear();
 }
 
 void TfrmFavorites::lvImagesSelectItem() {
   if (!SelectedImage()) return;
-  if (!LoadSelectedGenotype([this]() -> TGenotype& { return *PreviewGenotype; })) return;
+  const std::optional<TFavoriteEntry> entry =
+      LoadSelectedGenotype([this]() -> TGenotype& { return *PreviewGenotype; });
+  if (!entry) return;
   FPreviewLoaded = true;
-  RenderPreview();
+  FPreviewedEntry = entry->Element;
+  FPreviewOptions = EntryRenderOptions(*entry);
+  RenderPreview(4);
+  Image->RepaintNow();
+  RenderPreview(1);
+  Image->update();
 }
 
-void TfrmFavorites::RenderPreview() {
-  FMainWindow.RenderGenotypeToView(*PreviewGenotype, *Image, 4);
-  Image->RepaintNow();
-  FMainWindow.RenderGenotypeToView(*PreviewGenotype, *Image, 1);
-  Image->update();
+void TfrmFavorites::RenderPreview(int step) {
+  TBusyCursor busy;
+  TPixelBuffer& bitmap = Image->Bitmap();
+  bitmap.SetSize(Image->width(), Image->height());
+  bitmap.Clear(0);
+  RenderGenotype(*PreviewGenotype, bitmap, step, FMainWindow.Noise(), FPreviewOptions);
 }
 
 void TfrmFavorites::Button_EvolveImageClick() {
@@ -484,6 +557,7 @@ void RemoveSelectedItem(QTreeWidget* list) {
 void TfrmFavorites::DeleteImage1Click() {
   const TXmlNode entry = SelectedImage();
   if (!entry || !ConfirmDelete()) return;
+  if (entry == FPreviewedEntry) FPreviewedEntry = TXmlNode();
   Document.Delete(entry);
   RemoveSelectedItem(lvImages);
   FillImageList();
@@ -493,6 +567,7 @@ void TfrmFavorites::DeleteImage1Click() {
 void TfrmFavorites::DeleteCollection1Click() {
   const TXmlNode collection = SelectedCollection();
   if (!collection || !ConfirmDelete()) return;
+  if (FPreviewedEntry && FPreviewedEntry.Parent() == collection) FPreviewedEntry = TXmlNode();
   Document.Delete(collection);
   RemoveSelectedItem(lvCollections);
   FillImageList();
@@ -503,8 +578,7 @@ void TfrmFavorites::Addcollection1Click() {
   const std::optional<QString> name = AskForName(this, "Collection name", QString());
   if (!name) return;
   if (name->isEmpty()) throw std::runtime_error("You must specify a real name!");
-  Document.AddCollection(name->toStdString());
-  FillCollectionList();
+  FillCollectionList(Document.AddCollection(name->toStdString()));
   SaveStore();
 }
 
@@ -513,9 +587,9 @@ void TfrmFavorites::Addcollection1Click() {
 
 void TfrmFavorites::ZoomImage1Click() {
   if (!FPreviewLoaded) return;
-  TfrmVisaro* mainWindow = &FMainWindow;
-  TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(
-      *PreviewGenotype, mainWindow->Noise(), [mainWindow] { return mainWindow->RenderOptions(); });
+  const TRenderOptions options = FPreviewOptions;
+  TfrmZoomImage* zoom =
+      TfrmZoomImage::ShowZoom(*PreviewGenotype, FMainWindow.Noise(), options);
   // This modal window blocks every other window, the new zoom window too,
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
@@ -524,14 +598,13 @@ void TfrmFavorites::ZoomImage1Click() {
 
 void TfrmFavorites::BixsGodMode1Click() {
   if (!FPreviewLoaded) return;
-  TfrmVisaro* mainWindow = &FMainWindow;
+  const TRenderOptions options = FPreviewOptions;
   {
-    TfrmGodMode godMode(this, mainWindow->Noise(),
-                        [mainWindow] { return mainWindow->RenderOptions(); });
+    TfrmGodMode godMode(this, FMainWindow.Noise(), options);
     godMode.EditGenotype(*PreviewGenotype);
   }
   // The preview shows the edited weights; the stored entry stays as it was.
-  FMainWindow.RenderGenotypeToView(*PreviewGenotype, *Image, 1);
+  RenderPreview(1);
   Image->update();
 }
 

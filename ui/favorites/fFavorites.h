@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "uFavoritesStore.h"
 #include "uNeatClasses.h"
+#include "uPatternRenderer.h"
 
 class QAction;
 class QFrame;
@@ -31,8 +33,9 @@ class TfrmFavorites : public QDialog {
   Q_OBJECT
 
  public:
-  // Opens the store; one that cannot be read is reported, and the window
-  // then shows an empty store without touching the file.
+  // Opens the store; one that cannot be read is reported with what becomes
+  // of it, and the window then shows an empty store. The file stays as it
+  // is until the first change is saved.
   explicit TfrmFavorites(TfrmVisaro& mainWindow);
   ~TfrmFavorites() override;
 
@@ -67,14 +70,24 @@ class TfrmFavorites : public QDialog {
   TXmlNode SelectedCollection() const;
   TXmlNode SelectedImage() const;
 
-  void FillCollectionList();
+  // Lists the collections and selects Selected, or the first one when
+  // Selected is none or not listed.
+  void FillCollectionList(TXmlNode selected = TXmlNode());
   void FillImageList();
   // Reads the selected entry into the genotype Target gives, after bringing
-  // the main window's input options in line with the entry (asking first,
-  // unless they were switched before). Target is asked after the switch,
-  // which may have replaced the population. Returns whether it loaded; an
-  // entry that cannot be read throws before anything changes.
-  bool LoadSelectedGenotype(const std::function<TGenotype&()>& target);
+  // the main window's input options (Use Color, Coords, Perlin Noise) in
+  // line with the entry, asking first unless they were switched before.
+  // Target is asked after the switch, which may have replaced the
+  // population. Returns the entry it loaded. When the user declines, nothing
+  // is loaded and the selection goes back to the previewed entry. An entry
+  // that cannot be read throws before anything changes.
+  std::optional<TFavoriteEntry> LoadSelectedGenotype(const std::function<TGenotype&()>& target);
+  // The options the entry's image is drawn with: its own inputs and colour,
+  // and the main window's other options.
+  TRenderOptions EntryRenderOptions(const TFavoriteEntry& entry) const;
+  // The options of the previewed favourite; the zoom and God Mode windows
+  // opened from here draw with them.
+  const TRenderOptions& PreviewOptions() const { return FPreviewOptions; }
 
   // Handlers.
   void lvCollectionsSelectItem();
@@ -104,17 +117,25 @@ class TfrmFavorites : public QDialog {
   TfrmVisaro& FMainWindow;
   // A favourite has been read into PreviewGenotype and drawn.
   bool FPreviewLoaded = false;
+  TRenderOptions FPreviewOptions;
+  // The stored entry the preview shows, while it is still in the store.
+  TXmlNode FPreviewedEntry;
   std::vector<QPointer<TfrmZoomImage>> FZoomWindows;
 
   void CreateControls();
   void CreateListViews();
   void CreateImageMenu();
   void CreateCollectionMenu();
+  // The smallest client area that shows every control whole.
+  QSize MinimumClientSize();
   void OpenStore();
   // Saves the store; a file found unreadable at opening is kept under
   // another name, which the user is told.
   void SaveStore();
-  void RenderPreview();
+  void RenderPreview(int step);
+  // Selects the previewed entry's item without previewing it again, or
+  // nothing when it is not listed.
+  void SelectPreviewedEntry();
   bool ConfirmDelete();
   template <class Sender, class Signal>
   void Wire(Sender* sender, Signal signal, void (TfrmFavorites::*handler)());

@@ -65,9 +65,8 @@ std::uint32_t SystemMilliseconds() {
       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-TfrmGodMode::TfrmGodMode(QWidget* parent, const TNoise& noise,
-                         std::function<TRenderOptions()> renderOptions)
-    : QDialog(parent), FNoise(noise), FRenderOptions(std::move(renderOptions)) {
+TfrmGodMode::TfrmGodMode(QWidget* parent, const TNoise& noise, const TRenderOptions& renderOptions)
+    : QDialog(parent), FNoise(noise), FRenderOptions(renderOptions) {
   setObjectName("frmGodMode");
   setWindowTitle("Bix's God Mode");
   CreateControls();
@@ -305,7 +304,7 @@ void TfrmGodMode::RenderPreview(int step) {
   TPixelBuffer& preview = Image->Bitmap();
   preview.SetSize(Image->width(), Image->height());
   preview.Clear(0);
-  RenderGenotype(*EditedGenotype, preview, step, FNoise, FRenderOptions());
+  RenderGenotype(*EditedGenotype, preview, step, FNoise, FRenderOptions);
 }
 
 void TfrmGodMode::Button_ZoomClick() {

@@ -35,7 +35,9 @@ class TfrmGodMode : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmGodMode(QWidget* parent, const TNoise& noise, std::function<TRenderOptions()> renderOptions);
+  // The options are those of the opener when the window opens; the preview
+  // and its zoom windows keep them.
+  TfrmGodMode(QWidget* parent, const TNoise& noise, const TRenderOptions& renderOptions);
   ~TfrmGodMode() override;
 
   // Shows the window modally for Genotype, whose weights change in place,
@@ -78,7 +80,7 @@ class TfrmGodMode : public QDialog {
   bool CoarseDone = false;
 
   const TNoise& FNoise;
-  std::function<TRenderOptions()> FRenderOptions;
+  const TRenderOptions FRenderOptions;
   TMillisecondClock FClock = SystemMilliseconds;
   std::vector<TLinkSlider> FLinkSliders;
   std::vector<QPointer<TfrmZoomImage>> FZoomWindows;

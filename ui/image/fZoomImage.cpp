@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <algorithm>
 #include <charconv>
 
 #include "fVisaro.h"
@@ -15,6 +18,7 @@
 #include "uGuard.h"
 #include "uImageFiles.h"
 #include "uNEATStrFunctions.h"
+#include "uSaveFileDialog.h"
 
 namespace {
 
@@ -23,6 +27,11 @@ namespace {
 constexpr QSize OuterSize(599, 476);
 constexpr QSize DesignClientSize(591, 445);
 constexpr QSize InitialImageSize(561, 385);
+// The Redraw button and some of the image stay in view.
+constexpr QSize MinimumClientSize(200, 160);
+constexpr int ZoomWindowGap = 8;
+constexpr int CascadeStep = 24;
+constexpr int CascadeSteps = 8;
 
 struct TResolutionItem {
   const char* Name;
@@ -50,22 +59,38 @@ TZoomResolution ResolutionFromCaption(const std::string& caption) {
   return {StrToInt(TextBefore("x", plain)), StrToInt(TextAfter("x", plain))};
 }
 
+QPoint ZoomWindowPlace(const QRect& mainFrame, const QSize& zoomFrame, const QRect& screen, int openWindows) {
+  const int step = CascadeStep * (openWindows % CascadeSteps);
+  int left = mainFrame.right() + 1 + ZoomWindowGap + step;
+  if (left + zoomFrame.width() > screen.right() + 1) {
+    const int onTheLeft = mainFrame.left() - ZoomWindowGap - zoomFrame.width() + step;
+    // Past both sides, the window overlaps the main window at the screen's
+    // right edge, and the cascade runs leftwards from there.
+    left = onTheLeft >= screen.left() ? onTheLeft : screen.right() + 1 - zoomFrame.width() - step;
+  }
+  left = std::max(screen.left(), std::min(left, screen.right() + 1 - zoomFrame.width()));
+  int top = mainFrame.top() + step;
+  top = std::max(screen.top(), std::min(top, screen.bottom() + 1 - zoomFrame.height()));
+  return {left, top};
+}
+
 TfrmZoomImage* TfrmZoomImage::ShowZoom(const TGenotype& genotype, const TNoise& noise,
-                                       std::function<TRenderOptions()> renderOptions) {
+                                       const TRenderOptions& renderOptions) {
   // A child of the main window, so that it goes when the program does, but
   // a window of its own that outlives whatever window opened it.
-  auto* window = new TfrmZoomImage(frmVisaro, genotype, noise, std::move(renderOptions));
+  auto* window = new TfrmZoomImage(frmVisaro, genotype, noise, renderOptions);
+  window->PlaceBesideMainWindow();
   window->show();
   window->Button_RedrawClick();
   return window;
 }
 
 TfrmZoomImage::TfrmZoomImage(QWidget* parent, const TGenotype& genotype, const TNoise& noise,
-                             std::function<TRenderOptions()> renderOptions)
+                             const TRenderOptions& renderOptions)
     : QWidget(parent, Qt::Window),
       FZoomGenotype(std::make_unique<TGenotype>(genotype.NEATPopulation)),
       FNoise(noise),
-      FRenderOptions(std::move(renderOptions)) {
+      FRenderOptions(renderOptions) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName("frmZoomImage");
   setWindowTitle("Zoom Image");
@@ -73,6 +98,21 @@ TfrmZoomImage::TfrmZoomImage(QWidget* parent, const TGenotype& genotype, const T
   FZoomGenotype->PreparePhenotype();
   CreateControls();
   SetOuterSize(*this, OuterSize, false);
+  setMinimumSize(MinimumClientSize);
+}
+
+void TfrmZoomImage::PlaceBesideMainWindow() {
+  QScreen* screen = frmVisaro ? frmVisaro->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  int openWindows = 0;
+  if (frmVisaro)
+    for (const TfrmZoomImage* other : frmVisaro->findChildren<TfrmZoomImage*>(Qt::FindDirectChildrenOnly))
+      if (other != this && other->isVisible()) ++openWindows;
+  const QRect available = screen->availableGeometry();
+  const QRect mainFrame = frmVisaro ? frmVisaro->frameGeometry() : QRect(available.topLeft(), QSize(0, 0));
+  const QSize frame = size().grownBy(FrameMarginsOf(*this));
+  // move() places the frame of a top-level window.
+  move(ZoomWindowPlace(mainFrame, frame, available, openWindows));
 }
 
 void TfrmZoomImage::CreateControls() {
@@ -97,6 +137,9 @@ void TfrmZoomImage::CreateControls() {
   Image->setObjectName("Image");
   Image->resize(InitialImageSize);
   ScrollBox1->setWidget(Image);
+  // Until a resolution is chosen the image fills the box, so that no black
+  // band is left where the window came out larger than designed.
+  ScrollBox1->setWidgetResizable(true);
   ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   Button_Redraw = new QPushButton("&Redraw", this);
@@ -134,7 +177,7 @@ void TfrmZoomImage::RenderZoom(int step) {
     TImageView* View;
     ~TScheduleRepaint() { View->update(); }
   } repaint{Image};
-  ::RenderGenotype(*FZoomGenotype, bitmap, step, FNoise, FRenderOptions());
+  ::RenderGenotype(*FZoomGenotype, bitmap, step, FNoise, FRenderOptions);
 }
 
 void TfrmZoomImage::RenderCoarseThenFull() {
@@ -154,6 +197,7 @@ void TfrmZoomImage::Button_RedrawClick() { RenderCoarseThenFull(); }
 void TfrmZoomImage::SetResolution_Click(QAction& item) {
   const TZoomResolution resolution = ResolutionFromCaption(item.text().toStdString());
   // The scroll box offers scroll bars; the window keeps its size.
+  ScrollBox1->setWidgetResizable(false);
   Image->resize(resolution.Width, resolution.Height);
   RenderCoarseThenFull();
 }
@@ -161,15 +205,12 @@ void TfrmZoomImage::SetResolution_Click(QAction& item) {
 void TfrmZoomImage::SaveImage1Click() { ExecuteSaveImageDialog(this, Image->Bitmap()); }
 
 void ExecuteSaveImageDialog(QWidget* parent, const TPixelBuffer& bitmap) {
-  QFileDialog dialog(parent);
-  dialog.setObjectName("SaveDialog_SaveImage");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({"JPG Files (*.jpg)", "BMP Files (*.bmp)", "PNG Files (*.png)"});
   // The name as typed decides the format; nothing is appended to it.
-  dialog.setDefaultSuffix(QString());
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.selectFile("*.jpg");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SaveImage(bitmap, QFile::encodeName(dialog.selectedFiles().first()).toStdString());
+  const QString fileName = ExecuteSaveFileDialog(
+      parent, {"SaveDialog_SaveImage",
+               {"JPG Files (*.jpg)", "BMP Files (*.bmp)", "PNG Files (*.png)"},
+               "*.jpg",
+               QString()});
+  if (fileName.isEmpty()) return;
+  SaveImage(bitmap, QFile::encodeName(fileName).toStdString());
 }

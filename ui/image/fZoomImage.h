@@ -2,8 +2,10 @@
 // view or at a fixed resolution, and the save dialog every image window uses.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,15 +31,20 @@ struct TZoomResolution {
 // unless both sides of the first "x" are integers.
 TZoomResolution ResolutionFromCaption(const std::string& caption);
 
+// Where a new zoom window's frame goes: beside the main window's frame (to
+// its right, or to its left where the right has no room), each window open
+// already moving it one step down and right, and always on the screen.
+QPoint ZoomWindowPlace(const QRect& mainFrame, const QSize& zoomFrame, const QRect& screen, int openWindows);
+
 class TfrmZoomImage : public QWidget {
   Q_OBJECT
 
  public:
   // Opens a new window on a copy of Genotype, so that later changes to the
   // genotype do not reach it; the window deletes itself when closed. The
-  // options are asked at every redraw.
+  // options are kept too: the opener may change its own later.
   static TfrmZoomImage* ShowZoom(const TGenotype& genotype, const TNoise& noise,
-                                 std::function<TRenderOptions()> renderOptions);
+                                 const TRenderOptions& renderOptions);
 
   QFrame* Panel1;
   QFrame* Shape1;
@@ -57,14 +64,15 @@ class TfrmZoomImage : public QWidget {
 
  private:
   TfrmZoomImage(QWidget* parent, const TGenotype& genotype, const TNoise& noise,
-                std::function<TRenderOptions()> renderOptions);
+                const TRenderOptions& renderOptions);
 
   std::unique_ptr<TGenotype> FZoomGenotype;
   const TNoise& FNoise;
-  std::function<TRenderOptions()> FRenderOptions;
+  const TRenderOptions FRenderOptions;
 
   void CreateControls();
   void CreatePopupMenu();
+  void PlaceBesideMainWindow();
   void RenderZoom(int step);
   // The coarse pass goes to the screen before the full pass starts.
   void RenderCoarseThenFull();

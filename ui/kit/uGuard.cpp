@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <exception>
+#include <iostream>
 
 #include "uNEATMisc.h"
 
@@ -15,18 +16,32 @@ void RestoreCursor() {
     --BusyCursorDepth;
   }
 }
-}  // namespace
 
-void ShowErrorMessage(const QString& message) {
+void ShowMessageBox(QMessageBox::Icon icon, const QString& message) {
   RestoreCursor();
   // A timer that keeps failing must not stack boxes on the screen.
   if (MessageBoxOpen) return;
   MessageBoxOpen = true;
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
+  QMessageBox box(icon, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setObjectName("ErrorMessageBox");
   box.exec();
   MessageBoxOpen = false;
+}
+}  // namespace
+
+void ShowErrorMessage(const QString& message) { ShowMessageBox(QMessageBox::Critical, message); }
+
+QString CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const EUserSlip& slip) {
+    return QString::fromStdString(slip.Message());
+  } catch (const std::exception& error) {
+    return QString::fromUtf8(error.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
 }
 
 void ShowCurrentException() {
@@ -34,10 +49,26 @@ void ShowCurrentException() {
     throw;
   } catch (const EAbort&) {
     RestoreCursor();
+  } catch (const EUserSlip& slip) {
+    // The unit name only helps to find a fault in the program.
+    ShowMessageBox(QMessageBox::Information, QString::fromStdString(slip.Message()));
   } catch (const std::exception& error) {
     ShowErrorMessage(QString::fromUtf8(error.what()));
   } catch (...) {
     ShowErrorMessage(QStringLiteral("Unknown error"));
+  }
+}
+
+bool StartUpGuarded(const std::function<void()>& startUp) {
+  try {
+    startUp();
+    return true;
+  } catch (...) {
+    // Nothing may be on the screen yet, and the box may never be seen (the
+    // program was started from a script): the terminal hears of it too.
+    std::cerr << "Visaro could not start: " << CurrentExceptionText().toStdString() << std::endl;
+    ShowCurrentException();
+    return false;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 
 #include "uGuard.h"
 
@@ -23,11 +24,58 @@ void TImageView::paintEvent(QPaintEvent* /*event*/) {
     // Pixels nobody has drawn yet (alpha 0) show black, as does any area
     // beyond the buffer.
     painter.fillRect(rect(), Qt::black);
-    if (FBitmap.Empty()) return;
-    const QImage image(reinterpret_cast<const uchar*>(FBitmap.Bits()), FBitmap.Width(), FBitmap.Height(),
-                       FBitmap.Width() * static_cast<qsizetype>(sizeof(std::uint32_t)), QImage::Format_ARGB32);
-    painter.drawImage(0, 0, image);
+    if (!FBitmap.Empty()) {
+      const QImage image(reinterpret_cast<const uchar*>(FBitmap.Bits()), FBitmap.Width(), FBitmap.Height(),
+                         FBitmap.Width() * static_cast<qsizetype>(sizeof(std::uint32_t)),
+                         QImage::Format_ARGB32);
+      painter.drawImage(0, 0, image);
+    }
+    PaintOverlays(painter);
   });
+}
+
+QString TImageView::BadgeText() const {
+  if (!ShowsClickBadge || Tag <= 0) return QString();
+  return QString::fromUtf8("\u00D7%1").arg(Tag);
+}
+
+void TImageView::PaintOverlays(QPainter& painter) {
+  if (hasFocus()) {
+    // Drawn inside the view, where the grid's black gaps cannot hide it.
+    painter.setPen(QPen(palette().color(QPalette::Highlight), FocusFrameWidth, Qt::SolidLine, Qt::SquareCap,
+                        Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    const int inset = FocusFrameWidth / 2;
+    painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+  }
+  const QString badge = BadgeText();
+  if (badge.isEmpty()) return;
+  QFont bold = font();
+  bold.setBold(true);
+  painter.setFont(bold);
+  const QFontMetrics metrics(bold);
+  const QSize text = metrics.size(Qt::TextSingleLine, badge);
+  const QRect box(width() - text.width() - 14, 6, text.width() + 8, text.height() + 2);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 170));
+  painter.drawRoundedRect(box, 4, 4);
+  painter.setPen(Qt::white);
+  painter.drawText(box, Qt::AlignCenter, badge);
+}
+
+void TImageView::OpenPopupMenu(const QPoint& position) {
+  emit popupRequested();
+  if (FPopupMenu) FPopupMenu->popup(position);
+}
+
+void TImageView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void TImageView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void TImageView::mouseReleaseEvent(QMouseEvent* event) {
@@ -48,6 +96,7 @@ void TImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TImageView::mouseMoveEvent(QMouseEvent* /*event*/) { emit mouseMoved(); }
 
 void TImageView::contextMenuEvent(QContextMenuEvent* event) {
-  emit popupRequested();
-  if (FPopupMenu) FPopupMenu->popup(event->globalPos());
+  // From the keyboard the pointer may be anywhere: the menu opens on the image.
+  const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+  OpenPopupMenu(keyboard ? mapToGlobal(rect().center()) : event->globalPos());
 }

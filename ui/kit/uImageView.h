@@ -7,6 +7,7 @@
 #include "uPixelBuffer.h"
 
 class QMenu;
+class QPainter;
 
 class TImageView : public QWidget {
   Q_OBJECT
@@ -18,9 +19,16 @@ class TImageView : public QWidget {
   const TPixelBuffer& Bitmap() const { return FBitmap; }
   // Free for the owner; the main window keeps the image's click count here.
   int Tag = 0;
+  // Whether Tag is shown over the image, as "×2", while it is above 0. The
+  // badge and the focus frame are painted over the image, never into Bitmap.
+  bool ShowsClickBadge = false;
+  // What the badge shows now; empty while it is hidden.
+  QString BadgeText() const;
 
-  // Opened by a right click, after popupRequested.
+  // Opened by a right click, the menu key or Shift+F10, after popupRequested.
   void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+  // Opens the pop-up menu at Position (global), as a right click there does.
+  void OpenPopupMenu(const QPoint& position);
   // Paints the buffer at once, not at the next turn of the event loop.
   void RepaintNow();
 
@@ -37,8 +45,14 @@ class TImageView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void PaintOverlays(QPainter& painter);
+
+  static constexpr int FocusFrameWidth = 3;
+
   TPixelBuffer FBitmap;
   QMenu* FPopupMenu = nullptr;
   // The release that ends a double-click is not a click of its own.

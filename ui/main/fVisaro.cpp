@@ -25,6 +25,8 @@ namespace {
 constexpr QSize OuterSize(779, 612);
 constexpr QSize DesignClientSize(771, 581);
 constexpr double CompactFontPointSize = 8;
+// Room for one image in the grid and the whole column of buttons beside it.
+constexpr QSize MinimumClientSize(337, 393);
 constexpr TAnchors akTopRight = akTop | akRight;
 
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
@@ -58,22 +60,35 @@ void TfrmVisaro::Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)
   connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
 
-TfrmVisaro::TfrmVisaro() : NEATPopulation(std::make_unique<TNEATPopulation>(nullptr)) {
+// The model builds the noise field first, which reseeds the generator.
+TfrmVisaro::TfrmVisaro() : FModel(std::make_unique<TImageEvolutionModel>()) {
   frmVisaro = this;
   InstallNEATPlatform(&FPlatform);
+  try {
+    StartUp();
+  } catch (...) {
+    // No destructor runs for a window that failed to build: what it
+    // registered with the program must not outlive it.
+    UnregisterFromProgram();
+    throw;
+  }
+}
+
+void TfrmVisaro::StartUp() {
   setObjectName("frmVisaro");
   setWindowTitle("NEAT Based Visaro");
-  // NoiseGenerator has just reseeded the generator with its fixed seed;
+  // The noise field has just reseeded the generator with its fixed seed;
   // evolution must not repeat from run to run.
   Randomize();
   RegisterGaussianTransferFunction();
-  ApplyPopulationSettings();
+  FModel->OnClicksChanged = [this](int image) { ShowClicks(image); };
   CreateControls();
   qApp->installEventFilter(this);
   SetOuterSize(*this, OuterSize, true);
+  setMinimumSize(MinimumClientSize);
 
   RebuildGrid();
-  NEATPopulation->CreateFitnessMonitor();
+  Population().CreateFitnessMonitor();
   show();
   // Above the monitor window, which was shown first.
   raise();
@@ -88,36 +103,14 @@ TfrmVisaro::~TfrmVisaro() {
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (child->isWindow()) delete child;
   ImageViews.clear();
-  NEATPopulation.reset();
-  if (&NEATPlatform() == &FPlatform) InstallNEATPlatform(nullptr);
-  frmVisaro = nullptr;
+  FModel.reset();
+  UnregisterFromProgram();
 }
 
-void TfrmVisaro::ApplyPopulationSettings() {
-  TNEATPopulation& population = *NEATPopulation;
-  // PopulationSize and InputNodeCount follow the grid and the options
-  // (RebuildGrid); the rest is fixed for this program.
-  population.PopulationSize = 9;
-  population.SpeciesTargetCount = 0;
-  population.ReproduceMutateRate = 0.25;
-  population.MinSpeciesRelatedness = 3;
-  population.SelectionType = stFitProp;
-  population.InputNodeCount = 7;
-  population.GenerationsToRun = 10000;
-  population.TargetFitness = 10000;
-  population.ConnectionWeightMutationChance = 0.5;
-  population.ConnectionMutationBigChangeChance = 0.1;
-  population.ActivationIterations = ImageActivationIterations;
-  population.SetSurvivalThreshold(0.4);
-  population.ConnectionSplitChance = 0.06;
-  population.ConnectionAddChance = 0.06;
-  population.WeightUnrelatednessFactor = 0.4f;
-  population.WeightPeturbationFactor = 2.5f;
-  population.InitialWeightMagnitude = 1;
-  population.MaxLinkWeight = 3;
-  population.OnCalculateFitness = [this](TNEATPopulation& sender, TGenotype& genotype) {
-    return NEATPopulationCalculateFitness(sender, genotype);
-  };
+void TfrmVisaro::UnregisterFromProgram() {
+  qApp->removeEventFilter(this);
+  if (&NEATPlatform() == &FPlatform) InstallNEATPlatform(nullptr);
+  if (frmVisaro == this) frmVisaro = nullptr;
 }
 
 void TfrmVisaro::CreateControls() {
@@ -161,8 +154,13 @@ void TfrmVisaro::CreateControls() {
   Wire(Button_GodMode, &QPushButton::clicked, &TfrmVisaro::Button_GodModeClick);
   Button_Favorites = NewButton(this, "Button_Favorites", "&Favorites", {671, 288, 97, 25});
   Wire(Button_Favorites, &QPushButton::clicked, &TfrmVisaro::Button_FavoritesClick);
+  Button_FitnessMonitor = NewButton(this, "Button_FitnessMonitor", "Fitness &Monitor", {671, 320, 97, 25});
+  Button_FitnessMonitor->setToolTip("Show the fitness monitor window again (Ctrl+M)");
+  Button_FitnessMonitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  Wire(Button_FitnessMonitor, &QPushButton::clicked, &TfrmVisaro::Button_FitnessMonitorClick);
 
   CreateImageMenu();
+  CreateHelpMenu();
 }
 
 void TfrmVisaro::CreateOptionBoxes() {
@@ -204,6 +202,20 @@ void TfrmVisaro::CreateImageMenu() {
   Wire(ZoomImage1, &QAction::triggered, &TfrmVisaro::ZoomImage1Click);
   GodMode1 = NewMenuItem(PopupMenu_Image, "GodMode1", "Bix's &God Mode");
   Wire(GodMode1, &QAction::triggered, &TfrmVisaro::GodMode1Click);
+  PopupMenu_Image->addSeparator()->setObjectName("N3");
+  ClearClicks1 = NewMenuItem(PopupMenu_Image, "ClearClicks1", "&Clear Clicks");
+  Wire(ClearClicks1, &QAction::triggered, &TfrmVisaro::ClearClicks1Click);
+}
+
+void TfrmVisaro::CreateHelpMenu() {
+  // The window has no menu bar; the menu hangs from a button at the foot of
+  // the column.
+  Button_Help = NewButton(this, "Button_Help", "&Help", {671, 360, 97, 25});
+  PopupMenu_Help = new QMenu(Button_Help);
+  PopupMenu_Help->setObjectName("PopupMenu_Help");
+  About1 = NewMenuItem(PopupMenu_Help, "About1", "&About Visaro");
+  Wire(About1, &QAction::triggered, &TfrmVisaro::About1Click);
+  Button_Help->setMenu(PopupMenu_Help);
 }
 
 bool TfrmVisaro::eventFilter(QObject* watched, QEvent* event) {
@@ -216,6 +228,10 @@ bool TfrmVisaro::eventFilter(QObject* watched, QEvent* event) {
   bool consumed = false;
   Guarded([&] {
     if (!keyEvent.text().isEmpty()) FormKeyPress(keyEvent);
+    if (auto* view = qobject_cast<TImageView*>(firstReceiver); view && ImageKeyPress(*view, keyEvent)) {
+      consumed = true;
+      return;
+    }
     const bool enter = keyEvent.key() == Qt::Key_Return || keyEvent.key() == Qt::Key_Enter;
     // "New Generation" is the default button: Enter presses it unless a
     // focused button takes Enter itself.

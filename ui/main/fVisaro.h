@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "Noise.h"
-#include "uImageProgram.h"
+#include "uImageEvolution.h"
+#include "uImageEvolutionModel.h"
 #include "uImageView.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
@@ -52,10 +53,14 @@ class TfrmVisaro : public QWidget {
   QAction* SaveImage1;
   QAction* ZoomImage1;
   QAction* GodMode1;
+  QAction* ClearClicks1;
+  QPushButton* Button_FitnessMonitor;
+  QPushButton* Button_Help;
+  QMenu* PopupMenu_Help;
+  QAction* About1;
 
-  // View i shows Genotypes[i]; its Tag is the image's click count.
+  // View i shows the model's genotype i; its Tag shows that image's clicks.
   std::vector<std::unique_ptr<TImageView>> ImageViews;
-  TNoise NoiseGenerator{ImageNoiseSeed};
   // The view the pointer last moved over (none after the grid is rebuilt):
   // the pop-up menu's items and the armed picks act on it.
   TImageView* HoveredImage = nullptr;
@@ -65,10 +70,13 @@ class TfrmVisaro : public QWidget {
   // rebuilds the population without drawing it.
   bool FavoritesOpen = false;
 
-  TNEATPopulation& Population() { return *NEATPopulation; }
-  const TNoise& Noise() const { return NoiseGenerator; }
-  // The states of the four option check boxes now.
-  TRenderOptions RenderOptions() const;
+  // The population, the clicks and the render options the grid shows.
+  TImageEvolutionModel& Model() { return *FModel; }
+  TNEATPopulation& Population() { return FModel->Population(); }
+  const TNoise& Noise() const { return FModel->Noise(); }
+  // The options the grid is drawn with: the option boxes' states at the
+  // last restart.
+  const TRenderOptions& RenderOptions() const { return FModel->RenderOptions(); }
 
   // Starts over with a fresh random population for the current options.
   void Restart(bool redraw = true);
@@ -84,10 +92,9 @@ class TfrmVisaro : public QWidget {
   TGenotype& GenotypeOfView(const TImageView& view) const;
   // Checked access to the grid.
   TImageView& ImageView(int index) const;
-
   // "New Generation" is evaluating or breeding. Events run in between, and
   // nothing may replace the population under it meanwhile.
-  bool GenerationRunning() const { return FGenerationRunning; }
+  bool GenerationRunning() const { return FModel->GenerationRunning(); }
 
   // Handlers.
   void Button_NewGenerationClick();
@@ -106,6 +113,13 @@ class TfrmVisaro : public QWidget {
   void SaveImage1Click();
   void ZoomImage1Click();
   void GodMode1Click();
+  void ClearClicks1Click();
+  void Button_FitnessMonitorClick();
+  void About1Click();
+  // The keys of the focused image: arrows move the focus, Space adds a
+  // click, Backspace takes one away, the menu key opens its pop-up menu.
+  // Returns whether the key was one of these.
+  bool ImageKeyPress(TImageView& view, const QKeyEvent& event);
   double NEATPopulationCalculateFitness(TNEATPopulation& population, TGenotype& genotype);
 
  signals:
@@ -118,14 +132,23 @@ class TfrmVisaro : public QWidget {
 
  private:
   TQtPlatform FPlatform;
-  std::unique_ptr<TNEATPopulation> NEATPopulation;
-  bool FGenerationRunning = false;
+  std::unique_ptr<TImageEvolutionModel> FModel;
   bool FHandCursorSet = false;
+  TImageGrid FGrid;
 
+  // The start-up sequence of the constructor.
+  void StartUp();
+  void UnregisterFromProgram();
   void CreateControls();
   void CreateImageMenu();
+  void CreateHelpMenu();
+  int IndexOfView(const TImageView& view) const;
   void CreateOptionBoxes();
-  void ApplyPopulationSettings();
+  // The grid of views that fits the panel; the population is not touched.
+  void BuildViews();
+  TRenderOptions OptionBoxes() const;
+  // The view's badge follows the model's count.
+  void ShowClicks(int image);
   void SetCursors(Qt::CursorShape cursor);
   void OpenZoom();
   void OpenGodMode();

@@ -8,7 +8,7 @@
 #include "uGuard.h"
 #include "uImageEvolution.h"
 
-TRenderOptions TfrmVisaro::RenderOptions() const {
+TRenderOptions TfrmVisaro::OptionBoxes() const {
   TRenderOptions options;
   options.UseColor = cbUseColor->isChecked();
   options.Coords = cbCoords->isChecked();
@@ -23,13 +23,14 @@ TImageView& TfrmVisaro::ImageView(int index) const {
 }
 
 TGenotype& TfrmVisaro::GenotypeOfView(const TImageView& view) const {
-  for (std::size_t i = 0; i < ImageViews.size(); ++i)
-    if (ImageViews[i].get() == &view) return *(*NEATPopulation->Genotypes)[static_cast<int>(i)];
-  throw EListError("The image is not in the grid");
+  const int index = IndexOfView(view);
+  if (index < 0) throw EListError("The image is not in the grid");
+  return FModel->Genotype(index);
 }
 
-void TfrmVisaro::RebuildGrid() {
+void TfrmVisaro::BuildViews() {
   const TImageGrid grid = TImageGrid::ForPanel(Panel_Images->width(), Panel_Images->height());
+  FGrid = grid;
   HoveredImage = nullptr;
   ImageViews.clear();
   for (int index = 0; index < grid.Count(); ++index) {
@@ -38,8 +39,11 @@ void TfrmVisaro::RebuildGrid() {
     shown->setObjectName(QString("Image32_%1").arg(index));
     const TGridPlace place = grid.Place(index);
     shown->setGeometry(place.Left, place.Top, ImageViewWidth, ImageViewHeight);
-    shown->setToolTip("Click on this image to raise it's fitness.");
+    shown->setToolTip("Click on this image to raise its fitness.");
     shown->SetPopupMenu(PopupMenu_Image);
+    shown->ShowsClickBadge = true;
+    // Tab reaches the grid, a click does not take the focus from the buttons.
+    shown->setFocusPolicy(Qt::TabFocus);
     if (FHandCursorSet) shown->setCursor(Qt::PointingHandCursor);
     connect(shown, &TImageView::clicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
     connect(shown, &TImageView::doubleClicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
@@ -49,33 +53,30 @@ void TfrmVisaro::RebuildGrid() {
     ImageViews.push_back(std::move(view));
   }
   Panel_Images->repaint();
+}
 
-  TNEATPopulation& population = *NEATPopulation;
-  population.ClearGenotypes();
-  population.SwapGenotypeLists();
-  population.ClearGenotypes();
-  population.InputNodeCount = InputCountFor(RenderOptions());
-  population.PopulationSize = grid.Count();
+void TfrmVisaro::RebuildGrid() {
+  BuildViews();
+  FModel->SetRenderOptions(OptionBoxes());
+  FModel->Rebuild(FGrid.Count());
 }
 
 void TfrmVisaro::Restart(bool redraw) {
-  RebuildGrid();
-  TNEATPopulation& population = *NEATPopulation;
-  if (population.FitnessMonitor) {
-    population.FitnessMonitor->ResetStatistics();
-    // The monitor shows a run going on, so that its own start stays
-    // disabled while this window drives the population.
-    population.FitnessMonitor->SetRunning(true);
-  }
-  population.ClearInnovations();
-  population.CreateInitialPopulation();
-  for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype);
+  BuildViews();
+  FModel->SetRenderOptions(OptionBoxes());
+  FModel->Restart(FGrid.Count());
   if (redraw) RedrawAllImages();
+}
+
+void TfrmVisaro::ShowClicks(int image) {
+  TImageView& view = ImageView(image);
+  view.Tag = FModel->Clicks(image);
+  view.update();
 }
 
 void TfrmVisaro::RedrawAllImages() {
   TBusyCursor busy;
-  const TGenotypeList& genotypes = *NEATPopulation->Genotypes;
+  const TGenotypeList& genotypes = *Population().Genotypes;
   // The coarse pass costs a sixteenth of the full one, so every image is on
   // screen before any is drawn in full.
   for (int i = 0; i < static_cast<int>(ImageViews.size()); ++i) {
@@ -93,7 +94,7 @@ void TfrmVisaro::RedrawAllImages() {
 }
 
 void TfrmVisaro::RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step) {
-  ::RenderGenotype(genotype, bitmap, step, NoiseGenerator, RenderOptions());
+  FModel->Render(genotype, bitmap, step);
 }
 
 void TfrmVisaro::RenderGenotypeToView(TGenotype& genotype, TImageView& view, int step) {

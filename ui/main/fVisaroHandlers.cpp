@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -17,6 +18,15 @@
 #include "fZoomImage.h"
 
 namespace {
+QString AboutText() {
+  return QStringLiteral(
+             "<p><b>Visaro</b> %1</p>"
+             "<p>Interactive evolution of abstract images: small neural networks, bred with NEAT from "
+             "the images you click.</p>"
+             "<p>Licensed under the GNU General Public License, version 3 or later (GPL-3.0-or-later).</p>")
+      .arg(QStringLiteral(VISARO_VERSION));
+}
+
 // Sets a flag for the lifetime of the object, also when the work fails.
 class TFlagScope {
  public:
@@ -31,7 +41,7 @@ class TFlagScope {
 }  // namespace
 
 bool TfrmVisaro::RefuseWhileGenerationRuns(QCheckBox* toggledBox) {
-  if (!FGenerationRunning) return false;
+  if (!GenerationRunning()) return false;
   if (toggledBox) {
     const QSignalBlocker blocker(toggledBox);
     toggledBox->setChecked(!toggledBox->isChecked());
@@ -43,21 +53,9 @@ void TfrmVisaro::Button_NewGenerationClick() {
   // The evaluation runs events after every genotype; a second press, a
   // restart or an option change in there would free the genotypes it walks.
   if (RefuseWhileGenerationRuns()) return;
-  // The evaluation hands each view's clicks to its genotype and clears them.
-  // A generation that fails leaves the population as it was, and so its
-  // clicks too: pressing again tries the same generation once more.
-  std::vector<int> clicks;
-  for (const auto& view : ImageViews) clicks.push_back(view->Tag);
-  try {
-    TFlagScope running(FGenerationRunning);
-    NEATPopulation->EvaluateGeneration();
-    NEATPopulation->BreedNextGeneration();
-  } catch (...) {
-    if (clicks.size() == ImageViews.size())
-      for (std::size_t i = 0; i < clicks.size(); ++i)
-        ImageViews[i]->Tag = std::max(ImageViews[i]->Tag, clicks[i]);
-    throw;
-  }
+  // A generation that fails leaves the population and its clicks as they
+  // were: pressing again tries the same generation once more.
+  FModel->NewGeneration();
   RedrawAllImages();
 }
 
@@ -69,7 +67,7 @@ void TfrmVisaro::Button_RestartClick() {
 
 void TfrmVisaro::cbUseColorClick() {
   if (RefuseWhileGenerationRuns(cbUseColor)) return;
-  Restart(true);
+  Restart(!FavoritesOpen);
 }
 
 void TfrmVisaro::cbCoordsClick() {
@@ -140,26 +138,65 @@ void TfrmVisaro::Image32_Click(TImageView& view) {
     HoveredImage = &view;
     OpenZoom();
   } else {
-    ++view.Tag;
+    FModel->AddClick(IndexOfView(view));
   }
 }
 
 void TfrmVisaro::Image32_MouseMove(TImageView& view) { HoveredImage = &view; }
 
 double TfrmVisaro::NEATPopulationCalculateFitness(TNEATPopulation& population, TGenotype& genotype) {
-  TImageView& view = ImageView(population.CurrentGenotypeIndex);
-  const double fitness = view.Tag;
-  genotype.Fitness = fitness;
-  view.Tag = 0;
-  return fitness;
+  return FModel->CalculateFitness(population, genotype);
 }
 
 void TfrmVisaro::RaiseFitness1Click() {
-  if (HoveredImage) ++HoveredImage->Tag;
+  if (HoveredImage) FModel->AddClick(IndexOfView(*HoveredImage));
 }
 
 void TfrmVisaro::LowerFitness1Click() {
-  if (HoveredImage && HoveredImage->Tag > 0) --HoveredImage->Tag;
+  if (HoveredImage) FModel->RemoveClick(IndexOfView(*HoveredImage));
+}
+
+void TfrmVisaro::ClearClicks1Click() { FModel->ClearClicks(); }
+
+void TfrmVisaro::Button_FitnessMonitorClick() {
+  auto* monitor = dynamic_cast<QWidget*>(Population().FitnessMonitor);
+  if (!monitor) return;
+  monitor->show();
+  monitor->raise();
+  monitor->activateWindow();
+}
+
+void TfrmVisaro::About1Click() {
+  QMessageBox box(QMessageBox::Information, "About Visaro", AboutText(), QMessageBox::Ok, this);
+  box.setObjectName("AboutBox");
+  box.exec();
+}
+
+int TfrmVisaro::IndexOfView(const TImageView& view) const {
+  for (std::size_t i = 0; i < ImageViews.size(); ++i)
+    if (ImageViews[i].get() == &view) return static_cast<int>(i);
+  return -1;
+}
+
+bool TfrmVisaro::ImageKeyPress(TImageView& view, const QKeyEvent& event) {
+  const int index = IndexOfView(view);
+  if (index < 0) return false;
+  const auto moveFocus = [&](int columnSteps, int rowSteps) {
+    ImageView(FGrid.Neighbour(index, columnSteps, rowSteps)).setFocus(Qt::TabFocusReason);
+  };
+  const bool shiftF10 = event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier;
+  switch (event.key()) {
+    case Qt::Key_Left: moveFocus(-1, 0); return true;
+    case Qt::Key_Right: moveFocus(1, 0); return true;
+    case Qt::Key_Up: moveFocus(0, -1); return true;
+    case Qt::Key_Down: moveFocus(0, 1); return true;
+    case Qt::Key_Space: FModel->AddClick(index); return true;
+    case Qt::Key_Backspace: FModel->RemoveClick(index); return true;
+    case Qt::Key_Menu: view.OpenPopupMenu(view.mapToGlobal(view.rect().center())); return true;
+    default: break;
+  }
+  if (shiftF10) view.OpenPopupMenu(view.mapToGlobal(view.rect().center()));
+  return shiftF10;
 }
 
 void TfrmVisaro::SaveGenotype1Click() {
@@ -178,7 +215,7 @@ void TfrmVisaro::GodMode1Click() { OpenGodMode(); }
 
 void TfrmVisaro::OpenZoom() {
   if (!HoveredImage) return;
-  TfrmZoomImage::ShowZoom(GenotypeOfView(*HoveredImage), NoiseGenerator, [this] { return RenderOptions(); });
+  TfrmZoomImage::ShowZoom(GenotypeOfView(*HoveredImage), Noise(), RenderOptions());
 }
 
 void TfrmVisaro::OpenGodMode() {
@@ -186,7 +223,7 @@ void TfrmVisaro::OpenGodMode() {
   QPointer<TImageView> view = HoveredImage;
   TGenotype& genotype = GenotypeOfView(*view);
   {
-    TfrmGodMode godMode(this, NoiseGenerator, [this] { return RenderOptions(); });
+    TfrmGodMode godMode(this, Noise(), RenderOptions());
     godMode.EditGenotype(genotype);
   }
   // The grid shows the edited weights at once. A view that went away while

@@ -5,27 +5,32 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "uAnchors.h"
+#include "uChartScale.h"
 #include "uGuard.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
+#include "uSaveFileDialog.h"
 
 namespace {
 
@@ -65,8 +70,17 @@ QWidget* PageWith(QWidget* content) {
   return page;
 }
 
+// The axes' numbers in the decimal separator of the labels and the report.
+QLocale ChartLocale() {
+  QLocale locale = DecimalSeparator() == ',' ? QLocale(QLocale::German) : QLocale::c();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale;
+}
+
 QChartView* CreateChartView(const char* name) {
   auto* chart = new QChart;
+  chart->setLocale(ChartLocale());
+  chart->setLocalizeNumbers(true);
   chart->setBackgroundRoundness(0);
   chart->setMargins(QMargins(2, 2, 2, 2));
   chart->legend()->hide();
@@ -86,28 +100,37 @@ QLineSeries* AddLineSeries(QChart* chart, const QString& title, const QColor& co
   return series;
 }
 
-// The smallest round step (1, 2 or 5 times a power of ten) that divides a
-// range into at most MaxSteps steps.
-double TickInterval(double range, int maxSteps) {
-  if (!(range > 0)) return 1;
-  double magnitude = std::pow(10.0, std::floor(std::log10(range / maxSteps)));
-  while (true) {
-    for (const double factor : {1.0, 2.0, 5.0})
-      if (range / (factor * magnitude) <= maxSteps) return factor * magnitude;
-    magnitude *= 10;
-  }
-}
+// Why the run actions are off while another window steps the population.
+const char* const HostDrivesEvolutionHint =
+    "The main window drives evolution; New Generation breeds the next grid.";
+
+constexpr const char* MaxTickStepsProperty = "maxTickSteps";
 
 // Ticks at round numbers from 0, whatever range the axis is given; a short
 // axis takes fewer, or its labels would not fit beside each other.
 void KeepRoundTicks(QValueAxis* axis, int maxSteps) {
+  axis->setProperty(MaxTickStepsProperty, maxSteps);
+  // Qt emits the signal from inside its own layout code, where an exception
+  // must not arrive.
   const auto placeTicks = [axis, maxSteps](double minimum, double maximum) {
-    axis->setTickInterval(TickInterval(maximum - minimum, maxSteps));
+    Guarded([&] { axis->setTickInterval(TickInterval(maximum - minimum, maxSteps)); });
   };
   axis->setTickType(QValueAxis::TicksDynamic);
   axis->setTickAnchor(0);
   placeTicks(axis->min(), axis->max());
   QObject::connect(axis, &QValueAxis::rangeChanged, axis, placeTicks);
+}
+
+// Qt lays out the new range's ticks at the old interval before it tells us of
+// the change: for a range many times longer that would be thousands of tick
+// labels. The interval for the longer of the two ranges is set first.
+void SetAxisMax(QValueAxis* axis, double maximum) {
+  if (axis->max() == maximum) return;
+  const double minimum = axis->min();
+  if (maximum - minimum > axis->max() - minimum)
+    axis->setTickInterval(
+        TickInterval(maximum - minimum, axis->property(MaxTickStepsProperty).toInt()));
+  axis->setMax(maximum);
 }
 
 QValueAxis* AddAxis(QChart* chart, Qt::Alignment alignment, double minimum, double maximum,
@@ -130,11 +153,6 @@ QColor SpeciesColor(std::int32_t color) {
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-// The top of the size axis: a round number with room above the largest size.
-double SizeAxisTop(double largestSize) {
-  return std::max(10.0, std::ceil(largestSize * 1.1 / 10) * 10);
-}
-
 }  // namespace
 
 TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBase(owner) {
@@ -142,6 +160,9 @@ TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBa
   setWindowTitle(QStringLiteral("Vorelle : Fitness Monitor"));
   // The program ends with its main window, whether or not this one is shown.
   setAttribute(Qt::WA_QuitOnClose, false);
+  // The run buttons' tooltips say why they are off, also while the main
+  // window has the focus.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   // The six pages' tabs and the statistics fit the design width in a compact font.
   QFont compact = font();
   compact.setPointSizeF(8);
@@ -217,6 +238,8 @@ void TfrmFitnessMonitor::CreateMenus() {
   evolution->setObjectName(QStringLiteral("Evolution1"));
   evolution->addAction(Action_StartRun);
   evolution->addAction(Action_StopRun);
+  // Says why both are off while the main window drives evolution.
+  evolution->setToolTipsVisible(true);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help1"));
   help->addAction(Action_AboutPellmar);
@@ -226,6 +249,7 @@ void TfrmFitnessMonitor::CreateToolBar() {
   auto* toolBar = addToolBar(QStringLiteral("ToolBar1"));
   toolBar->setObjectName(QStringLiteral("ToolBar1"));
   toolBar->setMovable(false);
+
   toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   toolBar->addAction(Action_StartRun);
   toolBar->widgetForAction(Action_StartRun)->setObjectName(QStringLiteral("ToolButton1"));
@@ -273,7 +297,8 @@ QWidget* TfrmFitnessMonitor::CreateCumulativeSuccessPage() {
   };
   Label_Runs = addStatistic("Runs completed", "Label_Runs", "0");
   Label_Hits = addStatistic("| Hits", "Label_Hits", "0");
-  Label_HitPercentage = addStatistic("| Hit%", "Label_HitPercentage", "0,00%");
+  // Written as every later percentage is, with the same decimal separator.
+  Label_HitPercentage = addStatistic("| Hit%", "Label_HitPercentage", Format("%f%%", 0.0).c_str());
   Label_Generation = addStatistic("| Generation ", "Label_Generation", "0");
   Label_AvgWinGeneration = addStatistic("| Avg. win gen", "Label_AvgWinGeneration", "0");
   Label_AverageEvalsPerWin = addStatistic("| Avg. evals", "Label_AverageEvalsPerWin", "0");
@@ -367,13 +392,17 @@ void TfrmFitnessMonitor::CreateGenerationFitnessChart() {
 // The operations the population calls
 
 void TfrmFitnessMonitor::SetTargetFitness(double value) {
-  FFitnessAxis->setMax(value);
-  FSpreadFitnessAxis->setMax(value);
+  SetAxisMax(FFitnessAxis, value);
+  SetAxisMax(FSpreadFitnessAxis, value);
   MaxFitness = value;
 }
 
 void TfrmFitnessMonitor::SetRunning(bool value) {
-  Action_StopRun->setEnabled(value);
+  // A batch of the population's own says it runs before it tells us; a host
+  // that steps the population itself (the main window at every restart) does
+  // not, and a batch it never started is nothing to stop or restart.
+  SetHostDriven(value && Population && !Population->Running);
+  Action_StopRun->setEnabled(value && !FHostDriven);
   Action_StartRun->setEnabled(!value);
   if (value) return;
   Action_CreateHistogramExecute();
@@ -381,8 +410,32 @@ void TfrmFitnessMonitor::SetRunning(bool value) {
   RefreshView();
 }
 
+void TfrmFitnessMonitor::SetHostDriven(bool hostDriven) {
+  const bool wasHostDriven = FHostDriven;
+  FHostDriven = hostDriven;
+  const QString hint = hostDriven ? QString::fromLatin1(HostDrivesEvolutionHint) : QString();
+  for (QAction* action : {Action_StartRun, Action_StopRun}) {
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+  }
+  if (hostDriven || wasHostDriven) ScaleFitnessAxes();
+}
+
+// A batch aims at the target, which is the top of its fitness axes. A user
+// clicking images reaches a handful of clicks, which would lie flat at the
+// foot of that scale: the axes follow the fitness seen instead.
+void TfrmFitnessMonitor::ScaleFitnessAxes() {
+  const double top = FHostDriven ? RoundAxisTop(FLargestFitness) : MaxFitness;
+  for (QValueAxis* axis : {FFitnessAxis, FSpreadFitnessAxis}) SetAxisMax(axis, top);
+}
+
+int TfrmFitnessMonitor::ShownGeneration() const {
+  return FHostDriven ? FHostGenerations : Population->Generation;
+}
+
 void TfrmFitnessMonitor::ResetStatistics() {
   FReport.ResetStatistics(LocalDateTimeText());
+  FHostGenerations = 0;
   ShowHistory();
   Memo_Histogram->clear();
 }
@@ -393,8 +446,11 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
   NEATAssert(population.BestIndividual != nullptr, "BestIndividual not assigned!",
              FitnessMonitorUnitName);
   TGenotype& best = *population.BestIndividual;
+  // A host that steps the population leaves its generation number alone, so
+  // the host's generations are counted here.
+  const int generation = ShownGeneration();
 
-  SetLabel(Label_Generation, QString::number(population.Generation));
+  SetLabel(Label_Generation, QString::number(generation));
   SetLabel(Label_SpeciesCount, ToQString(Format("%d (%d)", population.LiveSpeciesCount,
                                                 population.SpeciesList.Count())));
   SetLabel(Label_MinRelatedness, ToQString(Format("%2.1f", population.MinSpeciesRelatedness)));
@@ -407,20 +463,24 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
       ShowHistory();
   }
 
-  if (population.Generation == 0) {
+  if (generation == 0) {
     DrawCumulativeSuccess();
     ClearGenerationChart();
     ShowRunStatistics();
   }
-  if (FGenerationAxis->max() != population.GenerationsToRun)
-    FGenerationAxis->setMax(population.GenerationsToRun);
-  AddGenerationPoints(best);
+  // A host steps the population for as long as the user likes: its axis
+  // follows the generations shown, not the length of a batch.
+  const double generationTop =
+      FHostDriven ? std::max(10.0, RoundAxisTop(generation)) : population.GenerationsToRun;
+  SetAxisMax(FGenerationAxis, generationTop);
+  AddGenerationPoints(best, generation);
   if (population.PreviousBestFitness != best.Fitness) ShowChampion(&best);
   if (isVisible() && PageControl1->currentWidget() == TabSheet2) UpdateFitnessSpread();
   RequestViewRefresh();
 
   // Last: everything above shows the runs finished before this generation.
   FReport.CountFinishedRun();
+  if (FHostDriven) ++FHostGenerations;
 }
 
 void TfrmFitnessMonitor::ShowChampion(TGenotype* genotype) {
@@ -455,8 +515,7 @@ void TfrmFitnessMonitor::ShowRunStatistics() {
 }
 
 void TfrmFitnessMonitor::DrawCumulativeSuccess() {
-  if (FCumulativeGenerationAxis->max() != Population->GenerationsToRun)
-    FCumulativeGenerationAxis->setMax(Population->GenerationsToRun);
+  SetAxisMax(FCumulativeGenerationAxis, Population->GenerationsToRun);
   QList<QPointF> points;
   for (const TChartPoint& point : FReport.CumulativeSuccess()) points.append({point.X, point.Y});
   FPendingView.CumulativeSuccess = points;
@@ -481,16 +540,17 @@ void TfrmFitnessMonitor::UpdateFitnessSpread() {
   FPendingView.FitnessSpreadColors = std::move(colors);
 }
 
-void TfrmFitnessMonitor::AddGenerationPoints(const TGenotype& best) {
+void TfrmFitnessMonitor::AddGenerationPoints(const TGenotype& best, double generation) {
   const TNEATPopulation& population = *Population;
-  const double generation = population.Generation;
   const double sizeOfBest = best.GetSize();
   const double averageSize = population.AverageSize();
+  const double averageFitness = population.AverageFitness();
   FPendingView.BestFitness.append({generation, best.Fitness});
-  FPendingView.AverageFitness.append({generation, population.AverageFitness()});
+  FPendingView.AverageFitness.append({generation, averageFitness});
   FPendingView.SizeOfBest.append({generation, sizeOfBest});
   FPendingView.AverageSize.append({generation, averageSize});
   FLargestSize = std::max({FLargestSize, sizeOfBest, averageSize});
+  FLargestFitness = std::max({FLargestFitness, best.Fitness, averageFitness});
 }
 
 void TfrmFitnessMonitor::ClearGenerationChart() {
@@ -500,6 +560,7 @@ void TfrmFitnessMonitor::ClearGenerationChart() {
   FPendingView.SizeOfBest.clear();
   FPendingView.AverageSize.clear();
   FLargestSize = 0;
+  FLargestFitness = 0;
 }
 
 void TfrmFitnessMonitor::RequestViewRefresh() {
@@ -534,7 +595,8 @@ void TfrmFitnessMonitor::RefreshView() {
   }
   if (pending.BestFitness.isEmpty()) return;
   const double sizeTop = SizeAxisTop(FLargestSize);
-  if (FSizeAxis->max() != sizeTop) FSizeAxis->setMax(sizeTop);
+  SetAxisMax(FSizeAxis, sizeTop);
+  if (FHostDriven) ScaleFitnessAxes();
   FBestFitnessSeries->append(pending.BestFitness);
   FAverageFitnessSeries->append(pending.AverageFitness);
   FSizeOfBestSeries->append(pending.SizeOfBest);
@@ -548,12 +610,14 @@ void TfrmFitnessMonitor::ShowHistory() {
 // ---------------------------------------------------------------------------
 // Actions
 
+// Both refuse while a host steps the population: a batch would replace the
+// genotypes its window shows.
 void TfrmFitnessMonitor::Action_StartRunExecute() {
-  if (Population) Population->StartRun(-1, true);
+  if (Population && !FHostDriven) Population->StartRun(-1, true);
 }
 
 void TfrmFitnessMonitor::Action_StopRunExecute() {
-  if (Population) Population->StopRun();
+  if (Population && !FHostDriven) Population->StopRun();
 }
 
 void TfrmFitnessMonitor::Action_CreateHistogramExecute() {
@@ -563,15 +627,9 @@ void TfrmFitnessMonitor::Action_CreateHistogramExecute() {
 }
 
 void TfrmFitnessMonitor::Action_SaveReportExecute() {
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("SaveReportDialog"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("txt"));
-  dialog.setNameFilter(QStringLiteral("Text file (*.txt)"));
-  dialog.selectFile(QStringLiteral("*.txt"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  Action_SaveReportAccept(dialog.selectedFiles().constFirst());
+  const QString fileName =
+      ExecuteSaveFileDialog(this, {"SaveReportDialog", {"Text file (*.txt)"}, "*.txt", "txt"});
+  if (!fileName.isEmpty()) Action_SaveReportAccept(fileName);
 }
 
 void TfrmFitnessMonitor::Action_SaveReportAccept(const QString& fileName) {
@@ -580,6 +638,46 @@ void TfrmFitnessMonitor::Action_SaveReportAccept(const QString& fileName) {
 
 void TfrmFitnessMonitor::Action_CloseExecute() {
   hide();
+}
+
+void TfrmFitnessMonitor::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (event->spontaneous()) return;
+  // What arrived while the window was hidden is shown at once.
+  Guarded([this] { RefreshView(); });
+  RaiseAboveTheNextActiveWindow();
+}
+
+// A window manager puts a window shown after this one on top: at start-up the
+// main window, shown a moment later, would hide the monitor. So when no other
+// window is up yet and another one takes the focus soon after, this one is
+// raised above it, once. Shown again later, it is raised at once and the
+// user's next choice of window stands.
+void TfrmFitnessMonitor::RaiseAboveTheNextActiveWindow() {
+  constexpr qint64 RaiseWithinMilliseconds = 3000;
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) raise();
+  });
+  disconnect(FRaiseOnFocusChange);
+  if (AnotherWindowIsVisible()) return;
+  FSinceShown.start();
+  FRaiseOnFocusChange =
+      connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (FSinceShown.elapsed() > RaiseWithinMilliseconds || !isVisible()) {
+          disconnect(FRaiseOnFocusChange);
+        } else if (focused && focused != windowHandle()) {
+          disconnect(FRaiseOnFocusChange);
+          raise();
+        }
+      });
+}
+
+bool TfrmFitnessMonitor::AnotherWindowIsVisible() const {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget* window) {
+    return window != this && window->isVisible() && window->isWindow() &&
+           window->windowType() != Qt::ToolTip;
+  });
 }
 
 void TfrmFitnessMonitor::Action_AboutPellmarExecute() {

@@ -45,6 +45,9 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
 
   const TFitnessReport& Report() const { return FReport; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   // What the next refresh of the view shows: a fast batch evaluates many
   // generations between two refreshes, and redrawing labels and charts for
@@ -83,7 +86,12 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   void ShowRunStatistics();
   void DrawCumulativeSuccess();
   void UpdateFitnessSpread();
-  void AddGenerationPoints(const TGenotype& best);
+  void AddGenerationPoints(const TGenotype& best, double generation);
+  void SetHostDriven(bool hostDriven);
+  void ScaleFitnessAxes();
+  int ShownGeneration() const;
+  void RaiseAboveTheNextActiveWindow();
+  bool AnotherWindowIsVisible() const;
   void ClearGenerationChart();
   void RequestViewRefresh();
   void RefreshView();
@@ -137,7 +145,15 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
 
   TPendingView FPendingView;
   double FLargestSize = 0;
+  double FLargestFitness = 0;
+  // Whether a host steps the population itself (the main window) rather than
+  // the population running a batch; then FHostGenerations counts its steps
+  // since the last restart.
+  bool FHostDriven = false;
+  int FHostGenerations = 0;
   QElapsedTimer FSinceViewRefresh;
+  QElapsedTimer FSinceShown;
+  QMetaObject::Connection FRaiseOnFocusChange;
   // A child of the window, so that its tests can wait for what it shows.
   QTimer FViewRefreshTimer{this};
 };

@@ -37,6 +37,7 @@ TErrorBoxes::TErrorBoxes(int count) {
       if (!box || box->property("answered").toBool()) return false;
       box->setProperty("answered", true);
       Texts.append(box->text());
+      Icons.push_back(box->icon());
       box->button(QMessageBox::Ok)->click();
       return true;
     }));

@@ -43,6 +43,7 @@ class TErrorBoxes {
   TErrorBoxes& operator=(const TErrorBoxes&) = delete;
 
   QStringList Texts;
+  std::vector<QMessageBox::Icon> Icons;
 
  private:
   std::vector<QPointer<QTimer>> FPollers;

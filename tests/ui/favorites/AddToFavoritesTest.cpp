@@ -1,5 +1,6 @@
 // The add dialog, driven as a user would: the collection box, the name, OK,
 // Cancel and Escape, the refusals, and the entry it leaves in Images.xml.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,14 +22,17 @@ const std::string TwoCollections = StoreText(
 class AddToFavoritesTest : public FavoritesFixture {
  protected:
   // Runs Execute for the first image's genotype; WhileOpen drives the dialog
-  // and must close it.
+  // once it shows (after any message before it) and must close it.
   bool Execute(const std::function<void(TfrmAddToFavorites&)>& whileOpen) {
     TfrmAddToFavorites dialog(*Main);
     bool ran = false;
-    QTimer::singleShot(0, &dialog, [&] {
+    QTimer poller;
+    QObject::connect(&poller, &QTimer::timeout, &dialog, [&] {
+      if (ran || QApplication::activeModalWidget() != &dialog || !dialog.isVisible()) return;
       ran = true;
       whileOpen(dialog);
     });
+    poller.start(5);
     const bool stored = dialog.Execute(*Genotypes()[0]);
     EXPECT_TRUE(ran) << "the dialog did not open";
     return stored;
@@ -249,14 +253,68 @@ TEST_F(AddToFavoritesTest, AFailedSaveKeepsTheDialogOpenAndTheNextTryStoresTheEn
             (TStoreOutline{{"Landscapes", {"Hills"}}, {"Sky", {}}, {"Night", {"Moon"}}}));
 }
 
-TEST_F(AddToFavoritesTest, AnUnreadableStoreFailsBeforeTheDialogShowsAndStaysAsItIs) {
+TEST_F(AddToFavoritesTest, RemembersUseColor) {
+  WriteStore(TwoCollections);
+  Main->cbUseColor->setChecked(true);
+  const std::string genes = GenesText(*Genotypes()[0]);
+  Execute([](TfrmAddToFavorites& dialog) {
+    TypeName(dialog, "Sunset");
+    PressOK(dialog);
+  });
+  TFavoritesStore store(StorePath());
+  store.Open();
+  const std::vector<TFavoriteEntry> entries = store.Entries(store.FindCollection("Landscapes"));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_FALSE(entries[0].UseColor) << "Hills was stored grey";
+  EXPECT_TRUE(entries[1].UseColor);
+  EXPECT_TRUE(entries[1].Coords);
+  EXPECT_EQ(GenesOf("Landscapes", "Sunset"), genes);
+}
+
+// The dialog explains what becomes of a file it cannot read and opens all
+// the same: cancelled, it leaves the file alone; the favourite stored is the
+// first save, which keeps the file under another name.
+TEST_F(AddToFavoritesTest, AnUnreadableStoreIsExplainedAndTheFavouriteStartsANewStore) {
   const std::string broken =
       "<?xml version=\"1.0\"?><Genotypes><Collection Name=\"A\"></Genotypes>";
   std::ofstream(StorePath(), std::ios::binary) << broken;
-  TfrmAddToFavorites dialog(*Main);
-  EXPECT_THROW(dialog.Execute(*Genotypes()[0]), EXmlError);
-  EXPECT_FALSE(dialog.isVisible());
+  std::string readerError;
+  try {
+    TFavoritesStore(StorePath()).Open();
+  } catch (const EXmlError& error) {
+    readerError = error.what();
+  }
+  ASSERT_FALSE(readerError.empty());
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Ok).Press(QMessageBox::Ok).Press(QMessageBox::Ok);
+
+  EXPECT_FALSE(Execute([](TfrmAddToFavorites& dialog) {
+    EXPECT_EQ(dialog.cbo_Collection->count(), 0);
+    QTest::mouseClick(dialog.Button_Cancel, Qt::LeftButton);
+  }));
+  ASSERT_EQ(boxes.Seen.size(), 1);
+  const QString warning = boxes.Seen[0];
+  EXPECT_TRUE(warning.startsWith(QString::fromStdString(readerError))) << warning.toStdString();
+  EXPECT_TRUE(
+      warning.contains("The file is kept: the first save moves it aside as "
+                       "Images.xml.unreadable-<date>-<time> and starts a new store."))
+      << warning.toStdString();
   EXPECT_EQ(ReadStore(), broken);
+  EXPECT_EQ(QDir::current().entryList(QDir::Files), QStringList{"Images.xml"});
+
+  EXPECT_TRUE(Execute([](TfrmAddToFavorites& dialog) {
+    TypeCollection(dialog, "Night");
+    TypeName(dialog, "Moon");
+    QTest::keyClick(dialog.Edit_Name, Qt::Key_Return);
+  }));
+  ASSERT_EQ(boxes.Seen.size(), 3);
+  EXPECT_EQ(boxes.Seen[1], warning);
+  EXPECT_EQ(Outline(), (TStoreOutline{{"Night", {"Moon"}}}));
+  const QString keptAs = boxes.Seen[2].section('\n', 1);
+  EXPECT_TRUE(keptAs.startsWith(QString::fromStdString(StorePath()) + ".unreadable-"))
+      << boxes.Seen[2].toStdString();
+  std::ifstream kept(keptAs.toStdString(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -36,11 +38,13 @@ TEST_F(FavoritesBrowserTest, LooksAsDesignedAndGrowsWithTheWindow) {
   EXPECT_EQ(browser->Button_EvolveImage->text(), "&Evolve Image");
   EXPECT_EQ(browser->lvCollections->columnCount(), 1);
   EXPECT_EQ(browser->lvCollections->headerItem()->text(0), "Name");
-  ASSERT_EQ(browser->lvImages->columnCount(), 3);
+  ASSERT_EQ(browser->lvImages->columnCount(), 4);
   EXPECT_EQ(browser->lvImages->headerItem()->text(0), "Name");
   EXPECT_EQ(browser->lvImages->headerItem()->text(1), "Coords");
   EXPECT_EQ(browser->lvImages->headerItem()->text(2), "P. Noise");
+  EXPECT_EQ(browser->lvImages->headerItem()->text(3), "Color");
   EXPECT_EQ(browser->lvImages->columnWidth(2), 60);
+  EXPECT_EQ(browser->lvImages->columnWidth(3), 60);
 
   const QRect images = browser->lvImages->geometry();
   const QRect collections = browser->lvCollections->geometry();
@@ -77,6 +81,66 @@ TEST_F(FavoritesBrowserTest, ListsCollectionsByNameAndTheEntriesOfTheSelectedOne
   browser->close();
   EXPECT_EQ(boxes.Seen, QStringList());
   EXPECT_EQ(ReadStore(), before) << "looking changed the file";
+}
+
+TEST_F(FavoritesBrowserTest, TheColorColumnMarksEntriesStoredInColour) {
+  WriteStore(StoreText(CollectionText(
+      "Mixed", {EntryText("Grey", true, false), EntryText("Sunset", true, false, "1.5", true),
+                EntryText("Storm", false, true, "1.5", true)})));
+  const auto browser = OpenBrowser();
+  EXPECT_EQ(Captions(browser->lvImages), (QStringList{"Grey", "Sunset", "Storm"}));
+  EXPECT_EQ(Captions(browser->lvImages, 1), (QStringList{"x", "x", ""}));
+  EXPECT_EQ(Captions(browser->lvImages, 2), (QStringList{"", "", "x"}));
+  EXPECT_EQ(Captions(browser->lvImages, 3), (QStringList{"", "x", "x"}));
+}
+
+// Shrunk as far as it goes, with more collections and entries than fit, the
+// browser still shows every control whole, the image list every column and
+// the collection list a few rows; and it can be made smaller than designed.
+TEST_F(FavoritesBrowserTest, TheSmallestSizeShowsEveryControlWhole) {
+  std::string collections;
+  std::vector<std::string> entries;
+  for (int i = 0; i < 12; ++i) {
+    collections += CollectionText("Collection " + std::to_string(i), {});
+    entries.push_back(EntryText("Image " + std::to_string(i), true, false));
+  }
+  WriteStore(StoreText(CollectionText("A first", entries) + collections));
+  const auto browser = OpenBrowser();
+  ASSERT_EQ(browser->lvImages->topLevelItemCount(), 12);
+  const QSize designed = browser->size();
+
+  browser->resize(100, 100);
+  EXPECT_EQ(browser->size(), browser->minimumSize());
+  EXPECT_LT(browser->width(), designed.width());
+  EXPECT_LT(browser->height(), designed.height());
+
+  QWidget* const controls[] = {browser->Label3,
+                               browser->Shape1,
+                               browser->Label1,
+                               browser->lvCollections,
+                               browser->Label2,
+                               browser->lvImages,
+                               browser->Button_EvolveImage};
+  for (QWidget* control : controls) {
+    const QRect place = control->geometry();
+    EXPECT_TRUE(browser->rect().contains(place)) << control->objectName().toStdString();
+    EXPECT_GE(place.width(), control->minimumSizeHint().width())
+        << control->objectName().toStdString();
+    for (QWidget* other : controls) {
+      if (other == control) continue;
+      EXPECT_FALSE(place.intersects(other->geometry()))
+          << control->objectName().toStdString() << " covers " << other->objectName().toStdString();
+    }
+  }
+  EXPECT_TRUE(browser->Shape1->geometry().contains(browser->Image->geometry()));
+
+  const QTreeWidget& images = *browser->lvImages;
+  EXPECT_LE(images.header()->length(), images.viewport()->width()) << "a column is cut off";
+  EXPECT_GE(images.columnWidth(0), images.columnWidth(1)) << "no room for the names";
+  const QTreeWidget& collectionList = *browser->lvCollections;
+  EXPECT_LE(collectionList.visualItemRect(collectionList.topLevelItem(2)).bottom(),
+            collectionList.viewport()->height())
+      << "fewer than three collections show";
 }
 
 TEST_F(FavoritesBrowserTest, TheSelectionStaysVisibleWithoutTheFocus) {
@@ -154,6 +218,10 @@ TEST_F(FavoritesBrowserTest, AMalformedStoreIsReportedAndLeftAsItIsUntilAChangeK
   auto browser = OpenBrowser();
   ASSERT_EQ(boxes.Seen.size(), 1);
   EXPECT_TRUE(boxes.Seen[0].startsWith(QString::fromStdString(readerError)))
+      << boxes.Seen[0].toStdString();
+  EXPECT_TRUE(
+      boxes.Seen[0].contains("The file is kept: the first save moves it aside as "
+                             "Images.xml.unreadable-<date>-<time>"))
       << boxes.Seen[0].toStdString();
   EXPECT_EQ(browser->lvCollections->topLevelItemCount(), 0);
   EXPECT_EQ(ReadStore(), broken);

@@ -207,10 +207,30 @@ TEST_F(FavoritesCommandsTest, AddingACollection) {
                          "You must specify a real name!", "Collection name|Collection name|"}));
   EXPECT_EQ(Captions(Browser->lvCollections),
             (QStringList{"apples", "Birds", "Birds", "Birds", "trees"}));
-  EXPECT_EQ(SelectedCaption(Browser->lvCollections), "apples");
   TStoreOutline expected = FixtureOutline;
   expected.push_back({"Birds", {}});
   EXPECT_EQ(Outline(), expected);
+  // Of the three of that name, the new one is selected.
+  const std::vector<TFavoriteCollection> collections = Browser->Document.Collections();
+  EXPECT_EQ(Browser->SelectedCollection(), collections.back().Element);
+  EXPECT_EQ(SelectedCaption(Browser->lvCollections), "Birds");
+  EXPECT_EQ(Browser->lvImages->topLevelItemCount(), 0);
+}
+
+// The new collection is selected wherever it sorts, ready to be renamed,
+// dropped on or deleted.
+TEST_F(FavoritesCommandsTest, TheAddedCollectionIsSelected) {
+  for (const char* name : {"Moss", "aardvark", "zebra"}) {
+    TModalScript boxes;
+    boxes.Type(name);
+    Browser->Addcollection1->trigger();
+    EXPECT_EQ(SelectedCaption(Browser->lvCollections), name);
+    EXPECT_EQ(Browser->SelectedCollection(), Browser->Document.Collections().back().Element)
+        << name;
+    EXPECT_EQ(Browser->lvImages->topLevelItemCount(), 0) << name;
+  }
+  EXPECT_EQ(Captions(Browser->lvCollections),
+            (QStringList{"aardvark", "apples", "Birds", "Birds", "Moss", "trees", "zebra"}));
 }
 
 TEST_F(FavoritesCommandsTest, CommandsOnNothingSelectedDoNothing) {

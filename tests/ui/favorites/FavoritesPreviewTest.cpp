@@ -11,11 +11,12 @@
 #include "fZoomImage.h"
 #include "uFavoritesFixture.h"
 #include "uImageView.h"
+#include "uPatternRenderer.h"
 
 namespace {
 
 const char* const SwitchWarning =
-    "This means you will loose the generation of images you're currently viewing. \r\n\r\n"
+    "This means you will lose the generation of images you're currently viewing. \r\n\r\n"
     "Are you sure you want to do this?";
 
 // An entry naming a transfer function nobody registered.
@@ -25,12 +26,43 @@ std::string BrokenEntryText(const std::string& name, bool coords, bool perlinNoi
   return text;
 }
 
-// The main window starts with Coords on and Perlin Noise off, the inputs of
-// Rings and Hills.
+// The main window starts in grey with Coords on and Perlin Noise off, the
+// inputs of Rings and Hills. Sunset was stored in colour.
 const std::string Fixture = StoreText(CollectionText(
-    "Mixed", {EntryText("Rings", true, false, "2.5"), EntryText("Clouds", false, true, "-2"),
-              EntryText("Marble", true, true, "1.25"), EntryText("Hills", true, false, "-0.75"),
-              BrokenEntryText("Broken", false, true)}));
+    "Mixed",
+    {EntryText("Rings", true, false, "2.5"), EntryText("Clouds", false, true, "-2"),
+     EntryText("Marble", true, true, "1.25"), EntryText("Hills", true, false, "-0.75"),
+     BrokenEntryText("Broken", false, true), EntryText("Sunset", true, false, "2", true)}));
+
+// Sunset's options: the main window's, with Use Color on.
+TRenderOptions ColourOptions() {
+  TRenderOptions options;
+  options.UseColor = true;
+  options.Coords = true;
+  options.PerlinNoise = false;
+  return options;
+}
+
+TPixelBuffer Drawn(const TGenotype& genotype, QSize size, const TNoise& noise,
+                   const TRenderOptions& options) {
+  TPixelBuffer picture(size.width(), size.height());
+  const std::unique_ptr<TGenotype> copy = genotype.Clone();
+  copy->PreparePhenotype();
+  RenderGenotype(*copy, picture, 1, noise, options);
+  return picture;
+}
+
+// Some pixel is not a grey.
+bool HasColour(const TPixelBuffer& picture) {
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::uint32_t pixel = picture.Pixel(x, y);
+      const std::uint32_t red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF,
+                          blue = pixel & 0xFF;
+      if (red != green || green != blue) return true;
+    }
+  return false;
+}
 
 class FavoritesPreviewTest : public FavoritesFixture {
  protected:
@@ -112,29 +144,110 @@ TEST_F(FavoritesPreviewTest, OtherInputsAskOnceRestartWithoutDrawingAndClosingRe
   EXPECT_NE(MainPictures(), pictures);
 }
 
-TEST_F(FavoritesPreviewTest, CancelAtTheQuestionChangesNothingAndEvolveAsksAgain) {
+// Cancel leaves the main window and the preview as they were, and the list
+// shows the previewed entry selected again, whether the other entry was
+// clicked or reached with the arrow keys.
+TEST_F(FavoritesPreviewTest, CancelAtTheQuestionChangesNothingAndSelectsThePreviewedEntryAgain) {
   TModalScript boxes;
-  boxes.Press(QMessageBox::Cancel).Press(QMessageBox::Cancel);
+  boxes.Press(QMessageBox::Cancel).Press(QMessageBox::Cancel).Press(QMessageBox::Cancel);
   const std::vector<TGenotype*> population = Population();
-  const std::string firstGenes = GenesText(*Genotypes()[0]);
   const auto browser = OpenBrowser();
   ClickItem(browser->lvImages, "Rings");
   const TPixelBuffer preview = browser->Image->Bitmap();
 
   ClickItem(browser->lvImages, "Clouds");
+  QCoreApplication::processEvents();
   EXPECT_EQ(boxes.Seen, QStringList{SwitchWarning});
   EXPECT_TRUE(MainInputs(true, false));
   EXPECT_FALSE(browser->InputsChanged);
   EXPECT_EQ(Population(), population);
-  EXPECT_EQ(SelectedCaption(browser->lvImages), "Clouds");
+  EXPECT_EQ(SelectedCaption(browser->lvImages), "Rings");
+  EXPECT_EQ(browser->lvImages->currentItem()->text(0), "Rings");
   EXPECT_EQ(browser->Image->Bitmap(), preview);
   EXPECT_EQ(GenesText(*browser->PreviewGenotype), GenesOf("Mixed", "Rings"));
 
-  QTest::mouseClick(browser->Button_EvolveImage, Qt::LeftButton);
+  // The arrow goes from the previewed entry, and the question comes again.
+  browser->lvImages->setFocus();
+  QTest::keyClick(browser->lvImages, Qt::Key_Down);
+  QCoreApplication::processEvents();
   EXPECT_EQ(boxes.Seen, (QStringList{SwitchWarning, SwitchWarning}));
+  EXPECT_EQ(SelectedCaption(browser->lvImages), "Rings");
+  EXPECT_EQ(browser->lvImages->currentItem()->text(0), "Rings");
+
+  // Evolve takes the entry the list and the preview show.
+  QTest::mouseClick(browser->Button_EvolveImage, Qt::LeftButton);
+  EXPECT_EQ(boxes.Seen.size(), 2);
   EXPECT_EQ(Population(), population);
-  EXPECT_EQ(GenesText(*Genotypes()[0]), firstGenes);
+  EXPECT_EQ(GenesText(*Genotypes()[0]), GenesOf("Mixed", "Rings"));
+  EXPECT_FALSE(browser->isVisible());
+}
+
+TEST_F(FavoritesPreviewTest, CancelBeforeAnythingWasPreviewedLeavesNoEntrySelected) {
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Cancel);
+  const auto browser = OpenBrowser();
+  ClickItem(browser->lvImages, "Clouds");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.Seen, QStringList{SwitchWarning});
+  EXPECT_EQ(SelectedCaption(browser->lvImages), "");
+  EXPECT_TRUE(browser->Image->Bitmap().Empty());
+  QTest::mouseClick(browser->Button_EvolveImage, Qt::LeftButton);
+  EXPECT_EQ(boxes.Seen.size(), 1);
   EXPECT_TRUE(browser->isVisible());
+}
+
+// Use Color shapes the genotype's inputs as Coords and Perlin Noise do: a
+// colour favourite asks, switches it on and is previewed in colour; a grey
+// one switches it off again and is previewed in grey.
+TEST_F(FavoritesPreviewTest, AColourFavouriteIsPreviewedInColourAndAGreyOneInGrey) {
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Ok);
+  const auto browser = OpenBrowser();
+
+  ClickItem(browser->lvImages, "Sunset");
+  EXPECT_EQ(boxes.Seen, QStringList{SwitchWarning});
+  EXPECT_TRUE(Main->cbUseColor->isChecked());
+  EXPECT_TRUE(MainInputs(true, false));
+  EXPECT_EQ(Main->Population().InputNodeCount, 7);
+  EXPECT_TRUE(MainIsUndrawn()) << "the restarted population was drawn";
+  EXPECT_EQ(GenesText(*browser->PreviewGenotype), GenesOf("Mixed", "Sunset"));
+  const TPixelBuffer& preview = browser->Image->Bitmap();
+  EXPECT_TRUE(preview == Drawn(*browser->PreviewGenotype, browser->Image->size(), Main->Noise(),
+                               ColourOptions()));
+  EXPECT_TRUE(HasColour(preview));
+
+  ClickItem(browser->lvImages, "Hills");
+  EXPECT_EQ(boxes.Seen.size(), 1) << "asked again";
+  EXPECT_FALSE(Main->cbUseColor->isChecked());
+  EXPECT_EQ(Main->Population().InputNodeCount, 4);
+  EXPECT_TRUE(ShowsPreview(*browser, Picture(*browser->PreviewGenotype)));
+  EXPECT_FALSE(HasColour(browser->Image->Bitmap()));
+
+  browser->close();
+  EXPECT_TRUE(MainShowsItsPopulation());
+}
+
+// The zoom window opened on a colour favourite keeps drawing it in colour
+// after the main window went back to grey.
+TEST_F(FavoritesPreviewTest, AZoomOfAColourFavouriteKeepsItsOptions) {
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Ok);
+  const auto browser = OpenBrowser();
+  ClickItem(browser->lvImages, "Sunset");
+  EXPECT_EQ(browser->PreviewOptions().UseColor, true);
+  browser->ZoomImage1->trigger();
+  const QList<TfrmZoomImage*> zooms = Main->findChildren<TfrmZoomImage*>();
+  ASSERT_EQ(zooms.size(), 1);
+  browser->close();
+  Main->FavoritesOpen = false;
+
+  Main->cbUseColor->setChecked(false);
+  QTest::mouseClick(zooms[0]->Button_Redraw, Qt::LeftButton);
+  const TPixelBuffer& zoomed = zooms[0]->Image->Bitmap();
+  EXPECT_TRUE(zoomed == Drawn(zooms[0]->ZoomGenotype(), zooms[0]->Image->size(), Main->Noise(),
+                              ColourOptions()));
+  EXPECT_TRUE(HasColour(zoomed));
+  zooms[0]->close();
 }
 
 // The button and the menu item do the same.
@@ -164,6 +277,23 @@ TEST_P(FavoritesEvolve, PutsTheFavouriteIntoTheFirstImage) {
   EXPECT_TRUE(MainShowsItsPopulation());
   EXPECT_FALSE(browser->isVisible());
   EXPECT_EQ(browser->result(), QDialog::Accepted);
+}
+
+TEST_P(FavoritesEvolve, AColourFavouriteGoesIntoAColourPopulation) {
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Ok);
+  const auto browser = OpenBrowser();
+  ClickItem(browser->lvImages, "Sunset");
+
+  Evolve(*browser);
+
+  EXPECT_EQ(boxes.Seen, QStringList{SwitchWarning});
+  EXPECT_TRUE(Main->cbUseColor->isChecked());
+  EXPECT_EQ(GenesText(*Genotypes()[0]), GenesOf("Mixed", "Sunset"));
+  EXPECT_EQ(Genotypes()[1]->InputNodes.Count(), 7);
+  EXPECT_TRUE(MainShowsItsPopulation());
+  EXPECT_TRUE(HasColour(Main->ImageView(0).Bitmap()));
+  EXPECT_FALSE(browser->isVisible());
 }
 
 TEST_P(FavoritesEvolve, AfterASwitchPutsTheFavouriteIntoTheRestartedPopulation) {

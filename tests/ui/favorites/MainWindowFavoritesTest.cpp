@@ -95,18 +95,35 @@ TEST_F(MainWindowFavoritesTest, AddToFavoritesStoresTheGenotypeOfTheImageUnderTh
   EXPECT_TRUE(NoWindowLeft());
 }
 
-TEST_F(MainWindowFavoritesTest, AnUnreadableStoreIsReportedAndTheDialogGoesAway) {
+TEST_F(MainWindowFavoritesTest, AnUnreadableStoreIsExplainedAndTheFavouriteIsAddedAllTheSame) {
   const std::string broken = "<Genotypes><Collection Name=\"A\"></Genotypes>";
   std::ofstream(StorePath(), std::ios::binary) << broken;
+  const std::string genes = GenesText(*Genotypes()[1]);
   TModalScript boxes;
-  boxes.Press(QMessageBox::Ok);
+  boxes.Press(QMessageBox::Ok).Press(QMessageBox::Ok);
+  bool shown = false;
+  WhenShownModal<TfrmAddToFavorites>([&](TfrmAddToFavorites& dialog) {
+    shown = true;
+    EXPECT_EQ(boxes.Seen.size(), 1) << "the dialog opened before the explanation";
+    QTest::keyClicks(dialog.cbo_Collection->lineEdit(), "Rescued");
+    QTest::keyClicks(dialog.Edit_Name, "Second");
+    QTest::keyClick(dialog.Edit_Name, Qt::Key_Return);
+  });
 
-  ChooseFromImageMenu(0, Main->SaveGenotype1);
+  ChooseFromImageMenu(1, Main->SaveGenotype1);
 
-  ASSERT_EQ(boxes.Seen.size(), 1);
-  EXPECT_TRUE(boxes.Seen[0].contains("Images.xml")) << boxes.Seen[0].toStdString();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(boxes.Seen.size(), 2);
+  EXPECT_TRUE(boxes.Seen[0].contains("Images.xml.unreadable-<date>-<time>"))
+      << boxes.Seen[0].toStdString();
+  EXPECT_EQ(Outline(), (TStoreOutline{{"Rescued", {"Second"}}}));
+  EXPECT_EQ(GenesOf("Rescued", "Second"), genes);
+  const QStringList kept = QDir::current().entryList({"Images.xml.unreadable-*"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  std::ifstream keptFile(kept[0].toStdString(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptFile), {}), broken);
+  EXPECT_TRUE(boxes.Seen[1].endsWith(kept[0])) << boxes.Seen[1].toStdString();
   EXPECT_TRUE(NoWindowLeft());
-  EXPECT_EQ(ReadStore(), broken);
 }
 
 }  // namespace

@@ -104,14 +104,15 @@ void TModalScript::Poll() {
 }
 
 std::string EntryText(const std::string& name, bool coords, bool perlinNoise,
-                      const std::string& weight) {
-  const int inputs = 1 + (coords ? 3 : 0) + (perlinNoise ? 4 : 0);
+                      const std::string& weight, bool useColor) {
+  const int inputs = 1 + (coords ? 3 : 0) + (perlinNoise ? 4 : 0) + (useColor ? 3 : 0);
   std::ostringstream text;
   text << "<Genotype MaxNodeDepth=\"2\">"
        << "<Name>" << name << "</Name>"
        << "<Coords>" << (coords ? "True" : "False") << "</Coords>"
-       << "<PerlinNoise>" << (perlinNoise ? "True" : "False") << "</PerlinNoise>"
-       << "<Fitness>0</Fitness>";
+       << "<PerlinNoise>" << (perlinNoise ? "True" : "False") << "</PerlinNoise>";
+  if (useColor) text << "<UseColor>True</UseColor>";
+  text << "<Fitness>0</Fitness>";
   for (int id = 0; id < inputs; ++id)
     text << "<Node ID=\"" << id << "\" TransferFunction=\"Sigmoid\" NodeType=\"input\"><XPos>" << id
          << "</XPos><YPos>0</YPos></Node>";
@@ -196,11 +197,14 @@ std::string FavoritesFixture::GenesOf(const std::string& collection,
 }
 
 std::string GenesText(const TGenotype& genotype) {
-  const std::unique_ptr<TGenotype> genes = genotype.Clone();
-  genes->Fitness = 0;
   TXmlDocument document;
   document.CreateRoot("Genotype");
-  GenotypeToXML(*genes, document.Root());
+  GenotypeToXML(genotype, document.Root());
+  document.Root().WriteFloat("Fitness", 0);
+  // A node's XPos is where the network drawing last put it; a copy of a
+  // genotype does not carry it over.
+  for (TXmlNode child : document.Root().Children())
+    if (child.Name() == "Node") child.WriteFloat("XPos", 0);
   return document.SaveToText();
 }
 

@@ -74,10 +74,12 @@ class TModalScript {
 using TStoreOutline = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 // An entry whose genotype has the inputs its flags call for (the bias, three
-// coordinates, four noise samples), a Gaussian output, a link from the bias
-// and a link with Weight from the last input to the output.
+// coordinates, four noise samples, three colour selectors), a Gaussian
+// output, a link from the bias and a link with Weight from the last input to
+// the output. A grey entry has no UseColor element, as entries stored before
+// colour was remembered.
 std::string EntryText(const std::string& name, bool coords, bool perlinNoise,
-                      const std::string& weight = "1.5");
+                      const std::string& weight = "1.5", bool useColor = false);
 std::string CollectionText(const std::string& name, const std::vector<std::string>& entries);
 // A whole store file around Body.
 std::string StoreText(const std::string& body);
@@ -112,7 +114,8 @@ class FavoritesFixture : public ::testing::Test {
   QString FPreviousFolder;
 };
 
-// The genes of Genotype as the store writes them, Fitness left out.
+// The genes of Genotype as the store writes them, Fitness and the nodes'
+// drawing positions (XPos) left out.
 std::string GenesText(const TGenotype& genotype);
 
 QStringList Captions(const QTreeWidget* list, int column = 0);

@@ -48,7 +48,7 @@ class GodModeTest : public ::testing::Test {
   }
 
   std::unique_ptr<TfrmGodMode> NewWindow() {
-    auto window = std::make_unique<TfrmGodMode>(nullptr, Noise, [this] { return Options; });
+    auto window = std::make_unique<TfrmGodMode>(nullptr, Noise, Options);
     window->SetClock([this] { return Clock; });
     return window;
   }
@@ -563,12 +563,38 @@ TEST_F(GodModeTest, RenderFailureWhileOpeningEndsTheOpeningAndRestoresTheCursor)
   EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(GodModeTest, PreviewAndZoomKeepTheOptionsTheWindowOpenedWith) {
+  auto genotype = Make("C 0 : 0 -> 4 1\nC 2 : 3 -> 4 -1\n");
+  auto window = NewWindow();
+  const TRenderOptions opened = Options;
+  // The opener's options change while the window is open: a colour render
+  // needs inputs this genotype does not have.
+  Options.UseColor = true;
+  Options.PerlinNoise = true;
+  WhileOpen(*window, *genotype, [&] {
+    Slider(*window, 0)->setValue(70);
+    EXPECT_EQ(QApplication::activeModalWidget(), window.get()) << "no error box";
+    TPixelBuffer expected(210, 128);
+    RenderGenotype(*genotype, expected, 8, Noise, opened);
+    EXPECT_TRUE(Preview(*window).Bitmap() == expected);
+    QTest::mouseClick(window->findChild<QPushButton*>("Button_Zoom"), Qt::LeftButton);
+    QPointer<TfrmZoomImage> zoom;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* candidate = qobject_cast<TfrmZoomImage*>(widget)) zoom = candidate;
+    ASSERT_FALSE(zoom.isNull());
+    TPixelBuffer zoomed(zoom->Image->width(), zoom->Image->height());
+    RenderGenotype(*genotype, zoomed, 1, Noise, opened);
+    EXPECT_TRUE(zoom->Image->Bitmap() == zoomed);
+    delete zoom.data();
+  });
+}
+
 TEST_F(GodModeTest, RenderFailureOnASliderIsShownAndTheWindowCarriesOn) {
   auto genotype = Make("C 0 : 0 -> 4 1\n");
   auto window = NewWindow();
   WhileOpen(*window, *genotype, [&] {
-    // The main window's options changed under the open window.
-    Options.PerlinNoise = true;
+    // The genotype lost its inputs under the open window.
+    genotype->InputNodes.Clear();
     QString shownMessage;
     QTimer::singleShot(0, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

@@ -3,7 +3,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "uGuard.h"
 #include "uGuiTestSupport.h"
 #include "uMainWindowFixture.h"
 
@@ -43,6 +47,7 @@ TEST_F(ErrorBoundary, AFailingClickHandlerIsShownAndTheWindowCarriesOn) {
   Click(&failing);
   ASSERT_EQ(boxes.Texts.size(), 1);
   EXPECT_EQ(boxes.Texts[0], "Mother must be set! (uNeatClasses)");
+  EXPECT_EQ(boxes.Icons, std::vector<QMessageBox::Icon>({QMessageBox::Critical}));
   ExpectProgramAnswers();
 }
 
@@ -91,6 +96,49 @@ TEST_F(ErrorBoundary, FailuresWhileABoxIsOpenDoNotStackBoxes) {
   EXPECT_EQ(boxesOpenAtOnce, 1);
   EXPECT_EQ(texts, QStringList({"first"}));
   ExpectProgramAnswers();
+}
+
+struct TStartUpFailure {
+  const char* Name;
+  std::function<void()> Fail;
+  const char* Shown;
+};
+void PrintTo(const TStartUpFailure& row, std::ostream* out) { *out << row.Name; }
+
+class StartUpFailure : public ::testing::TestWithParam<TStartUpFailure> {};
+
+// A failure while the main window is built: the program reports it and ends
+// with a failure status instead of std::terminate.
+TEST_P(StartUpFailure, IsShownWrittenToStandardErrorAndReported) {
+  TErrorBoxes boxes;
+  ::testing::internal::CaptureStderr();
+  const bool started = StartUpGuarded(GetParam().Fail);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(started);
+  EXPECT_EQ(boxes.Texts, QStringList({GetParam().Shown}));
+  // Qt's offscreen platform may add notes of its own after the line.
+  EXPECT_TRUE(written.starts_with(std::string("Visaro could not start: ") + GetParam().Shown + "\n")) << written;
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StartUpFailure,
+    ::testing::Values(
+        TStartUpFailure{"ListIndex", [] { throw EListError("List index out of bounds (4)"); },
+                        "List index out of bounds (4)"},
+        TStartUpFailure{"Assertion",
+                        [] {
+                          TBusyCursor busy;
+                          throw EAssertionFailed("Mother must be set!", "uNeatClasses");
+                        },
+                        "Mother must be set! (uNeatClasses)"},
+        TStartUpFailure{"Unknown", [] { throw 42; }, "Unknown error"}));
+
+TEST(StartUp, ABuildThatCompletesReportsSuccess) {
+  std::unique_ptr<TfrmVisaro> window;
+  EXPECT_TRUE(StartUpGuarded([&] { window = std::make_unique<TfrmVisaro>(); }));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(frmVisaro, window.get());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 struct TGridCase {
   int PanelWidth, PanelHeight;
   int Columns, Rows;
+  int Left, Top;
 };
 void PrintTo(const TGridCase& row, std::ostream* out) {
   *out << "panel " << row.PanelWidth << "x" << row.PanelHeight;
@@ -17,20 +18,55 @@ void PrintTo(const TGridCase& row, std::ostream* out) {
 
 class ImageGridShape : public ::testing::TestWithParam<TGridCase> {};
 
-TEST_P(ImageGridShape, FitsWholeViewsWithTheirGaps) {
+TEST_P(ImageGridShape, FitsWholeViewsWithTheirGapsAtLeastOneAndCentred) {
   const TGridCase& row = GetParam();
   const TImageGrid grid = TImageGrid::ForPanel(row.PanelWidth, row.PanelHeight);
   EXPECT_EQ(grid.Columns, row.Columns);
   EXPECT_EQ(grid.Rows, row.Rows);
+  EXPECT_EQ(grid.Place(0), (TGridPlace{row.Left, row.Top}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Panels, ImageGridShape,
-    ::testing::Values(TGridCase{660, 549, 3, 4},  // the design size
-                      TGridCase{654, 544, 3, 4},  // exactly 3 x 218 by 4 x 136
-                      TGridCase{653, 543, 2, 3},  // a pixel short of both
-                      TGridCase{217, 549, 0, 4},  // narrower than one view and gap
-                      TGridCase{660, 135, 3, 0}, TGridCase{0, 0, 0, 0}, TGridCase{900, 700, 4, 5}));
+    ::testing::Values(TGridCase{660, 549, 3, 4, 8, 8},     // the design size
+                      TGridCase{654, 544, 3, 4, 8, 8},     // exactly 3 x 218 by 4 x 136
+                      TGridCase{653, 543, 2, 3, 112, 71},  // a pixel short of both: centred
+                      TGridCase{217, 549, 1, 4, 8, 8},     // narrower than one view and gap
+                      TGridCase{660, 135, 3, 1, 8, 8}, TGridCase{0, 0, 1, 1, 8, 8},
+                      // 20 and 12 pixels to spare, shared on both sides
+                      TGridCase{900, 700, 4, 5, 18, 14}));
+
+struct TNeighbourCase {
+  int From, ColumnSteps, RowSteps, To;
+};
+void PrintTo(const TNeighbourCase& row, std::ostream* out) {
+  *out << row.From << " by (" << row.ColumnSteps << ", " << row.RowSteps << ")";
+}
+
+class ImageGridNeighbour : public ::testing::TestWithParam<TNeighbourCase> {};
+
+// The design grid, 3 columns of 4 rows, numbered column by column:
+//   0 4 8
+//   1 5 9
+//   2 6 10
+//   3 7 11
+TEST_P(ImageGridNeighbour, MovesAcrossColumnsAndRowsAndStopsAtTheEdges) {
+  const TImageGrid grid = TImageGrid::ForPanel(660, 549);
+  EXPECT_EQ(grid.Neighbour(GetParam().From, GetParam().ColumnSteps, GetParam().RowSteps), GetParam().To);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ImageGridNeighbour,
+                         ::testing::Values(TNeighbourCase{0, 1, 0, 4}, TNeighbourCase{4, 1, 0, 8},
+                                           TNeighbourCase{8, 1, 0, 8}, TNeighbourCase{5, -1, 0, 1},
+                                           TNeighbourCase{0, -1, 0, 0}, TNeighbourCase{0, 0, 1, 1},
+                                           TNeighbourCase{3, 0, 1, 3}, TNeighbourCase{4, 0, -1, 4},
+                                           TNeighbourCase{7, 0, -1, 6}, TNeighbourCase{11, -1, -1, 6}));
+
+TEST(ImageGrid, NeighbourOfAViewOutsideTheGridFails) {
+  const TImageGrid grid = TImageGrid::ForPanel(660, 549);
+  EXPECT_THROW(grid.Neighbour(12, 0, 1), EListError);
+  EXPECT_THROW(grid.Neighbour(-1, 1, 0), EListError);
+}
 
 TEST(ImageGrid, FillsColumnByColumnTopToBottom) {
   const TImageGrid grid = TImageGrid::ForPanel(660, 549);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <cstdlib>
 #include <set>
 
 #include "uGuard.h"
@@ -78,26 +79,34 @@ TEST_F(MainWindow, ImageMenuListsItsItemsInOrder) {
     items << action->objectName() + "=" + (action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(items, QStringList({"RaiseFitness1=&Raise Fitness", "LowerFitness1=&Lower Fitness",
                                 "N1=-", "SaveGenotype1=&Add To Favorites", "SaveImage1=&Save Image",
-                                "N2=-", "ZoomImage1=&Zoom Image", "GodMode1=Bix's &God Mode"}));
+                                "N2=-", "ZoomImage1=&Zoom Image", "GodMode1=Bix's &God Mode",
+                                "N3=-", "ClearClicks1=&Clear Clicks"}));
 }
 
 TEST_F(MainWindow, BuildsTwelveViewsColumnByColumnAtTheDesignSize) {
   ASSERT_EQ(ViewCount(), 12);
   EXPECT_EQ(Window->Population().PopulationSize, 12);
   EXPECT_EQ(Genotypes().Count(), 12);
-  const TImageGrid grid{3, 4};
+  const TImageGrid grid = TImageGrid::ForPanel(Window->Panel_Images->width(), Window->Panel_Images->height());
+  ASSERT_EQ(grid.Columns, 3);
+  ASSERT_EQ(grid.Rows, 4);
   for (int index = 0; index < ViewCount(); ++index) {
     const TGridPlace place = grid.Place(index);
     EXPECT_EQ(View(index).geometry(), QRect(place.Left, place.Top, 210, 128)) << index;
     EXPECT_EQ(View(index).parentWidget(), Window->Panel_Images);
-    EXPECT_EQ(View(index).toolTip(), "Click on this image to raise it's fitness.");
+    EXPECT_EQ(View(index).toolTip(), "Click on this image to raise its fitness.");
     EXPECT_EQ(View(index).Tag, 0);
     // Drawn in full: the last column is not left to the coarse pass.
     EXPECT_EQ(View(index).Bitmap().Width(), 210);
     EXPECT_EQ(AlphaOf(View(index).Bitmap().Pixel(209, 127)), 255) << index;
   }
-  EXPECT_EQ(View(1).geometry().topLeft(), QPoint(8, 144));
-  EXPECT_EQ(View(4).geometry().topLeft(), QPoint(226, 8));
+  EXPECT_EQ(View(1).geometry().topLeft() - View(0).geometry().topLeft(), QPoint(0, 136));
+  EXPECT_EQ(View(4).geometry().topLeft() - View(0).geometry().topLeft(), QPoint(218, 0));
+  // Centred in the black area, to a pixel.
+  const QRect panel = Window->Panel_Images->rect();
+  const QRect views = View(0).geometry().united(View(11).geometry());
+  EXPECT_LE(std::abs((views.left() - panel.left()) - (panel.right() - views.right())), 1);
+  EXPECT_LE(std::abs((views.top() - panel.top()) - (panel.bottom() - views.bottom())), 1);
 }
 
 TEST_F(MainWindow, PanelFollowsTheWindowAndTheNextRestartFillsIt) {
@@ -109,18 +118,29 @@ TEST_F(MainWindow, PanelFollowsTheWindowAndTheNextRestartFillsIt) {
   Click(Window->Button_Restart);
   EXPECT_EQ(ViewCount(), 16);
   EXPECT_EQ(Window->Population().PopulationSize, 16);
-  EXPECT_EQ(View(15).geometry().topLeft(), QPoint(8 + 3 * 218, 8 + 3 * 136));
+  // 9 and 116 pixels to spare in the 889 x 668 panel, shared on both sides.
+  EXPECT_EQ(View(0).geometry().topLeft(), QPoint(12, 66));
+  EXPECT_EQ(View(15).geometry().topLeft(), QPoint(12 + 3 * 218, 66 + 3 * 136));
 }
 
-TEST_F(MainWindow, APanelTooSmallForOneViewLeavesAnEmptyPopulation) {
-  Window->resize(200, 612);
+TEST_F(MainWindow, AtItsSmallestEveryControlIsInViewAndTheGridHoldsAnImage) {
+  Window->resize(150, 100);
+  EXPECT_EQ(Window->size(), Window->minimumSize());
+  const QRect client = Window->rect();
+  for (QAbstractButton* control : Window->findChildren<QAbstractButton*>()) {
+    if (!control->isVisibleTo(Window.get())) continue;
+    const QRect place(control->mapTo(Window.get(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(client.contains(place)) << control->objectName().toStdString();
+  }
   Click(Window->Button_Restart);
-  EXPECT_EQ(ViewCount(), 0);
-  EXPECT_EQ(Genotypes().Count(), 0);
+  ASSERT_GE(ViewCount(), 1);
+  EXPECT_TRUE(Window->Panel_Images->rect().contains(View(0).geometry()));
+  EXPECT_EQ(Genotypes().Count(), ViewCount());
+  ClickView(0);
   TErrorBoxes boxes;
   Click(Window->Button_NewGeneration);
-  ASSERT_EQ(boxes.Texts.size(), 1);
-  EXPECT_TRUE(boxes.Texts[0].startsWith("At least one genotype must have a fitness > 0!"));
+  EXPECT_TRUE(boxes.Texts.isEmpty());
+  EXPECT_EQ((*Window->Population().OldGenotypes)[0]->Fitness, 1);
 }
 
 TEST_F(MainWindow, ClicksAndBothPressesOfADoubleClickCount) {
@@ -168,7 +188,9 @@ TEST_F(MainWindow, NewGenerationWithoutAClickSaysSoAndBreedsNothing) {
   TErrorBoxes boxes;
   Click(Window->Button_NewGeneration);
   ASSERT_EQ(boxes.Texts.size(), 1);
-  EXPECT_EQ(boxes.Texts[0], "At least one genotype must have a fitness > 0! (uNeatClasses)");
+  // A slip of the user's, not a fault of the program: no unit name, no alarm.
+  EXPECT_EQ(boxes.Texts[0], "At least one genotype must have a fitness > 0!");
+  EXPECT_EQ(boxes.Icons, std::vector<QMessageBox::Icon>({QMessageBox::Information}));
   EXPECT_EQ(std::vector<TGenotype*>(Genotypes().begin(), Genotypes().end()), before);
   EXPECT_EQ(View(0).Bitmap(), imageBefore);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

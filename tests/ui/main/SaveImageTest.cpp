@@ -1,4 +1,5 @@
 // Saving an image through the save dialog, answered by the test.
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "fZoomImage.h"
 #include "uGuiTestSupport.h"
@@ -62,6 +64,19 @@ class SaveImage : public MainWindowFixture {
     });
   }
 
+  // Types Name over the name field's text and presses Enter, as the user does.
+  static void TypeNameAndPressEnter(QFileDialog& dialog, const QString& name) {
+    auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
+    if (name.isEmpty())
+      QTest::keyClick(nameField, Qt::Key_Delete);
+    else
+      QTest::keyClicks(nameField, name);
+    QTest::keyClick(nameField, Qt::Key_Return);
+  }
+  QStringList WrittenFiles() const { return QDir(Folder.path()).entryList(QDir::Files); }
+
   struct {
     QStringList NameFilters;
     QString InitialName;
@@ -88,7 +103,7 @@ TEST_P(SaveImageByName, WritesTheFormatTheTypedNameSaysUnderExactlyThatName) {
   EXPECT_EQ(Offered.NameFilters,
             QStringList({"JPG Files (*.jpg)", "BMP Files (*.bmp)", "PNG Files (*.png)"}));
   EXPECT_EQ(Offered.InitialName, "*.jpg");
-  EXPECT_FALSE(Offered.Confirms);
+  EXPECT_TRUE(Offered.Confirms);
   EXPECT_EQ(QDir::currentPath(), currentFolder);
   EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), QStringList({GetParam().Name}));
   const TFileKind written = KindOfFile(Folder.filePath(GetParam().Name));
@@ -104,17 +119,101 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveImageByName,
                                            TSaveCase{"image", TWritten::BMP},
                                            TSaveCase{"image.gif", TWritten::BMP}));
 
-TEST_F(SaveImage, ReplacesAnExistingFileWithoutAsking) {
+// The name field starts with a pattern: Enter on it, or on any other pattern,
+// filters the listing and writes nothing. Only a name typed next is written.
+struct TPatternCase {
+  const char* Typed;  // empty: Enter on the name the dialog opens with
+  const char* SelectedFilter;
+};
+void PrintTo(const TPatternCase& row, std::ostream* out) {
+  *out << '"' << row.Typed << '"';
+}
+
+class SaveImageOnAPattern : public SaveImage, public ::testing::WithParamInterface<TPatternCase> {};
+
+TEST_P(SaveImageOnAPattern, FiltersAndWritesNothingUntilANameIsTyped) {
+  bool stayedOpen = false;
+  QString selectedFilter;
+  QStringList writtenMeanwhile;
+  AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.setDirectory(Folder.path());
+    auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    if (*GetParam().Typed)
+      TypeNameAndPressEnter(dialog, GetParam().Typed);
+    else
+      QTest::keyClick(nameField, Qt::Key_Return);
+    stayedOpen = dialog.isVisible();
+    selectedFilter = dialog.selectedNameFilter();
+    writtenMeanwhile = WrittenFiles();
+    if (!stayedOpen) return;
+    TypeNameAndPressEnter(dialog, "typed.png");
+  });
+  ChooseFromContextMenu(&View(2), Window->SaveImage1);
+
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(writtenMeanwhile, QStringList());
+  EXPECT_EQ(selectedFilter, GetParam().SelectedFilter);
+  EXPECT_EQ(WrittenFiles(), QStringList({"typed.png"}));
+  EXPECT_EQ(KindOfFile(Folder.filePath("typed.png")).Format, TWritten::PNG);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, SaveImageOnAPattern,
+                         ::testing::Values(TPatternCase{"", "JPG Files (*.jpg)"},
+                                           TPatternCase{"*.jpg", "JPG Files (*.jpg)"},
+                                           TPatternCase{"*.png", "PNG Files (*.png)"},
+                                           TPatternCase{"*.BMP", "BMP Files (*.bmp)"},
+                                           TPatternCase{"*.txt", "JPG Files (*.jpg)"},
+                                           TPatternCase{"image?.jpg", "JPG Files (*.jpg)"},
+                                           TPatternCase{"[ab].bmp", "JPG Files (*.jpg)"}));
+
+// Replacing a file asks first; No keeps the old file and the dialog open.
+struct TReplaceCase {
+  QMessageBox::StandardButton Answer;
+  bool Replaced;
+};
+void PrintTo(const TReplaceCase& row, std::ostream* out) {
+  *out << (row.Answer == QMessageBox::Yes ? "Yes" : "No");
+}
+
+class SaveImageOverAFile : public SaveImage, public ::testing::WithParamInterface<TReplaceCase> {};
+
+TEST_P(SaveImageOverAFile, AsksBeforeReplacingIt) {
   const QString path = Folder.filePath("old.bmp");
   {
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("stale");
   }
-  AnswerSaveDialog("old.bmp");
+  QString question;
+  bool stayedOpen = false;
+  AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.setDirectory(Folder.path());
+    AnswerModal<QMessageBox>([&](QMessageBox& box) {
+      question = box.text();
+      box.button(GetParam().Answer)->click();
+    });
+    TypeNameAndPressEnter(dialog, "old.bmp");
+    stayedOpen = dialog.isVisible();
+    if (stayedOpen) dialog.reject();
+  });
   Window->SaveImage(View(0).Bitmap());
-  EXPECT_EQ(KindOfFile(path).Size, QSize(210, 128));
+
+  EXPECT_TRUE(question.contains("old.bmp")) << question.toStdString();
+  EXPECT_EQ(stayedOpen, !GetParam().Replaced);
+  if (GetParam().Replaced) {
+    EXPECT_EQ(KindOfFile(path).Size, QSize(210, 128));
+  } else {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "stale");
+  }
+  EXPECT_EQ(WrittenFiles(), QStringList({"old.bmp"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveImageOverAFile,
+                         ::testing::Values(TReplaceCase{QMessageBox::Yes, true},
+                                           TReplaceCase{QMessageBox::No, false}));
 
 TEST_F(SaveImage, CancellingWritesNothing) {
   AnswerSaveDialog(QString());
@@ -124,7 +223,7 @@ TEST_F(SaveImage, CancellingWritesNothing) {
 
 TEST_F(SaveImage, ZoomWindowSavesAtItsCurrentResolution) {
   TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(*Genotypes()[0], Window->Noise(),
-                                                [this] { return Window->RenderOptions(); });
+                                                Window->RenderOptions());
   zoom->SetResolution1->findChild<QAction*>("N1024x7681")->trigger();
   AnswerSaveDialog("zoomed.png");
   zoom->SaveImage1->trigger();

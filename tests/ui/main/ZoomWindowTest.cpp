@@ -1,10 +1,12 @@
 // The zoom window: its size, its own copy of the genotype, the resolutions,
 // and the coarse pass before the full one.
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "fZoomImage.h"
@@ -42,7 +44,7 @@ class ZoomWindow : public MainWindowFixture {
  protected:
   TfrmZoomImage* OpenZoom(int viewIndex) {
     return TfrmZoomImage::ShowZoom(*Genotypes()[viewIndex], Window->Noise(),
-                                   [this] { return Window->RenderOptions(); });
+                                   Window->RenderOptions());
   }
 };
 
@@ -52,17 +54,22 @@ TEST_F(ZoomWindow, OpensAtItsDesignSizeAndDrawsTheWholeView) {
   EXPECT_EQ(zoom->frameGeometry().size(), QSize(599, 476));
   EXPECT_TRUE(zoom->isVisible());
   EXPECT_FALSE(zoom->isModal());
+  // The image fills the scroll box, whatever client area the frame leaves,
+  // and is drawn at that size.
+  const QSize shown = zoom->Image->size();
+  EXPECT_EQ(shown, zoom->ScrollBox1->viewport()->size());
+  ASSERT_EQ(zoom->Image->Bitmap().Width(), shown.width());
+  ASSERT_EQ(zoom->Image->Bitmap().Height(), shown.height());
+  TPixelBuffer expected(shown.width(), shown.height());
+  Window->RenderGenotype(const_cast<TGenotype&>(zoom->ZoomGenotype()), expected, 1);
+  EXPECT_EQ(zoom->Image->Bitmap(), expected);
   // The controls as designed, in the design's client area.
   zoom->resize(591, 445);
   EXPECT_EQ(zoom->Panel1->geometry(), QRect(8, 8, 577, 401));
   EXPECT_EQ(zoom->ScrollBox1->geometry(), QRect(8, 8, 561, 385));
   EXPECT_EQ(zoom->Button_Redraw->text(), "&Redraw");
   EXPECT_EQ(zoom->Button_Redraw->geometry().topLeft(), QPoint(504, 416));
-  ASSERT_EQ(zoom->Image->Bitmap().Width(), 561);
-  ASSERT_EQ(zoom->Image->Bitmap().Height(), 385);
-  TPixelBuffer expected(561, 385);
-  Window->RenderGenotype(const_cast<TGenotype&>(zoom->ZoomGenotype()), expected, 1);
-  EXPECT_EQ(zoom->Image->Bitmap(), expected);
+  EXPECT_EQ(zoom->Image->size(), QSize(561, 385));
 }
 
 TEST_F(ZoomWindow, LeavesTheMainWindowsControlsWithoutNativeWindows) {
@@ -79,7 +86,58 @@ TEST_F(ZoomWindow, FollowsTheWindowEdges) {
   zoom->resize(700, 500);
   EXPECT_EQ(zoom->Panel1->geometry(), QRect(8, 8, 686, 456));
   EXPECT_EQ(zoom->Button_Redraw->geometry().topLeft(), QPoint(613, 471));
-  EXPECT_EQ(zoom->Image->size(), QSize(561, 385));
+  // No black band: the image grows with the box until a resolution is set.
+  EXPECT_EQ(zoom->Image->size(), QSize(670, 440));
+  zoom->SetResolution1->findChild<QAction*>("N640x4801")->trigger();
+  EXPECT_EQ(zoom->Image->size(), QSize(640, 480));
+  zoom->resize(800, 600);
+  EXPECT_EQ(zoom->Image->size(), QSize(640, 480)) << "a chosen resolution stays";
+}
+
+TEST_F(ZoomWindow, KeepsItsControlsInViewAtItsMinimumSize) {
+  TfrmZoomImage* zoom = OpenZoom(0);
+  zoom->resize(50, 40);
+  EXPECT_EQ(zoom->size(), zoom->minimumSize());
+  EXPECT_GE(zoom->minimumWidth(), 100);
+  const QRect client = zoom->rect();
+  EXPECT_TRUE(client.contains(zoom->Button_Redraw->geometry())) << "Redraw in view";
+  EXPECT_TRUE(client.contains(zoom->Panel1->geometry()));
+  EXPECT_FALSE(zoom->Button_Redraw->geometry().intersects(zoom->Panel1->geometry()));
+  EXPECT_GT(zoom->ScrollBox1->viewport()->height(), 50);
+}
+
+struct TPlaceCase {
+  const char* Name;
+  QRect MainFrame;
+  int OpenWindows;
+  QPoint Expected;
+};
+void PrintTo(const TPlaceCase& row, std::ostream* out) { *out << row.Name; }
+
+class ZoomWindowPlacement : public ::testing::TestWithParam<TPlaceCase> {};
+
+// A 600 x 480 zoom frame on a 1600 x 1000 screen.
+TEST_P(ZoomWindowPlacement, BesideTheMainWindowCascadingAndOnTheScreen) {
+  EXPECT_EQ(ZoomWindowPlace(GetParam().MainFrame, {600, 480}, {0, 0, 1600, 1000}, GetParam().OpenWindows),
+            GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ZoomWindowPlacement,
+    ::testing::Values(TPlaceCase{"RightOfTheMainWindow", {100, 50, 780, 612}, 0, {888, 50}},
+                      TPlaceCase{"EachOpenWindowOneStepFurther", {100, 50, 780, 612}, 2, {936, 98}},
+                      TPlaceCase{"LeftWhereTheRightHasNoRoom", {900, 50, 600, 612}, 0, {292, 50}},
+                      TPlaceCase{"InsideTheScreenWhereNeitherSideHasRoom", {410, 194, 780, 612}, 0, {1000, 194}},
+                      TPlaceCase{"ThenCascadingLeftwards", {410, 194, 780, 612}, 1, {976, 218}},
+                      TPlaceCase{"NeverBelowTheScreen", {100, 700, 780, 280}, 0, {888, 520}},
+                      TPlaceCase{"TheCascadeStartsOverAfterEightSteps", {100, 50, 780, 612}, 8, {888, 50}}));
+
+TEST_F(ZoomWindow, OpensBesideTheMainWindowNotInTheCorner) {
+  TfrmZoomImage* first = OpenZoom(0);
+  TfrmZoomImage* second = OpenZoom(1);
+  EXPECT_NE(first->frameGeometry().topLeft(), QPoint(0, 0));
+  EXPECT_NE(first->frameGeometry().topLeft(), second->frameGeometry().topLeft()) << "cascading";
+  EXPECT_TRUE(first->screen()->availableGeometry().contains(first->frameGeometry()));
 }
 
 // Records the right-most column of the buffer at every paint of the view.
@@ -174,14 +232,24 @@ TEST_F(ZoomWindow, KeepsItsOwnCopyOfTheGenotype) {
   EXPECT_EQ(first->Image->Bitmap(), shownBefore);
 }
 
-TEST_F(ZoomWindow, ARedrawAfterTheInputsChangedReportsTheMissingInputs) {
-  TfrmZoomImage* zoom = OpenZoom(0);
-  Click(Window->cbPerlinNoise);
+// The main window's option boxes: a zoom window opened before one of them
+// changes keeps drawing with the options it was opened with.
+class ZoomWindowOptions : public MainWindowFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ZoomWindowOptions, ARedrawAfterAnOptionChangedInTheMainWindowDrawsTheSamePicture) {
+  ChooseFromContextMenu(&View(0), Window->ZoomImage1);
+  const QList<TfrmZoomImage*> zooms = Window->findChildren<TfrmZoomImage*>();
+  ASSERT_EQ(zooms.size(), 1);
+  TfrmZoomImage* zoom = zooms.first();
+  const TPixelBuffer before = zoom->Image->Bitmap();
+  Click(Window->findChild<QCheckBox*>(GetParam()));
   TErrorBoxes boxes;
   Click(zoom->Button_Redraw);
-  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join("; ").toStdString();
+  EXPECT_TRUE(zoom->Image->Bitmap() == before);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_TRUE(zoom->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ZoomWindowOptions, ::testing::Values("cbUseColor", "cbCoords", "cbPerlinNoise"));
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(FitnessMonitorWindowTest, WindowAsCreated) {
   EXPECT_TRUE(Find<QPlainTextEdit>("Memo_History")->isReadOnly());
   EXPECT_EQ(Find<QPlainTextEdit>("Memo_Histogram")->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(Find<QWidget>("Image_WinnerView")->size(), QSize(401, 321));
-  EXPECT_EQ(Text("Label_HitPercentage"), "0,00%");
+  EXPECT_EQ(Text("Label_HitPercentage"), "0.00%");
   EXPECT_EQ(Text("Label_Runs"), "0");
 }
 
@@ -523,6 +523,40 @@ TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
   EXPECT_NE(FileContents(folder / "report.txt").find("Failed\t11\t1\t"), std::string::npos);
 }
 
+// Enter on the name the dialog opens with, "*.txt", or on another pattern
+// filters the listing; the dialog stays open until a name is typed.
+TEST_F(FitnessMonitorWindowTest, SaveReportOnAPatternWritesNothingUntilANameIsTyped) {
+  const QTemporaryDir temporary;
+  ASSERT_TRUE(temporary.isValid());
+  const QDir folder(temporary.path());
+  Run(2, true);
+  const auto typeAndPressEnter = [](QLineEdit* nameField, const QString& name) {
+    QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(nameField, name);
+    QTest::keyClick(nameField, Qt::Key_Return);
+  };
+  QStringList stayedOpenOn;
+  WhenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(folder.path());
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    QTest::keyClick(nameField, Qt::Key_Return);
+    if (dialog->isVisible()) stayedOpenOn << nameField->text();
+    for (const char* pattern : {"*.txt", "*.jpg", "report?.txt"}) {
+      typeAndPressEnter(nameField, pattern);
+      if (dialog->isVisible()) stayedOpenOn << pattern;
+    }
+    EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
+    if (dialog->isVisible()) typeAndPressEnter(nameField, "typed");
+  });
+  Find<QAction>("Action_SaveReport")->trigger();
+
+  EXPECT_EQ(stayedOpenOn, (QStringList{"*.txt", "*.txt", "*.jpg", "report?.txt"}));
+  EXPECT_EQ(folder.entryList(QDir::Files), QStringList{"typed.txt"});
+}
+
 TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
   Run(2, true);
   const QString before = Find<QPlainTextEdit>("Memo_History")->toPlainText();
@@ -545,6 +579,37 @@ TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
 
   EXPECT_TRUE(shownError.contains("/sys/visaro-report.txt")) << shownError.toStdString();
   EXPECT_EQ(Find<QPlainTextEdit>("Memo_History")->toPlainText(), before);
+}
+
+// The hit percentage starts as it goes on: in the window's decimal separator,
+// like the relatedness beside it and the charts' axes.
+TEST_F(FitnessMonitorWindowTest, HitPercentageUsesTheDecimalSeparatorOfTheOtherNumbers) {
+  for (const char separator : {',', '.'}) {
+    SetDecimalSeparator(separator);
+    TNEATPopulation population{nullptr};
+    population.Genotypes->Add(GenotypeFromText(population, PlainGenotype).release());
+    population.CreateFitnessMonitor();
+    auto* monitor = dynamic_cast<TfrmFitnessMonitor*>(population.FitnessMonitor);
+    ASSERT_NE(monitor, nullptr);
+    monitor->ResetStatistics();
+    const QString expected = separator == ',' ? "0,00%" : "0.00%";
+    EXPECT_EQ(monitor->findChild<QLabel*>("Label_HitPercentage")->text(), expected);
+    population.MinSpeciesRelatedness = 1.5;
+    population.BestIndividual = (*population.Genotypes)[0];
+    monitor->GenerationEvaluated();
+    monitor->SetRunning(false);
+    EXPECT_TRUE(monitor->findChild<QLabel*>("Label_MinRelatedness")
+                    ->text()
+                    .contains(QLatin1Char(separator)));
+    for (const char* chartName :
+         {"Chart_CumSuccess", "Chart_FitnessLine", "Chart_GenerationFitness"}) {
+      QChart* chart = monitor->findChild<QChartView*>(chartName)->chart();
+      EXPECT_TRUE(chart->localizeNumbers()) << chartName;
+      EXPECT_EQ(chart->locale().toString(0.5, 'g'), separator == ',' ? "0,5" : "0.5") << chartName;
+      EXPECT_EQ(chart->locale().toString(10000.0, 'g', 6), "10000") << chartName;
+    }
+  }
+  SetDecimalSeparator('.');
 }
 
 TEST_F(FitnessMonitorWindowTest, CloseOnlyHides) {

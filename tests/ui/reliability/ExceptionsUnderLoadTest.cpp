@@ -76,7 +76,7 @@ class ExceptionsUnderLoad : public MainWindowFixture {
   void ExpectProgramAnswers() {
     EXPECT_EQ(TBoxWatcher::OpenBoxes(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    for (int i = 0; i < ViewCount(); ++i) View(i).Tag = 0;
+    Window->Model().ClearClicks();
     ClickView(0, 2);
     EXPECT_EQ(View(0).Tag, 2);
     const std::vector<TGenotype*> before = Current();
