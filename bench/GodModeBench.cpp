@@ -12,24 +12,17 @@
 #include "fGodMode.h"
 #include "uBenchApplication.h"
 #include "uImageEvolution.h"
+#include "uImagePopulation.h"
+#include "uImageProgram.h"
 #include "uNEATRandom.h"
 #include "uNeatClasses.h"
 #include "uTransferFunctionClasses.h"
 
 namespace {
 
-class TBenchPopulation : public TNEATPopulation {
- public:
-  TBenchPopulation() : TNEATPopulation(nullptr) {
-    UseFitnessMonitor = false;
-    ActivationIterations = 4;
-    InputNodeCount = 4;
-  }
-};
-
 // A restarted network as the main window makes it; with Growth > 0 it has
 // since gained that many split links and as many new links.
-std::unique_ptr<TGenotype> ImageNetwork(TBenchPopulation& population, int growth) {
+std::unique_ptr<TGenotype> ImageNetwork(TNEATPopulation& population, int growth) {
   auto genotype = std::make_unique<TGenotype>(&population);
   genotype->BuildInitialNetwork(population.InputNodeCount, 1);
   population.NextNodeID = genotype->NodeList.Count();
@@ -48,9 +41,10 @@ void BM_GodModeSliderChange(benchmark::State& state) {
   EnsureApplication();
   RegisterGaussianTransferFunction();
   RandomGenerator.SetSeed(4711);
-  TBenchPopulation population;
+  TImagePopulation population;
+  population.InputNodeCount = 4;
   auto genotype = ImageNetwork(population, static_cast<int>(state.range(0)));
-  const TNoise noise(1024);
+  const TNoise noise(ImageNoiseSeed);
   TfrmGodMode window(nullptr, noise, TRenderOptions{});
 
   QTimer::singleShot(0, &window, [&] {

@@ -2,9 +2,9 @@
 // the next 150 from them, as ExecuteRun does.
 #include <benchmark/benchmark.h>
 
-#include "../cli/uXorProblem.h"
 #include "uNEATRandom.h"
 #include "uNeatClasses.h"
+#include "uXorProblem.h"
 
 namespace {
 

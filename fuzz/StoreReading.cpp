@@ -4,6 +4,7 @@
 
 #include "Noise.h"
 #include "uFavoritesStore.h"
+#include "uImagePopulation.h"
 #include "uImageProgram.h"
 #include "uNEATStrFunctions.h"
 #include "uNEATToXML.h"
@@ -32,15 +33,6 @@ std::string Trimmed(const std::string& text) {
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
-
-// A population as the program's windows have it, without a monitor.
-class TReadingPopulation : public TNEATPopulation {
- public:
-  TReadingPopulation() : TNEATPopulation(nullptr) {
-    UseFitnessMonitor = false;
-    ActivationIterations = ImageActivationIterations;
-  }
-};
 
 // The genotype's element as the store would write it.
 std::string StoredGenes(const TGenotype& genotype, const std::string& where) {
@@ -159,8 +151,8 @@ void CheckRenderPaths(const TFavoritesStore& store, TXmlNode entry, const TRende
   // give a different genotype. Read into a fresh population, such a node can
   // also collide with a later node's ID, which the reader refuses; then
   // there is nothing to draw.
-  TReadingPopulation fastPopulation;
-  TReadingPopulation referencePopulation;
+  TImagePopulation fastPopulation;
+  TImagePopulation referencePopulation;
   TGenotype fastGenotype(&fastPopulation);
   TGenotype referenceGenotype(&referencePopulation);
   try {
@@ -193,7 +185,7 @@ void CheckRenderPaths(const TFavoritesStore& store, TXmlNode entry, const TRende
 // gives; Render, when given, draws every entry that reads.
 std::vector<TEntryOutcome> ReadStore(const TFavoritesStore& store, const TRenderChoice* render) {
   std::vector<TEntryOutcome> outcomes;
-  TReadingPopulation population;
+  TImagePopulation population;
   int collectionNumber = 0;
   for (const TFavoriteCollection& collection : store.Collections()) {
     ++collectionNumber;

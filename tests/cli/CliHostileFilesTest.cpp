@@ -3,30 +3,16 @@
 // render writes into pipes, FIFOs and /dev/stdout.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+
+#include "uCliRunner.h"
+#include "uFileBytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string FileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // A genotype file of an image network: the bias, three coordinate inputs
 // and one output fed by the horizontal coordinate.
@@ -40,66 +26,42 @@ constexpr const char* GenotypeText =
     "<Link InnovationID=\"0\"><Weight>3</Weight><HeadNodeID>4</HeadNodeID>"
     "<TailNodeID>1</TailNodeID></Link>\n</Genotype>\n";
 
-struct TShellRun {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Error;
-};
-
 class CliHostileFilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "visaro-cli-hostile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Folder = pattern;
-    std::ofstream(Folder / "rings.xml", std::ios::binary) << GenotypeText;
-  }
-  void TearDown() override { fs::remove_all(Folder); }
+  void SetUp() override { WriteBytes(Folder / "rings.xml", GenotypeText); }
 
   // Runs a shell command line in the test's folder; $CLI is visaro-cli.
-  TShellRun Shell(const std::string& commandLine) const {
-    const std::string command = "cd " + Quoted(Folder.string()) + " && CLI=" + Quoted(VISARO_CLI) +
-                                " && { " + commandLine + "; } >" +
-                                Quoted((Folder / "stdout.txt").string()) + " 2>" +
-                                Quoted((Folder / "stderr.txt").string());
-    const int status = std::system(command.c_str());
-    TShellRun run;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = FileText(Folder / "stdout.txt");
-    run.Error = FileText(Folder / "stderr.txt");
-    fs::remove(Folder / "stdout.txt");
-    fs::remove(Folder / "stderr.txt");
-    return run;
-  }
+  TCliRun Shell(const std::string& commandLine) const { return RunShell(commandLine, Folder); }
 
   std::string RenderedBmp() const {
-    const TShellRun run = Shell("\"$CLI\" render --genotype rings.xml --size 16x8 -o file.bmp");
+    const TCliRun run = Shell("\"$CLI\" render --genotype rings.xml --size 16x8 -o file.bmp");
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    return FileText(Folder / "file.bmp");
+    return ReadBytes(Folder / "file.bmp");
   }
 
-  fs::path Folder;
+  TScratchFolder Scratch;
+  fs::path Folder = Scratch.Path();
 };
 
 TEST_F(CliHostileFilesTest, RenderWritesIntoAPipeThroughDevStdout) {
   const std::string expected = RenderedBmp();
   ASSERT_FALSE(expected.empty());
-  const TShellRun run = Shell(
+  const TCliRun run = Shell(
       "{ \"$CLI\" render --genotype rings.xml --size 16x8 -o /dev/stdout; echo $? >status; } | "
       "cat >piped.bmp");
   EXPECT_EQ(run.Error, "");
-  EXPECT_EQ(FileText(Folder / "status"), "0\n");
-  EXPECT_EQ(FileText(Folder / "piped.bmp"), expected);
+  EXPECT_EQ(ReadBytes(Folder / "status"), "0\n");
+  EXPECT_EQ(ReadBytes(Folder / "piped.bmp"), expected);
 }
 
 TEST_F(CliHostileFilesTest, RenderWritesIntoAFifoAndLeavesItAFifo) {
   const std::string expected = RenderedBmp();
   ASSERT_EQ(mkfifo((Folder / "out.bmp").c_str(), 0600), 0);
-  const TShellRun run = Shell(
+  const TCliRun run = Shell(
       "cat out.bmp >received.bmp & \"$CLI\" render --genotype rings.xml --size 16x8 -o out.bmp; "
       "code=$?; wait; exit $code");
   EXPECT_EQ(run.ExitCode, 0) << run.Error;
-  EXPECT_EQ(FileText(Folder / "received.bmp"), expected);
+  EXPECT_EQ(ReadBytes(Folder / "received.bmp"), expected);
   EXPECT_TRUE(fs::is_fifo(Folder / "out.bmp"));
 }
 
@@ -127,9 +89,8 @@ class CliHostileCommandTest : public CliHostileFilesTest,
                               public testing::WithParamInterface<THostileCommand> {};
 
 TEST_P(CliHostileCommandTest, FailsWithOneCleanLine) {
-  if (!GetParam().Store.empty())
-    std::ofstream(Folder / "Images.xml", std::ios::binary) << GetParam().Store;
-  const TShellRun run = Shell(GetParam().CommandLine);
+  if (!GetParam().Store.empty()) WriteBytes(Folder / "Images.xml", GetParam().Store);
+  const TCliRun run = Shell(GetParam().CommandLine);
   EXPECT_NE(run.ExitCode, 0);
   EXPECT_FALSE(HasRawControlCharacter(run.Out + run.Error)) << run.Out << run.Error;
   EXPECT_NE(run.Error.find(GetParam().Message), std::string::npos) << run.Error;

@@ -1,16 +1,16 @@
 // visaro-cli list and render, run as the user runs them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "Noise.h"
+#include "uCliRunner.h"
 #include "uFavoritesStore.h"
+#include "uFileBytes.h"
 #include "uImageFiles.h"
+#include "uImageProgram.h"
 #include "uNEATToXML.h"
 #include "uPatternRenderer.h"
 
@@ -67,53 +67,16 @@ std::string StoreText() {
          "</Genotypes>\n";
 }
 
-struct TRun {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Error;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 class CliStoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "visaro-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Folder = pattern;
-    std::ofstream(Folder / "Images.xml", std::ios::binary) << StoreText();
+    WriteBytes(Folder / "Images.xml", StoreText());
     RegisterGaussianTransferFunction();
   }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
 
   // Runs visaro-cli in the test's folder.
-  TRun Run(const std::vector<std::string>& arguments) const {
-    std::string command = "cd " + Quoted(Folder.string()) + " && " + Quoted(VISARO_CLI);
-    for (const std::string& argument : arguments) {
-      command += ' ';
-      command += Quoted(argument);
-    }
-    command += " >" + Quoted((Folder / "stdout.txt").string()) + " 2>" +
-               Quoted((Folder / "stderr.txt").string());
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = FileText(Folder / "stdout.txt");
-    run.Error = FileText(Folder / "stderr.txt");
-    std::filesystem::remove(Folder / "stdout.txt");
-    std::filesystem::remove(Folder / "stderr.txt");
-    return run;
+  TCliRun Run(const std::vector<std::string>& arguments) const {
+    return RunCommand({.Arguments = arguments, .Folder = Folder});
   }
 
   // What the renderer gives in this process for the entry, as a BMP file.
@@ -122,7 +85,7 @@ class CliStoreTest : public testing::Test {
     TFavoritesStore store((Folder / "Images.xml").string());
     store.Open();
     TNEATPopulation population(nullptr);
-    population.ActivationIterations = 4;
+    population.ActivationIterations = ImageActivationIterations;
     TGenotype genotype(&population);
     store.LoadEntry(store.FindEntry(store.FindCollection("Abstract"), entryName), genotype);
     return RenderedBmp(genotype, width, height, options, RenderGenotype);
@@ -145,22 +108,23 @@ class CliStoreTest : public testing::Test {
 
   std::string RenderedBmp(TGenotype& genotype, int width, int height, const TRenderOptions& options,
                           TRender render) {
-    const TNoise noise(1024);
+    const TNoise noise(ImageNoiseSeed);
     TPixelBuffer bitmap(width, height);
     bitmap.Clear(Color32(0, 0, 0));
     render(genotype, bitmap, 1, noise, options);
     const std::string path = (Folder / "expected.bmp").string();
     SaveImage(bitmap, path);
-    std::string bytes = FileText(path);
+    std::string bytes = ReadBytes(path);
     std::filesystem::remove(path);
     return bytes;
   }
 
-  std::filesystem::path Folder;
+  TScratchFolder Scratch;
+  std::filesystem::path Folder = Scratch.Path();
 };
 
 TEST_F(CliStoreTest, ListShowsEveryCollectionAndEntryInFileOrder) {
-  const TRun run = Run({"list"});
+  const TCliRun run = Run({"list"});
   EXPECT_EQ(run.ExitCode, 0) << run.Error;
   EXPECT_EQ(run.Out,
             "Abstract\n"
@@ -179,11 +143,11 @@ TEST_F(CliStoreTest, ListShowsEveryCollectionAndEntryInFileOrder) {
 
 TEST_F(CliStoreTest, RenderDrawsTheEntryAsTheWindowsDo) {
   TRenderOptions grey;
-  const TRun run = Run({"render", "-o", "grey.bmp", "--collection", "Abstract", "--entry",
-                        "Grey rings", "--size", "64x48"});
+  const TCliRun run = Run({"render", "-o", "grey.bmp", "--collection", "Abstract", "--entry",
+                           "Grey rings", "--size", "64x48"});
   ASSERT_EQ(run.ExitCode, 0) << run.Error;
   EXPECT_EQ(run.Error, "");
-  EXPECT_EQ(FileText(Folder / "grey.bmp"), ExpectedImage("Grey rings", 64, 48, grey));
+  EXPECT_EQ(ReadBytes(Folder / "grey.bmp"), ExpectedImage("Grey rings", 64, 48, grey));
 
   // The entry's Perlin Noise option applies without being asked for.
   TRenderOptions noisyColour;
@@ -195,19 +159,20 @@ TEST_F(CliStoreTest, RenderDrawsTheEntryAsTheWindowsDo) {
            "--size", "40x30", "--color", "--modify-perlin", "-o", "noisy.bmp"})
           .ExitCode,
       0);
-  EXPECT_EQ(FileText(Folder / "noisy.bmp"), ExpectedImage("Noisy colour", 40, 30, noisyColour));
+  EXPECT_EQ(ReadBytes(Folder / "noisy.bmp"), ExpectedImage("Noisy colour", 40, 30, noisyColour));
 }
 
 TEST_F(CliStoreTest, RenderReadsAGenotypeFile) {
   std::ofstream(Folder / "rings.xml")
       << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Genotype MaxNodeDepth=\"3\">\n"
       << ImageGenes(0) << "</Genotype>\n";
-  const TRun run = Run({"render", "--genotype", "rings.xml", "--size", "32x24", "-o", "rings.png"});
+  const TCliRun run =
+      Run({"render", "--genotype", "rings.xml", "--size", "32x24", "-o", "rings.png"});
   ASSERT_EQ(run.ExitCode, 0) << run.Error;
-  EXPECT_EQ(FileText(Folder / "rings.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_EQ(ReadBytes(Folder / "rings.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
   ASSERT_EQ(
       Run({"render", "--genotype", "rings.xml", "--size", "32x24", "-o", "rings.bmp"}).ExitCode, 0);
-  EXPECT_EQ(FileText(Folder / "rings.bmp"), ExpectedImage("Grey rings", 32, 24, TRenderOptions()));
+  EXPECT_EQ(ReadBytes(Folder / "rings.bmp"), ExpectedImage("Grey rings", 32, 24, TRenderOptions()));
 }
 
 // A genotype whose output feeds itself, so that every pass changes the
@@ -238,10 +203,10 @@ TEST_F(CliStoreTest, RenderTakesTheTwoIterationChoices) {
         << iterations;
     // A choice that drew the same as 4 passes would show nothing.
     EXPECT_NE(fast, fourPasses) << iterations;
-    const TRun run = Run({"render", "--genotype", "echo.xml", "--size", "24x16", "--iterations",
-                          std::to_string(iterations), "-o", "echo.bmp"});
+    const TCliRun run = Run({"render", "--genotype", "echo.xml", "--size", "24x16", "--iterations",
+                             std::to_string(iterations), "-o", "echo.bmp"});
     ASSERT_EQ(run.ExitCode, 0) << iterations << ": " << run.Error;
-    EXPECT_EQ(FileText(Folder / "echo.bmp"), fast) << iterations;
+    EXPECT_EQ(ReadBytes(Folder / "echo.bmp"), fast) << iterations;
   }
   const std::string help = Run({"render", "--help"}).Out;
   EXPECT_NE(
@@ -271,7 +236,7 @@ TEST_P(CliStoreErrorTest, GivesOneLineAndAnExitCode) {
   std::ofstream(Folder / "store-as-genotype.xml") << "<Genotypes/>";
   const TBadCommand& command = GetParam();
   std::vector<std::string> arguments = command.Arguments;
-  const TRun run = Run(arguments);
+  const TCliRun run = Run(arguments);
   EXPECT_EQ(run.ExitCode, command.ExitCode) << run.Error;
   EXPECT_EQ(run.Out, "");
   EXPECT_NE(run.Error.find(command.Message), std::string::npos) << run.Error;

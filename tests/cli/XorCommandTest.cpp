@@ -1,22 +1,19 @@
 // visaro-cli xor run as a separate program: what it prints, that a seed
 // repeats its batch, how it refuses bad command lines, and Ctrl-C.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "uCliRunner.h"
+#include "uFileBytes.h"
 
 namespace {
 
@@ -26,11 +23,6 @@ struct TOutput {
   std::string Errors;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -38,67 +30,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// Runs visaro-cli with its standard output and error in files; the C locale
-// pins the decimal separator.
-class TCliProcess {
- public:
-  explicit TCliProcess(const std::vector<std::string>& arguments) {
-    char outTemplate[] = "/tmp/visaro-xor-out.XXXXXX";
-    char errTemplate[] = "/tmp/visaro-xor-err.XXXXXX";
-    const int out = mkstemp(outTemplate);
-    const int err = mkstemp(errTemplate);
-    FOutPath = outTemplate;
-    FErrPath = errTemplate;
-    std::vector<std::string> argv = {VISARO_CLI};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    FPid = fork();
-    if (FPid == 0) {
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      setenv("LC_ALL", "C", 1);
-      std::vector<char*> pointers;
-      for (std::string& argument : argv) pointers.push_back(argument.data());
-      pointers.push_back(nullptr);
-      execv(pointers[0], pointers.data());
-      _exit(127);
-    }
-    close(out);
-    close(err);
-  }
-  ~TCliProcess() {
-    if (FPid > 0 && !FWaited) {
-      kill(FPid, SIGKILL);
-      waitpid(FPid, nullptr, 0);
-    }
-    unlink(FOutPath.c_str());
-    unlink(FErrPath.c_str());
-  }
-  TCliProcess(const TCliProcess&) = delete;
-  TCliProcess& operator=(const TCliProcess&) = delete;
+// visaro-cli in the C locale, which pins the decimal separator.
+TCliCommand XorCommand(const std::vector<std::string>& arguments) {
+  return {.Arguments = arguments, .Environment = {{"LC_ALL", "C"}}};
+}
 
-  std::string OutputSoFar() const { return ReadFile(FOutPath); }
-  void Signal(int signal) const { kill(FPid, signal); }
-
-  TOutput Wait() {
-    int status = 0;
-    waitpid(FPid, &status, 0);
-    FWaited = true;
-    TOutput output;
-    output.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    output.Lines = SplitLines(ReadFile(FOutPath));
-    output.Errors = ReadFile(FErrPath);
-    return output;
-  }
-
- private:
-  pid_t FPid = -1;
-  bool FWaited = false;
-  std::string FOutPath;
-  std::string FErrPath;
-};
+TOutput OutputOf(const TCliRun& run) {
+  return {run.ExitCode, SplitLines(run.Out), run.Error};
+}
 
 TOutput RunCli(const std::vector<std::string>& arguments) {
-  return TCliProcess(arguments).Wait();
+  return OutputOf(RunCommand(XorCommand(arguments)));
 }
 
 const std::regex RunLine(R"((Won|Failed)\t(\d+)\t(\d+)\t(\d+)\t(\d+)\t(\d+))");
@@ -238,14 +180,14 @@ TEST(CliXorTest, BadCommandLinesNameTheOptionAndExitWithTwo) {
 }
 
 TEST(CliXorTest, ReportFileHoldsTheFitnessMonitorsReport) {
-  char folderTemplate[] = "/tmp/visaro-xor-report.XXXXXX";
-  const std::string folder = mkdtemp(folderTemplate);
+  const TScratchFolder scratch;
+  const std::string folder = scratch.Path().string();
   const std::string file = folder + "/report.txt";
   const TOutput output = RunCli({"xor", "--runs", "3", "--seed", "42", "--population", "60",
                                  "--generations", "30", "--report", file});
   ASSERT_EQ(output.ExitCode, 0) << output.Errors;
 
-  const std::string text = ReadFile(file);
+  const std::string text = ReadBytes(file);
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
        start = end + 2)
@@ -269,8 +211,6 @@ TEST(CliXorTest, ReportFileHoldsTheFitnessMonitorsReport) {
   EXPECT_EQ(failed.ExitCode, 1);
   EXPECT_NE(failed.Errors.find(folder + "/missing/r.txt"), std::string::npos) << failed.Errors;
   EXPECT_EQ(RunLines(failed).size(), 1u) << "the batch itself is still shown";
-  std::remove(file.c_str());
-  rmdir(folder.c_str());
 }
 
 TEST(CliXorTest, HelpListsEveryOptionWithItsDefault) {
@@ -287,14 +227,14 @@ TEST(CliXorTest, HelpListsEveryOptionWithItsDefault) {
 }
 
 TEST(CliXorTest, CtrlCStopsTheBatchAndPrintsTheRunsFinishedSoFar) {
-  TCliProcess process({"xor", "--runs", "1000000", "--seed", "3"});
+  TCliProcess process(XorCommand({"xor", "--runs", "1000000", "--seed", "3"}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (RunLines({0, SplitLines(process.OutputSoFar()), ""}).size() < 2) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no runs finished";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   process.Signal(SIGINT);
-  const TOutput output = process.Wait();
+  const TOutput output = OutputOf(process.Wait());
   EXPECT_EQ(output.ExitCode, 130);
   const std::size_t finished = RunLines(output).size();
   EXPECT_GE(finished, 2u);

@@ -9,35 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "DrawPinning.h"
-#include "uGenotypeText.h"
-#include "uNEATRandom.h"
-#include "uNEATStrFunctions.h"
-#include "uNeatClasses.h"
+#include "uGenotypeFixture.h"
 
 namespace {
 
-class GenotypePairTest : public ::testing::Test {
+class GenotypePairTest : public GenotypeFixture {
  protected:
-  void SetUp() override {
-    RegisterGaussianTransferFunction();
-    SetDecimalSeparator('.');
-  }
-  void TearDown() override { Population.ClearGenotypes(); }
-
-  std::unique_ptr<TGenotype> Genotype(std::string_view text) {
-    return GenotypeFromText(Population, text);
-  }
-
-  TSeededRandom Pin(std::uint32_t seed) {
-    StockCache(Population, 64);
-    return TSeededRandom(seed);
-  }
-
   TTransferFunction* Sigmoid() const { return TransferFunctionList->FindByName("Sigmoid"); }
   TTransferFunction* Gaussian() const { return TransferFunctionList->FindByName("Gaussian"); }
-
-  TTestPopulation Population;
 };
 
 using CrossoverTest = GenotypePairTest;

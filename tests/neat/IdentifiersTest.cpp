@@ -1,6 +1,7 @@
 // Node IDs, innovation numbers, the two registries and the random draws.
 #include <gtest/gtest.h>
 
+#include "DrawPinning.h"
 #include "uGenotypeText.h"
 #include "uNEATRandom.h"
 #include "uNeatClasses.h"
@@ -116,10 +117,8 @@ TEST_F(IdentifiersTest, RandomDelayRoundsHalvesToEven) {
 
   // Find states whose draw is exactly one half: 2 x 0.5 = 1 stays 1, 5 x 0.5 = 2.5 becomes 2.
   Population.MaxConnectionDelay = 5;
-  // The draw is 0.5 when the state after the step is 2^31; the state before
-  // it is its predecessor under the generator.
-  const std::uint32_t inverse = 3645876429u;  // 134775813^-1 mod 2^32
-  const std::uint32_t state = (0x80000000u - 1u) * inverse;
+  // The draw is 0.5 when the state after the step is 2^31.
+  const std::uint32_t state = SeedBefore(0x80000000u);
   RandomGenerator.SetSeed(state);
   EXPECT_EQ(Population.GetRandomDelay(), 2);
   Population.MaxConnectionDelay = 3;

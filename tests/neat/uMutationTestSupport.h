@@ -2,44 +2,15 @@
 // step a test wants, and the genotypes that more than one concern works on.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "uGenotypeFixture.h"
 
-#include <cstdint>
-#include <memory>
-#include <string_view>
-
-#include "DrawPinning.h"
-#include "uGenotypeText.h"
-#include "uNEATRandom.h"
-#include "uNEATStrFunctions.h"
-#include "uNeatClasses.h"
-#include "uTransferFunctionClasses.h"
-
-inline constexpr int CacheStock = 128;
-
-class MutationTest : public ::testing::Test {
+class MutationTest : public GenotypeFixture {
  protected:
-  void SetUp() override {
-    RegisterGaussianTransferFunction();
-    SetDecimalSeparator('.');
-  }
-  void TearDown() override { Population.ClearGenotypes(); }
-
   // Empty registries and counters from 0, as for a table's next case.
   void StartOver() {
     Population.ClearGenotypes();
     Population.NextNodeID = 0;
     Population.NextInnovation = 0;
-  }
-
-  std::unique_ptr<TGenotype> Genotype(std::string_view text) {
-    return GenotypeFromText(Population, text);
-  }
-
-  // Seeds the generator for an operation whose draws are pinned.
-  TSeededRandom Pin(std::uint32_t seed) {
-    StockCache(Population, CacheStock);
-    return TSeededRandom(seed);
   }
 
   // Mutate's own two draws, after which the chances below force the step.
@@ -64,8 +35,6 @@ class MutationTest : public ::testing::Test {
     generator.NextReal();
     return true;
   }
-
-  TTestPopulation Population;
 };
 
 // Fewer than 15 enabled links, so the split step scans them in innovation

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "uFileBytes.h"
 #include "uStoreFuzzTargets.h"
 
 namespace {
@@ -21,13 +20,6 @@ struct TInputFolder {
 
 void PrintTo(const TInputFolder& folder, std::ostream* stream) {
   *stream << folder.Folder;
-}
-
-std::string FileBytes(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << stream.rdbuf();
-  return bytes.str();
 }
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
@@ -46,7 +38,7 @@ TEST_P(FuzzInputs, PassEveryCheck) {
   const std::vector<fs::path> files = FilesIn(folder);
   EXPECT_FALSE(files.empty()) << folder << " has no inputs";
   for (const fs::path& file : files) {
-    const std::string bytes = FileBytes(file);
+    const std::string bytes = ReadBytes(file);
     try {
       if (GetParam().Generated)
         ReadGeneratedStore(bytes);

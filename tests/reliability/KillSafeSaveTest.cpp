@@ -197,7 +197,7 @@ void ReferenceBytes(TVersionWriter& writer, const std::string& fileName, std::st
   const std::string path = folder.File(std::filesystem::path(fileName).filename());
   for (int version = 0; version < 2; ++version) {
     writer.Write(version, path);
-    bytes[version] = FileBytes(path);
+    bytes[version] = ReadBytes(path);
   }
 }
 
@@ -273,7 +273,7 @@ TEST_P(KillSafeSave, AHundredKillsLeaveTheOldOrTheNewFile) {
     SCOPED_TRACE(::testing::Message() << "kill " << kill + 1);
     ASSERT_TRUE(KillWriterAfter(*writer, path, microseconds(delays(random))))
         << "the writing child stopped by itself";
-    const int version = VersionOf(FileBytes(path), versions);
+    const int version = VersionOf(ReadBytes(path), versions);
     ASSERT_NE(version, -1) << GetParam().FileName << " is neither the old nor the new file";
     ++seen[version];
     const std::vector<std::string> entries = FolderEntries(folder.Path());
@@ -324,7 +324,7 @@ TEST_P(FailingSave, IsReportedAndLeavesThePreviousFileAlone) {
   THostileFolder folder(GetParam().Hostility);
   const std::string path = (folder.Path() / writerCase.FileName).string();
   writer->Write(0, path);
-  const std::string previous = FileBytes(path);
+  const std::string previous = ReadBytes(path);
   if (!folder.Arm()) GTEST_SKIP() << folder.WhyUnavailable();
 
   try {
@@ -334,7 +334,7 @@ TEST_P(FailingSave, IsReportedAndLeavesThePreviousFileAlone) {
     EXPECT_NE(std::string(error.what()).find(writerCase.FileName), std::string::npos)
         << "the message does not name the file: " << error.what();
   }
-  EXPECT_EQ(FileBytes(path), previous);
+  EXPECT_EQ(ReadBytes(path), previous);
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{writerCase.FileName});
 }
 

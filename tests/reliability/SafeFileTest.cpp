@@ -69,7 +69,8 @@ mode_t CurrentUmask() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   return 022;
 }
 
@@ -79,7 +80,7 @@ class SafeWriterTest : public testing::TestWithParam<TSafeWriterCase> {
     for (int version = 0; version < 2; ++version) {
       const std::string path = Reference.File(std::string("reference") + GetParam().Extension);
       GetParam().Write(version, path);
-      Bytes[version] = FileBytes(path);
+      Bytes[version] = ReadBytes(path);
     }
     ASSERT_NE(Bytes[0], Bytes[1]);
   }
@@ -101,7 +102,7 @@ TEST_P(SafeWriterTest, AReplacedFileKeepsItsModeAndANewOneHonoursTheUmask) {
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
     GetParam().Write(1, path);
     EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
-    EXPECT_EQ(FileBytes(path), Bytes[1]);
+    EXPECT_EQ(ReadBytes(path), Bytes[1]);
   }
 }
 
@@ -111,7 +112,7 @@ TEST_P(SafeWriterTest, ANameAsLongAsTheFolderAllowsSaves) {
   ASSERT_EQ(fs::path(path).filename().string().size(), 250u);
   GetParam().Write(0, path);
   GetParam().Write(1, path);
-  EXPECT_EQ(FileBytes(path), Bytes[1]);
+  EXPECT_EQ(ReadBytes(path), Bytes[1]);
   EXPECT_EQ(FolderEntries(Folder.Path()), std::vector<std::string>{Name(stem)});
 }
 
@@ -126,21 +127,21 @@ TEST_P(SafeWriterTest, SavingThroughALinkReplacesTheFileItPointsTo) {
   GetParam().Write(1, link);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::is_symlink(File("first")));
-  EXPECT_EQ(FileBytes(target), Bytes[1]);
+  EXPECT_EQ(ReadBytes(target), Bytes[1]);
   EXPECT_EQ(FolderEntries(Folder.Path() / "real"), std::vector<std::string>{Name("file")});
 
   // A link whose file does not exist yet gets it.
   fs::create_symlink("real/" + Name("new"), Folder.Path() / Name("dangling"));
   GetParam().Write(0, File("dangling"));
   EXPECT_TRUE(fs::is_symlink(File("dangling")));
-  EXPECT_EQ(FileBytes((Folder.Path() / "real" / Name("new")).string()), Bytes[0]);
+  EXPECT_EQ(ReadBytes((Folder.Path() / "real" / Name("new")).string()), Bytes[0]);
 }
 
 TEST_P(SafeWriterTest, AFifoOrADeviceIsWrittenAsItIs) {
   const std::string fifo = File("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] { received = FileBytes(fifo); });
+  std::thread reader([&] { received = ReadBytes(fifo); });
   GetParam().Write(0, fifo);
   reader.join();
   EXPECT_EQ(received, Bytes[0]);
@@ -184,13 +185,14 @@ TEST_P(SafeWriterTest, TheNextSaveRemovesWhatKilledSavesLeft) {
     SaveKilledBeforeRename(GetParam(), path);
     // The second killed save took away what the first left, and left its own.
     EXPECT_EQ(FolderEntries(Folder.Path()).size(), 2u);
-    EXPECT_EQ(FileBytes(path), Bytes[0]);
+    EXPECT_EQ(ReadBytes(path), Bytes[0]);
     // The naming of earlier versions' image saves.
-    std::ofstream(Folder.Path() / ("." + Name(stem) + "." + std::to_string(FinishedProcess()) + "-0.tmp"))
+    std::ofstream(Folder.Path() /
+                  ("." + Name(stem) + "." + std::to_string(FinishedProcess()) + "-0.tmp"))
         << "left by a killed save";
     GetParam().Write(1, path);
     EXPECT_EQ(FolderEntries(Folder.Path()), std::vector<std::string>{Name(stem)});
-    EXPECT_EQ(FileBytes(path), Bytes[1]);
+    EXPECT_EQ(ReadBytes(path), Bytes[1]);
     fs::remove(path);
   }
 }
@@ -253,13 +255,13 @@ TEST_P(DamagedStoreSave, AKillAtAnyMomentLosesNeitherFile) {
   ASSERT_TRUE(fs::exists(path)) << "no Images.xml after the kill";
   const std::vector<std::string> kept = KeptCopies(folder.Path());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(FileBytes(folder.File(kept[0])), DamagedStore);
+  EXPECT_EQ(ReadBytes(folder.File(kept[0])), DamagedStore);
   TFavoritesStore reopened(path);
   if (GetParam().NewStoreInPlace) {
     ASSERT_NO_THROW(reopened.Open());
     EXPECT_TRUE(reopened.FindCollection("Added after the damage"));
   } else {
-    EXPECT_EQ(FileBytes(path), DamagedStore);
+    EXPECT_EQ(ReadBytes(path), DamagedStore);
     // Still unreadable: the next start says so again, and its first save
     // keeps the file once more.
     EXPECT_THROW(reopened.Open(), EXmlError);
@@ -285,11 +287,11 @@ TEST(DamagedStoreSave, AFailedSaveLeavesTheUnreadableFileAloneAndTriesAgain) {
   EXPECT_THROW(store.Save(), EXmlError);
   SetSafeFileFaultHook(nullptr);
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"Images.xml"});
-  EXPECT_EQ(FileBytes(path), DamagedStore);
+  EXPECT_EQ(ReadBytes(path), DamagedStore);
 
   const std::string keptAs = store.Save();
   EXPECT_EQ(KeptCopies(folder.Path()), std::vector<std::string>{fs::path(keptAs).filename()});
-  EXPECT_EQ(FileBytes(keptAs), DamagedStore);
+  EXPECT_EQ(ReadBytes(keptAs), DamagedStore);
   TFavoritesStore reopened(path);
   ASSERT_NO_THROW(reopened.Open());
   EXPECT_TRUE(reopened.FindCollection("Added after the damage"));

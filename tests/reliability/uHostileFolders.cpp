@@ -4,12 +4,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -36,32 +33,6 @@ void FillFileSystem(const fs::path& folder) {
 }
 
 }  // namespace
-
-TScratchFolder::TScratchFolder() {
-  std::string pattern = (fs::temp_directory_path() / "visaro-reliability-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error(SystemError("cannot create " + pattern));
-  FPath = pattern;
-}
-
-TScratchFolder::~TScratchFolder() {
-  std::error_code error;
-  fs::remove_all(FPath, error);
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string FileBytes(const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + fileName);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 const char* HostilityName(THostility hostility) {
   switch (hostility) {

@@ -1,5 +1,5 @@
-// Folders for the reliability tests: a scratch folder that cleans up after
-// itself, and folders in which writing starts to fail on request.
+// Folders for the reliability tests in which writing starts to fail on
+// request, on the shared scratch folder and whole-file helpers.
 #pragma once
 
 #include <sys/resource.h>
@@ -7,26 +7,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
-// A fresh folder, removed with everything in it at the end.
-class TScratchFolder {
- public:
-  TScratchFolder();
-  ~TScratchFolder();
-  TScratchFolder(const TScratchFolder&) = delete;
-  TScratchFolder& operator=(const TScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return FPath; }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
- private:
-  std::filesystem::path FPath;
-};
-
-// The names in Folder, sorted.
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
-std::string FileBytes(const std::string& fileName);
+#include "uFileBytes.h"
+#include "uScratchFolder.h"
 
 enum THostility {
   // The folder's file system runs out of room.

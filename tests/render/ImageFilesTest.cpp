@@ -6,14 +6,13 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "uFileBytes.h"
 #include "uImageFiles.h"
+#include "uScratchFolder.h"
 
 namespace {
 
@@ -21,27 +20,14 @@ namespace fs = std::filesystem;
 
 class ImageFilesTest : public ::testing::Test {
  protected:
-  fs::path Folder;
-
-  void SetUp() override {
-    char pattern[] = "/tmp/visaro-image-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(Folder); }
+  TScratchFolder Scratch;
+  fs::path Folder = Scratch.Path();
 
   std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
 
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder))
-      names.push_back(entry.path().filename());
-    return names;
-  }
-
   static std::vector<unsigned char> Bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string bytes = ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
   }
 };
 
@@ -193,7 +179,7 @@ TEST_F(ImageFilesTest, OverwritesAnExistingFile) {
   SaveImage(TPixelBuffer(4, 4), path);
   SaveImage(TPixelBuffer(2, 1), path);
   EXPECT_EQ(Bytes(path).size(), 54u + 2 * 4);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"again.bmp"});
+  EXPECT_EQ(FolderEntries(Folder), std::vector<std::string>{"again.bmp"});
 }
 
 TEST_F(ImageFilesTest, UnwritableTargetNamesTheFileAndLeavesNothing) {
@@ -209,14 +195,14 @@ TEST_F(ImageFilesTest, UnwritableTargetNamesTheFileAndLeavesNothing) {
       EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
   }
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"taken.jpg"});
+  EXPECT_EQ(FolderEntries(Folder), std::vector<std::string>{"taken.jpg"});
   EXPECT_TRUE(fs::is_directory(Folder / "taken.jpg"));
 }
 
 TEST_F(ImageFilesTest, EmptyPicturesAreRefusedForJpegAndPng) {
   EXPECT_THROW(SaveImage(TPixelBuffer(), PathOf("empty.jpg")), EImageFileError);
   EXPECT_THROW(SaveImage(TPixelBuffer(0, 5), PathOf("empty.png")), EImageFileError);
-  EXPECT_TRUE(FolderEntries().empty());
+  EXPECT_TRUE(FolderEntries(Folder).empty());
 }
 
 }  // namespace

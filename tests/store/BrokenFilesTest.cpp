@@ -154,7 +154,7 @@ class BrokenFileTest : public testing::TestWithParam<TBrokenFile> {
 
 TEST_P(BrokenFileTest, GivesItsErrorAndChangesNothing) {
   const TBrokenFile& broken = GetParam();
-  TTemporaryFolder folder;
+  TScratchFolder folder;
   const std::string path = folder.File("Images.xml");
   WriteBytes(path, broken.Bytes);
   TTestPopulation population;
@@ -180,7 +180,7 @@ TEST_P(BrokenFileTest, GivesItsErrorAndChangesNothing) {
     EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
   }
   EXPECT_EQ(ReadBytes(path), broken.Bytes);
-  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Images.xml"});
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"Images.xml"});
   EXPECT_EQ(genotype.NodeList.Count(), 0);
   EXPECT_EQ(population.NextNodeID, 0);
   EXPECT_EQ(population.NextInnovation, 0);
@@ -191,13 +191,12 @@ INSTANTIATE_TEST_SUITE_P(Store, BrokenFileTest, testing::ValuesIn(BrokenFiles())
                            return test.param.Name;
                          });
 
-
 // Inputs that are refused before a byte is read: a device or FIFO never
 // ends or ends when it likes, and a huge file would exhaust memory.
 struct TRefusedInput {
   const char* Name;
   // Makes the input in Folder and returns its path.
-  std::function<std::string(const TTemporaryFolder& folder)> Make;
+  std::function<std::string(const TScratchFolder& folder)> Make;
   const char* Message;
 };
 
@@ -208,7 +207,7 @@ void PrintTo(const TRefusedInput& input, std::ostream* stream) {
 class RefusedInputTest : public testing::TestWithParam<TRefusedInput> {};
 
 TEST_P(RefusedInputTest, IsRefusedWithAClearMessage) {
-  TTemporaryFolder folder;
+  TScratchFolder folder;
   const std::string path = GetParam().Make(folder);
   TFavoritesStore store(path);
   try {
@@ -222,25 +221,25 @@ TEST_P(RefusedInputTest, IsRefusedWithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, RefusedInputTest,
-    testing::Values(
-        TRefusedInput{"Device", [](const TTemporaryFolder&) { return std::string("/dev/zero"); },
-                      "it is not a regular file"},
-        TRefusedInput{"Fifo",
-                      [](const TTemporaryFolder& folder) {
-                        const std::string path = folder.File("Images.xml");
-                        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-                        return path;
-                      },
-                      "it is not a regular file"},
-        TRefusedInput{"LargerThan256MB",
-                      [](const TTemporaryFolder& folder) {
-                        const std::string path = folder.File("Images.xml");
-                        WriteBytes(path, "<Genotypes/>");
-                        // Sparse: it takes no room on disk.
-                        EXPECT_EQ(truncate(path.c_str(), 257 * 1024 * 1024), 0);
-                        return path;
-                      },
-                      "it is larger than 256 MB (257 MB)"}),
+    testing::Values(TRefusedInput{"Device",
+                                  [](const TScratchFolder&) { return std::string("/dev/zero"); },
+                                  "it is not a regular file"},
+                    TRefusedInput{"Fifo",
+                                  [](const TScratchFolder& folder) {
+                                    const std::string path = folder.File("Images.xml");
+                                    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                                    return path;
+                                  },
+                                  "it is not a regular file"},
+                    TRefusedInput{"LargerThan256MB",
+                                  [](const TScratchFolder& folder) {
+                                    const std::string path = folder.File("Images.xml");
+                                    WriteBytes(path, "<Genotypes/>");
+                                    // Sparse: it takes no room on disk.
+                                    EXPECT_EQ(truncate(path.c_str(), 257 * 1024 * 1024), 0);
+                                    return path;
+                                  },
+                                  "it is larger than 256 MB (257 MB)"}),
     [](const testing::TestParamInfo<TRefusedInput>& test) { return test.param.Name; });
 
 }  // namespace

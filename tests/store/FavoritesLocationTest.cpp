@@ -71,7 +71,7 @@ struct TChosenStoreReset {
 };
 
 TEST(ChosenFavoritesStore, AStoreWithoutAPathOpensAndSavesTheChosenFile) {
-  TTemporaryFolder current, data;
+  TScratchFolder current, data;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(current.Path());
   TChosenStoreReset reset;
@@ -82,8 +82,8 @@ TEST(ChosenFavoritesStore, AStoreWithoutAPathOpensAndSavesTheChosenFile) {
   store.Save();
   std::filesystem::current_path(previous);
   EXPECT_EQ(FavoritesStorePath(), data.File("Images.xml"));
-  EXPECT_EQ(data.Entries(), std::vector<std::string>{"Images.xml"});
-  EXPECT_TRUE(current.Entries().empty());
+  EXPECT_EQ(FolderEntries(data.Path()), std::vector<std::string>{"Images.xml"});
+  EXPECT_TRUE(FolderEntries(current.Path()).empty());
 }
 
 TEST(ChosenFavoritesStore, TheEmptyChoiceIsImagesXmlInTheCurrentFolderAgain) {

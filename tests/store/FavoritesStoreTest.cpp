@@ -45,7 +45,7 @@ class FavoritesStoreTest : public testing::Test {
   std::string StorePath() const { return Folder.File("Images.xml"); }
 
   TTestPopulation Population;
-  TTemporaryFolder Folder;
+  TScratchFolder Folder;
   TDecimalSeparatorPin Separator{'.'};
 };
 
@@ -167,7 +167,7 @@ TEST_F(FavoritesStoreTest, WithoutAFileTheStoreIsEmptyUntilTheFirstSave) {
   TFavoritesStore store(StorePath());
   store.Open();
   EXPECT_TRUE(store.Collections().empty());
-  EXPECT_TRUE(Folder.Entries().empty());
+  EXPECT_TRUE(FolderEntries(Folder.Path()).empty());
   store.AddCollection("First");
   store.Save();
   EXPECT_EQ(ReadBytes(StorePath()),
@@ -175,7 +175,7 @@ TEST_F(FavoritesStoreTest, WithoutAFileTheStoreIsEmptyUntilTheFirstSave) {
             "<Genotypes>\r\n"
             "  <Collection Name=\"First\"/>\r\n"
             "</Genotypes>\r\n");
-  EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"Images.xml"});
+  EXPECT_EQ(FolderEntries(Folder.Path()), std::vector<std::string>{"Images.xml"});
 }
 
 TEST_F(FavoritesStoreTest, CollectionsOfOneNameAreSeparate) {
@@ -307,7 +307,7 @@ TEST_F(FavoritesStoreTest, AnUnreadableStoreIsKeptBesideTheNewOne) {
   reopened.Open();
   EXPECT_EQ(reopened.Collections().size(), 1u);
   EXPECT_EQ(store.Save(), "");
-  EXPECT_EQ(Folder.Entries().size(), 2u);
+  EXPECT_EQ(FolderEntries(Folder.Path()).size(), 2u);
 }
 
 // What the windows tell the user about an unreadable file names the store's
@@ -378,7 +378,7 @@ TEST_F(FavoritesStoreTest, AFailedSaveLeavesThePreviousFileIntact) {
     }
   }
   EXPECT_EQ(ReadBytes(StorePath()), saved);
-  EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"Images.xml"});
+  EXPECT_EQ(FolderEntries(Folder.Path()), std::vector<std::string>{"Images.xml"});
   EXPECT_EQ(store.Collections().back().Name, "not saved");
 }
 
@@ -409,7 +409,7 @@ TEST_F(FavoritesStoreTest, TheDefaultStoreIsImagesXmlInTheCurrentDirectory) {
   store.Save();
   std::filesystem::current_path(previous);
   EXPECT_EQ(std::filesystem::path(FavoritesStorePath()).filename(), "Images.xml");
-  EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"Images.xml"});
+  EXPECT_EQ(FolderEntries(Folder.Path()), std::vector<std::string>{"Images.xml"});
 }
 
 }  // namespace

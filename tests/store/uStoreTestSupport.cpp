@@ -1,49 +1,10 @@
 #include "uStoreTestSupport.h"
 
-#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 #include "uNEATStrFunctions.h"
-
-TTemporaryFolder::TTemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "visaro-store-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-  FPath = pattern;
-}
-
-TTemporaryFolder::~TTemporaryFolder() {
-  std::error_code error;
-  std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, error);
-  std::filesystem::remove_all(FPath, error);
-}
-
-std::vector<std::string> TTemporaryFolder::Entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(FPath))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadBytes(const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + fileName);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
-void WriteBytes(const std::string& fileName, const std::string& bytes) {
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  file << bytes;
-  if (!file) throw std::runtime_error("cannot write " + fileName);
-}
 
 std::string TestDataFile(const std::string& name) {
   return std::string(VISARO_STORE_TEST_DATA) + "/" + name;

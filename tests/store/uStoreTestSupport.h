@@ -1,31 +1,13 @@
-// Helpers of the store's tests: a temporary folder, whole-file reads and
-// writes, a pinned decimal separator and a locale whose decimal separator is
-// a comma.
+// Helpers of the store's tests, on the shared scratch folder and whole-file
+// helpers: the test data, a pinned decimal separator and a locale whose
+// decimal separator is a comma.
 #pragma once
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
-// A fresh folder, removed with everything in it at the end of the test.
-class TTemporaryFolder {
- public:
-  TTemporaryFolder();
-  ~TTemporaryFolder();
-  TTemporaryFolder(const TTemporaryFolder&) = delete;
-  TTemporaryFolder& operator=(const TTemporaryFolder&) = delete;
+#include "uFileBytes.h"
+#include "uScratchFolder.h"
 
-  const std::filesystem::path& Path() const { return FPath; }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-  // The names of the folder's entries, sorted.
-  std::vector<std::string> Entries() const;
-
- private:
-  std::filesystem::path FPath;
-};
-
-std::string ReadBytes(const std::string& fileName);
-void WriteBytes(const std::string& fileName, const std::string& bytes);
 // A file of tests/store/data.
 std::string TestDataFile(const std::string& name);
 
@@ -54,5 +36,5 @@ class TCommaLocale {
 
  private:
   bool FActive = false;
-  TTemporaryFolder FCompiled;
+  TScratchFolder FCompiled;
 };

@@ -1,5 +1,6 @@
-// The XOR problem, on which visaro-cli and visaro-bench evolve networks: a
-// bias input fed 1 and two operand inputs, one output read as 0 .. 1.
+// The engine's sample problem, XOR, on which visaro-cli and visaro-bench
+// evolve networks: a bias input fed 1 and two operand inputs, one output read
+// as 0 .. 1.
 #pragma once
 
 #include "uNeatClasses.h"

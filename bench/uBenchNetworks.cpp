@@ -1,0 +1,38 @@
+#include "uBenchNetworks.h"
+
+#include <algorithm>
+
+#include "uNEATRandom.h"
+
+std::unique_ptr<TGenotype> RestartNetwork(TNEATPopulation& population, int inputs,
+                                          TBenchTransferFunctions transferFunctions) {
+  auto genotype = std::make_unique<TGenotype>(&population);
+  genotype->BuildInitialNetwork(inputs, 1);
+  if (transferFunctions == btRandom)
+    for (TNode* node : genotype->NodeList) node->SetRandomTransferFunction();
+  population.NextNodeID = std::max(population.NextNodeID, genotype->NodeList.Count());
+  population.NextInnovation = std::max(population.NextInnovation, genotype->ConnectList.Count());
+  TConnect* split = genotype->ConnectList[0];
+  const int hidden = genotype->AddNode(-1);
+  genotype->FindNode(hidden)->YPos = 50;
+  genotype->AddConnect(split->TailNodeID, hidden, 1.0);
+  genotype->AddConnect(hidden, split->HeadNodeID, split->Weight);
+  split->Enabled = false;
+  for (const int id : {inputs, hidden}) genotype->AddConnect(id, id, population.GetRandomWeight());
+  genotype->MaxNodeDepth = 3;
+  genotype->PreparePhenotype();
+  return genotype;
+}
+
+void GrowNetwork(TGenotype& genotype, TNEATPopulation& population, const TNetworkGrowth& growth) {
+  for (double yPos = growth.FirstYPos; genotype.GetHiddenNodeCount() < growth.HiddenNodes;
+       yPos += 10.0)
+    genotype.FindNode(genotype.AddNode(-1))->YPos = yPos;
+  while (genotype.ConnectList.Count() < growth.Links) {
+    const TNode* tail = genotype.NodeList[Random(genotype.NodeList.Count())];
+    const TNode* head = genotype.NodeList[Random(genotype.NodeList.Count())];
+    if (!head->IsInput && !genotype.ConnectExists(tail->ID, head->ID))
+      genotype.AddConnect(tail->ID, head->ID, growth.WeightScale * population.GetRandomWeight());
+  }
+  genotype.PreparePhenotype();
+}

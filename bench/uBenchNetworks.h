@@ -1,0 +1,35 @@
+// The networks the engine and renderer benchmarks evaluate, built the same
+// way for both so that their figures can be set side by side.
+#pragma once
+
+#include <memory>
+
+#include "uNeatClasses.h"
+
+enum TBenchTransferFunctions {
+  // Every node keeps the transfer function the initial network gives it.
+  btInitial,
+  // Every initial node draws its transfer function, as a restart does.
+  btRandom,
+};
+
+// The main window's restart, built by hand: the initial network of Inputs
+// inputs and one output, its first link split by a hidden node at YPos 50,
+// and self-links on the output and the hidden node; MaxNodeDepth 3, prepared.
+std::unique_ptr<TGenotype> RestartNetwork(TNEATPopulation& population, int inputs,
+                                          TBenchTransferFunctions transferFunctions);
+
+// How a restart network grows into a large one.
+struct TNetworkGrowth {
+  int HiddenNodes;
+  // The YPos of the first new hidden node; each next one sits 10 further
+  // from the inputs.
+  double FirstYPos;
+  int Links;
+  // The new links' weights are the population's random weight times this.
+  double WeightScale;
+};
+
+// Adds hidden nodes up to Growth.HiddenNodes, then random links (none into
+// an input, none twice) up to Growth.Links, and prepares the network.
+void GrowNetwork(TGenotype& genotype, TNEATPopulation& population, const TNetworkGrowth& growth);
