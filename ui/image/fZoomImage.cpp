@@ -11,12 +11,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <algorithm>
-#include <charconv>
 
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uImageFiles.h"
-#include "uNEATStrFunctions.h"
 #include "uSaveFileDialog.h"
 
 namespace {
@@ -42,21 +40,7 @@ constexpr TResolutionItem ResolutionItems[] = {
     {"N1280x10241", "1280x1024"}, {"N1450x1050", "1400x1050"}, {"N1600x12001", "1600x1200"},
 };
 
-int StrToInt(const std::string& text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [last, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || last != end)
-    throw EConvertError(Format("'%s' is not a valid integer value", text));
-  return value;
-}
-
 }  // namespace
-
-TZoomResolution ResolutionFromCaption(const std::string& caption) {
-  const std::string plain = ReplaceAll("&", "", caption);
-  return {StrToInt(TextBefore("x", plain)), StrToInt(TextAfter("x", plain))};
-}
 
 QPoint ZoomWindowPlace(const QRect& mainFrame, const QSize& zoomFrame, const QRect& screen, int openWindows) {
   const int step = CascadeStep * (openWindows % CascadeSteps);

@@ -13,23 +13,13 @@
 #include "uImageView.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
+#include "uZoomResolution.h"
 
 class QAction;
 class QFrame;
 class QMenu;
 class QPushButton;
 class QScrollArea;
-
-struct TZoomResolution {
-  int Width = 0;
-  int Height = 0;
-  bool operator==(const TZoomResolution&) const = default;
-};
-
-// "1024x768" gives 1024 x 768. Every "&" is dropped first, since the toolkit
-// may have put an accelerator marker into the caption. Throws EConvertError
-// unless both sides of the first "x" are integers.
-TZoomResolution ResolutionFromCaption(const std::string& caption);
 
 // Where a new zoom window's frame goes: beside the main window's frame (to
 // its right, or to its left where the right has no room), each window open

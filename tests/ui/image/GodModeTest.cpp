@@ -284,7 +284,9 @@ TEST_P(SliderKeyTest, KeyMovesTheFocusedSliderAndEverythingFollows) {
     EXPECT_EQ(memo->toPlainText().toStdString(), ReplaceAll("\r\n", "\n", genotype->AsText()));
     EXPECT_TRUE(PreviewIs(*window, *genotype, 8)) << "the coarse preview at once";
     EXPECT_TRUE(RedrawTimer(*window).isActive());
-    if (c.LineChanges) EXPECT_NE(drawing.Picture(), before) << "colour or width of link 0";
+    if (c.LineChanges) {
+      EXPECT_NE(drawing.Picture(), before) << "colour or width of link 0";
+    }
   });
 }
 
