@@ -215,3 +215,15 @@ class TObjectRefList {
  private:
   std::vector<T*> FItems;
 };
+
+// Sets a flag for the lifetime of the object, also when the work fails.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TFlagScope() { FFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& FFlag;
+};

@@ -1,24 +1,10 @@
 #include "uImageEvolutionModel.h"
 
+#include <algorithm>
+
 #include "uImageEvolution.h"
 #include "uImageProgram.h"
 #include "uNEATMisc.h"
-
-#include <algorithm>
-
-namespace {
-// Sets a flag for the lifetime of the object, also when the work fails.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-};
-}  // namespace
 
 TImageEvolutionModel::TImageEvolutionModel()
     : FNoise(ImageNoiseSeed), FPopulation(std::make_unique<TNEATPopulation>(nullptr)) {

@@ -149,7 +149,8 @@ void TfrmFavorites::Wire(Sender* sender, Signal signal, void (TfrmFavorites::*ha
 TfrmFavorites::TfrmFavorites(TFavoritesHost& host)
     : QDialog(&host.HostWindow()), FHost(host) {
   setObjectName("frmFavorites");
-  setWindowTitle("Favorites");
+  // Which file the favourites come from: it depends on where Visaro started.
+  setWindowTitle(QString("Favorites - %1").arg(QString::fromStdString(FavoritesStorePath())));
   // The controls are sized for the main window's compact font, which a
   // window of its own does not inherit.
   setFont(host.HostWindow().font());

@@ -16,6 +16,7 @@
 #include "fFavorites.h"
 #include "fGodMode.h"
 #include "fZoomImage.h"
+#include "uFavoritesStore.h"
 
 namespace {
 QString AboutText() {
@@ -23,21 +24,11 @@ QString AboutText() {
              "<p><b>Visaro</b> %1</p>"
              "<p>Interactive evolution of abstract images: small neural networks, bred with NEAT from "
              "the images you click.</p>"
-             "<p>Licensed under the GNU General Public License, version 3 or later (GPL-3.0-or-later).</p>")
-      .arg(QStringLiteral(VISARO_VERSION));
+             "<p>Licensed under the GNU General Public License, version 3 or later (GPL-3.0-or-later).</p>"
+             "<p>Favourites: %2</p>")
+      .arg(QStringLiteral(VISARO_VERSION), QString::fromStdString(FavoritesStorePath()).toHtmlEscaped());
 }
 
-// Sets a flag for the lifetime of the object, also when the work fails.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-};
 }  // namespace
 
 bool TfrmVisaro::RefuseWhileGenerationRuns(QCheckBox* toggledBox) {

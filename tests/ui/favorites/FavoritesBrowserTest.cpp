@@ -29,7 +29,7 @@ using FavoritesBrowserTest = FavoritesFixture;
 
 TEST_F(FavoritesBrowserTest, LooksAsDesignedAndGrowsWithTheWindow) {
   const auto browser = OpenBrowser();
-  EXPECT_EQ(browser->windowTitle(), "Favorites");
+  EXPECT_EQ(browser->windowTitle(), "Favorites - " + QString::fromStdString(StorePath()));
   EXPECT_EQ(browser->frameGeometry().size(), QSize(550, 460));
   EXPECT_TRUE(browser->isSizeGripEnabled());
   EXPECT_NE(browser->minimumSize(), browser->maximumSize()) << "the browser cannot be resized";

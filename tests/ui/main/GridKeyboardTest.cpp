@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <vector>
 
+#include "uFavoritesStore.h"
 #include "uGuiTestSupport.h"
 #include "uMainWindowFixture.h"
 
@@ -166,6 +167,8 @@ TEST_F(GridKeyboard, AboutNamesTheProgramItsVersionAndLicence) {
   EXPECT_TRUE(text.contains(QRegularExpression("\\b\\d+\\.\\d+"))) << "a version";
   EXPECT_TRUE(text.contains("GPL-3.0-or-later"));
   EXPECT_TRUE(text.contains("NEAT"));
+  EXPECT_TRUE(text.contains(QString::fromStdString(FavoritesStorePath()).toHtmlEscaped()))
+      << "the favourites file in use";
 }
 
 }  // namespace
