@@ -1,17 +1,23 @@
 #include "uGuiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace {
 constexpr int PollMilliseconds = 10;
 constexpr int GiveUpAfterPolls = 500;
+constexpr int BoxPollMilliseconds = 5;
 }  // namespace
 
 QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
@@ -28,24 +34,43 @@ QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
   return timer;
 }
 
-TErrorBoxes::TErrorBoxes(int count) {
-  for (int i = 0; i < count; ++i) {
-    FPollers.emplace_back(WhenModalShown([this](QWidget& widget) {
-      auto* box = qobject_cast<QMessageBox*>(&widget);
-      // Each poller takes one box; a box stays the active modal widget until
-      // its loop has seen the click.
-      if (!box || box->property("answered").toBool()) return false;
-      box->setProperty("answered", true);
-      Texts.append(box->text());
-      Icons.push_back(box->icon());
-      box->button(QMessageBox::Ok)->click();
-      return true;
-    }));
-  }
+void TypeFileName(QFileDialog& dialog, const QString& name) {
+  auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(nameField, nullptr) << "the file dialog has no name field";
+  QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
+  if (name.isEmpty())
+    QTest::keyClick(nameField, Qt::Key_Delete);
+  else
+    QTest::keyClicks(nameField, name);
+  QTest::keyClick(nameField, Qt::Key_Return);
 }
 
-TErrorBoxes::~TErrorBoxes() {
-  for (const QPointer<QTimer>& poller : FPollers) delete poller.data();
+TErrorBoxes::TErrorBoxes() {
+  QObject::connect(&FPoller, &QTimer::timeout, [this] { Poll(); });
+  FPoller.start(BoxPollMilliseconds);
+}
+
+int TErrorBoxes::OpenBoxes() {
+  int open = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++open;
+  return open;
+}
+
+void TErrorBoxes::Poll() {
+  MostOpenAtOnce = std::max(MostOpenAtOnce, OpenBoxes());
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    // A box stays on screen until its loop has seen the click.
+    if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
+    box->setProperty("answered", true);
+    Texts.append(box->text());
+    Icons.push_back(box->icon());
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+      ok->click();
+    else
+      box->reject();
+  }
 }
 
 namespace {

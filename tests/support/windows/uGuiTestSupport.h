@@ -1,5 +1,16 @@
 // Driving the program's windows from tests: modal dialogs answered from a
 // timer, double-clicks as the window system sends them, pop-up menus.
+//
+// The one way to answer a modal dialog in a window test:
+//   AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+//     dialog.setDirectory(folder);
+//     TypeFileName(dialog, "image.png");
+//   });
+//   TErrorBoxes boxes;  // every message box: recorded, then OK
+//   Window->SaveImage1->trigger();
+// Call AnswerModal before the action that opens the dialog; inside an
+// answer, call it again for a dialog the answer opens (an overwrite
+// question).
 #pragma once
 
 #include <QMessageBox>
@@ -12,6 +23,7 @@
 
 class QAction;
 class QDialog;
+class QFileDialog;
 class QMenu;
 class QWidget;
 
@@ -32,21 +44,35 @@ QTimer* AnswerModal(std::function<void(T&)> answer) {
   });
 }
 
-// Answers the error boxes shown during its lifetime with OK and collects
-// their texts.
+// Types Name over the text of the file dialog's name field, key by key as
+// the user does, and presses Enter; an empty Name clears the field. The
+// dialog's own rules apply: a pattern filters, an existing file is asked
+// about. Typing matters: selectFile leaves the field alone once it has the
+// focus, which the dialog gives it as soon as its window is active.
+void TypeFileName(QFileDialog& dialog, const QString& name);
+
+// Answers every message box shown during its lifetime, in any modal loop,
+// with OK (Escape for a box without one), and records what each said.
 class TErrorBoxes {
  public:
-  // Up to Count boxes, one after the other.
-  explicit TErrorBoxes(int count = 1);
-  ~TErrorBoxes();
+  TErrorBoxes();
   TErrorBoxes(const TErrorBoxes&) = delete;
   TErrorBoxes& operator=(const TErrorBoxes&) = delete;
 
+  // In the order the boxes showed.
   QStringList Texts;
   std::vector<QMessageBox::Icon> Icons;
+  // The most boxes seen on screen together.
+  int MostOpenAtOnce = 0;
+
+  // Message boxes visible now.
+  static int OpenBoxes();
 
  private:
-  std::vector<QPointer<QTimer>> FPollers;
+  // A timer runs inside the event loop of whatever box is open, so it also
+  // sees boxes opened from inside another modal loop.
+  QTimer FPoller;
+  void Poll();
 };
 
 // Press, release, double-click, release: what a quick double-click sends.

@@ -6,13 +6,13 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
 
 #include "fAddToFavorites.h"
+#include "uGuiTestSupport.h"
 #include "uImageEvolution.h"
 #include "uNEATRandom.h"
 #include "uNEATToXML.h"
@@ -70,16 +70,9 @@ TModalScript& TModalScript::CancelInput() {
 TModalScript& TModalScript::ChooseFile(const QString& fileName) {
   return Then(Is<QFileDialog>, [fileName](QWidget& dialog) {
     auto& files = static_cast<QFileDialog&>(dialog);
-    // Typed into the name field, as the user does: selectFile leaves the
-    // field alone once it has the focus, which the dialog gives it as soon
-    // as its window is active.
     const QFileInfo file(fileName);
     files.setDirectory(file.absolutePath());
-    if (auto* nameField = files.findChild<QLineEdit*>("fileNameEdit"))
-      nameField->setText(file.fileName());
-    else
-      files.selectFile(fileName);
-    static_cast<QDialog&>(files).accept();
+    TypeFileName(files, file.fileName());
   });
 }
 
