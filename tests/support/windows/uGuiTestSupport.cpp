@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 constexpr int PollMilliseconds = 10;
@@ -71,6 +74,84 @@ void TErrorBoxes::Poll() {
     else
       box->reject();
   }
+}
+
+namespace {
+constexpr const char* AnsweredProperty = "answeredByTest";
+
+QString Describe(QWidget& dialog) {
+  if (auto* message = qobject_cast<QMessageBox*>(&dialog)) return message->text();
+  if (auto* input = qobject_cast<QInputDialog*>(&dialog))
+    return input->windowTitle() + "|" + input->labelText() + "|" + input->textValue();
+  return dialog.metaObject()->className();
+}
+
+template <class T>
+bool Is(QWidget& dialog) {
+  return qobject_cast<T*>(&dialog) != nullptr;
+}
+}  // namespace
+
+TDialogScript::TDialogScript(QStringList leaveAlone)
+    : FLeaveAlone(std::move(leaveAlone)), FPoller(new QTimer(qApp)) {
+  QObject::connect(FPoller, &QTimer::timeout, FPoller, [this] { Poll(); });
+  FPoller->start(BoxPollMilliseconds);
+}
+
+TDialogScript::~TDialogScript() {
+  delete FPoller.data();
+}
+
+TDialogScript& TDialogScript::Then(std::function<bool(QWidget&)> wants,
+                                 std::function<void(QWidget&)> answer) {
+  FSteps.push_back({std::move(wants), std::move(answer)});
+  return *this;
+}
+
+TDialogScript& TDialogScript::Press(QMessageBox::StandardButton button) {
+  return Then(Is<QMessageBox>,
+              [button](QWidget& box) { static_cast<QMessageBox&>(box).button(button)->click(); });
+}
+
+TDialogScript& TDialogScript::Type(const QString& text) {
+  return Then(Is<QInputDialog>, [text](QWidget& box) {
+    auto& input = static_cast<QInputDialog&>(box);
+    input.setTextValue(text);
+    input.accept();
+  });
+}
+
+TDialogScript& TDialogScript::CancelInput() {
+  return Then(Is<QInputDialog>, [](QWidget& box) { static_cast<QInputDialog&>(box).reject(); });
+}
+
+TDialogScript& TDialogScript::ChooseFile(const QString& fileName) {
+  return Then(Is<QFileDialog>, [fileName](QWidget& dialog) {
+    auto& files = static_cast<QFileDialog&>(dialog);
+    const QFileInfo file(fileName);
+    files.setDirectory(file.absolutePath());
+    TypeFileName(files, file.fileName());
+  });
+}
+
+TDialogScript& TDialogScript::Dismiss(const char* className) {
+  return Then([className](QWidget& dialog) { return dialog.inherits(className); },
+              [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+}
+
+void TDialogScript::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible() || modal->property(AnsweredProperty).toBool()) return;
+  if (FLeaveAlone.contains(modal->metaObject()->className())) return;
+  // A dialog stays the active modal widget until its loop has seen the answer.
+  modal->setProperty(AnsweredProperty, true);
+  Seen.append(Describe(*modal));
+  if (FNextStep < FSteps.size() && FSteps[FNextStep].Wants(*modal)) {
+    FSteps[FNextStep++].Answer(*modal);
+    return;
+  }
+  Seen.last().prepend("unexpected: ");
+  QTest::keyClick(modal, Qt::Key_Escape);
 }
 
 namespace {

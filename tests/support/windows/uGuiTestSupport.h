@@ -7,6 +7,8 @@
 //     TypeFileName(dialog, "image.png");
 //   });
 //   TErrorBoxes boxes;  // every message box: recorded, then OK
+//   TDialogScript script;  // or: a scripted answer for each dialog in turn
+//   script.Press(QMessageBox::Yes).Type("Clouds");
 //   Window->SaveImage1->trigger();
 // Call AnswerModal before the action that opens the dialog; inside an
 // answer, call it again for a dialog the answer opens (an overwrite
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -72,6 +75,47 @@ class TErrorBoxes {
   // A timer runs inside the event loop of whatever box is open, so it also
   // sees boxes opened from inside another modal loop.
   QTimer FPoller;
+  void Poll();
+};
+
+// Answers the modal dialogs that open while it lives, one after the other in
+// the order of the steps, and records each one: a message box by its text,
+// an input box as "caption|prompt|value", any other dialog by its class.
+// Dialogs of the classes named in LeaveAlone (the windows a test drives
+// itself) are not touched. A dialog beyond the steps, or other than the next
+// step wants, is recorded as "unexpected: ..." and closed with Escape, so
+// that the test fails instead of hanging.
+class TDialogScript {
+ public:
+  explicit TDialogScript(QStringList leaveAlone = {});
+  ~TDialogScript();
+  TDialogScript(const TDialogScript&) = delete;
+  TDialogScript& operator=(const TDialogScript&) = delete;
+
+  // The next message box: press Button.
+  TDialogScript& Press(QMessageBox::StandardButton button);
+  // The next input box: replace its text with Text and press OK.
+  TDialogScript& Type(const QString& text);
+  // The next input box: cancel it.
+  TDialogScript& CancelInput();
+  // The next file dialog: go to FileName's folder, type its name (TypeFileName).
+  TDialogScript& ChooseFile(const QString& fileName);
+  // The next dialog of that class: close it as Escape does.
+  TDialogScript& Dismiss(const char* className);
+
+  QStringList Seen;
+
+ private:
+  struct TStep {
+    std::function<bool(QWidget&)> Wants;
+    std::function<void(QWidget&)> Answer;
+  };
+  std::vector<TStep> FSteps;
+  std::size_t FNextStep = 0;
+  QStringList FLeaveAlone;
+  QPointer<QTimer> FPoller;
+
+  TDialogScript& Then(std::function<bool(QWidget&)> wants, std::function<void(QWidget&)> answer);
   void Poll();
 };
 

@@ -1,100 +1,16 @@
 #include "uFavoritesFixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QKeyEvent>
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
 
 #include "fAddToFavorites.h"
-#include "uGuiTestSupport.h"
 #include "uImageEvolution.h"
 #include "uNEATRandom.h"
 #include "uNEATToXML.h"
 #include "uXmlDocument.h"
-
-namespace {
-constexpr int PollMilliseconds = 5;
-constexpr const char* AnsweredProperty = "answeredByTest";
-
-QString Describe(QWidget& dialog) {
-  if (auto* message = qobject_cast<QMessageBox*>(&dialog)) return message->text();
-  if (auto* input = qobject_cast<QInputDialog*>(&dialog))
-    return input->windowTitle() + "|" + input->labelText() + "|" + input->textValue();
-  return dialog.metaObject()->className();
-}
-
-template <class T>
-bool Is(QWidget& dialog) {
-  return qobject_cast<T*>(&dialog) != nullptr;
-}
-}  // namespace
-
-TModalScript::TModalScript() : FPoller(new QTimer(qApp)) {
-  QObject::connect(FPoller, &QTimer::timeout, FPoller, [this] { Poll(); });
-  FPoller->start(PollMilliseconds);
-}
-
-TModalScript::~TModalScript() {
-  delete FPoller.data();
-}
-
-TModalScript& TModalScript::Then(std::function<bool(QWidget&)> wants,
-                                 std::function<void(QWidget&)> answer) {
-  FSteps.push_back({std::move(wants), std::move(answer)});
-  return *this;
-}
-
-TModalScript& TModalScript::Press(QMessageBox::StandardButton button) {
-  return Then(Is<QMessageBox>,
-              [button](QWidget& box) { static_cast<QMessageBox&>(box).button(button)->click(); });
-}
-
-TModalScript& TModalScript::Type(const QString& text) {
-  return Then(Is<QInputDialog>, [text](QWidget& box) {
-    auto& input = static_cast<QInputDialog&>(box);
-    input.setTextValue(text);
-    input.accept();
-  });
-}
-
-TModalScript& TModalScript::CancelInput() {
-  return Then(Is<QInputDialog>, [](QWidget& box) { static_cast<QInputDialog&>(box).reject(); });
-}
-
-TModalScript& TModalScript::ChooseFile(const QString& fileName) {
-  return Then(Is<QFileDialog>, [fileName](QWidget& dialog) {
-    auto& files = static_cast<QFileDialog&>(dialog);
-    const QFileInfo file(fileName);
-    files.setDirectory(file.absolutePath());
-    TypeFileName(files, file.fileName());
-  });
-}
-
-TModalScript& TModalScript::Dismiss(const char* className) {
-  return Then([className](QWidget& dialog) { return dialog.inherits(className); },
-              [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
-}
-
-void TModalScript::Poll() {
-  QWidget* modal = QApplication::activeModalWidget();
-  if (!modal || !modal->isVisible() || modal->property(AnsweredProperty).toBool()) return;
-  if (Is<TfrmFavorites>(*modal) || Is<TfrmAddToFavorites>(*modal)) return;
-  // A dialog stays the active modal widget until its loop has seen the answer.
-  modal->setProperty(AnsweredProperty, true);
-  Seen.append(Describe(*modal));
-  if (FNextStep < FSteps.size() && FSteps[FNextStep].Wants(*modal)) {
-    FSteps[FNextStep++].Answer(*modal);
-    return;
-  }
-  Seen.last().prepend("unexpected: ");
-  QTest::keyClick(modal, Qt::Key_Escape);
-}
 
 std::string EntryText(const std::string& name, bool coords, bool perlinNoise,
                       const std::string& weight, bool useColor) {
