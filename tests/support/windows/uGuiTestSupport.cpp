@@ -169,14 +169,15 @@ void DoubleClick(QWidget* widget, QPoint position) {
   SendMouse(widget, QEvent::MouseButtonRelease, position, Qt::NoButton);
 }
 
-void ChooseFromContextMenu(QWidget* widget, QAction* item) {
+QMenu* ChooseFromContextMenu(QWidget* widget, QAction* item) {
   const QPoint position = widget->rect().center();
   QTest::mouseMove(widget, position);
   QContextMenuEvent event(QContextMenuEvent::Mouse, position, widget->mapToGlobal(position));
   QApplication::sendEvent(widget, &event);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  if (!menu) return;
+  if (!menu) return nullptr;
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  return menu;
 }
 
 void ProcessEventsAndDeletes() {

@@ -123,7 +123,8 @@ class TDialogScript {
 void DoubleClick(QWidget* widget, QPoint position = {});
 
 // Opens the widget's context menu as a right click does and chooses Item.
-void ChooseFromContextMenu(QWidget* widget, QAction* item);
+// Returns the menu that showed, or null when none did.
+QMenu* ChooseFromContextMenu(QWidget* widget, QAction* item);
 
 // Runs pending events, deferred deletes included.
 void ProcessEventsAndDeletes();

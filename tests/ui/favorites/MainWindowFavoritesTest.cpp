@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -21,13 +20,7 @@ class MainWindowFavoritesTest : public FavoritesFixture {
  protected:
   // Right-clicks the view and chooses the item of its pop-up menu.
   void ChooseFromImageMenu(int view, QAction* item) const {
-    TImageView& target = Main->ImageView(view);
-    const QPoint point = target.rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, target.mapToGlobal(point));
-    QApplication::sendEvent(&target, &event);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_EQ(menu, Main->PopupMenu_Image);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    ASSERT_EQ(ChooseFromContextMenu(&Main->ImageView(view), item), Main->PopupMenu_Image);
   }
   bool NoWindowLeft() const {
     return Main->findChildren<TfrmFavorites*>().isEmpty() &&
