@@ -46,9 +46,7 @@ std::string StoreText(const std::string& body) {
 }
 
 void FavoritesFixture::SetUp() {
-  ASSERT_TRUE(FFolder.isValid());
-  FPreviousFolder = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(FFolder.path()));
+  ASSERT_TRUE(FFolder.IsCurrent());
   LastCollectionName.clear();
   Main = std::make_unique<TfrmVisaro>();
   RandomGenerator.SetSeed(20240611);
@@ -57,11 +55,10 @@ void FavoritesFixture::SetUp() {
 
 void FavoritesFixture::TearDown() {
   Main.reset();
-  QDir::setCurrent(FPreviousFolder);
 }
 
 std::string FavoritesFixture::StorePath() const {
-  return FFolder.filePath("Images.xml").toStdString();
+  return FFolder.FilePath("Images.xml").toStdString();
 }
 
 void FavoritesFixture::WriteStore(const std::string& text) const {

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "fFavorites.h"
 #include "fVisaro.h"
 #include "uGuiTestSupport.h"
+#include "uScratchFolder.h"
 
 class QTreeWidget;
 
@@ -75,8 +75,7 @@ class FavoritesFixture : public ::testing::Test {
   std::unique_ptr<TfrmVisaro> Main;
 
  private:
-  QTemporaryDir FFolder;
-  QString FPreviousFolder;
+  TScratchFolder FFolder;
 };
 
 // The genes of Genotype as the store writes them, Fitness and the nodes'
