@@ -21,6 +21,9 @@ namespace {
 constexpr int PollMilliseconds = 10;
 constexpr int GiveUpAfterPolls = 500;
 constexpr int BoxPollMilliseconds = 5;
+// Set on a dialog once answered: it stays on screen until its loop has seen
+// the answer, and no second answer may reach it.
+constexpr const char* AnsweredProperty = "answeredByTest";
 }  // namespace
 
 QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
@@ -64,9 +67,8 @@ void TErrorBoxes::Poll() {
   MostOpenAtOnce = std::max(MostOpenAtOnce, OpenBoxes());
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QMessageBox*>(widget);
-    // A box stays on screen until its loop has seen the click.
-    if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
-    box->setProperty("answered", true);
+    if (!box || !box->isVisible() || box->property(AnsweredProperty).toBool()) continue;
+    box->setProperty(AnsweredProperty, true);
     Texts.append(box->text());
     Icons.push_back(box->icon());
     if (QAbstractButton* ok = box->button(QMessageBox::Ok))
@@ -77,7 +79,6 @@ void TErrorBoxes::Poll() {
 }
 
 namespace {
-constexpr const char* AnsweredProperty = "answeredByTest";
 
 QString Describe(QWidget& dialog) {
   if (auto* message = qobject_cast<QMessageBox*>(&dialog)) return message->text();
