@@ -37,6 +37,7 @@
 #include "fFitnessMonitor.h"
 #include "uGenotypeText.h"
 #include "uGuiTestSupport.h"
+#include "uMonitorTestSupport.h"
 #include "uGuard.h"
 #include "uNEATPlatform.h"
 #include "uNEATStrFunctions.h"
@@ -125,18 +126,12 @@ class FitnessMonitorWindowTest : public ::testing::Test {
 
   template <class T>
   T* Find(const char* name) {
-    T* widget = Window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return FindNamed<T>(*Window, name);
   }
   QString Text(const char* labelName) { return Find<QLabel>(labelName)->text(); }
   // Generations that follow each other quickly are shown together, a few
   // times a second: waits until the window shows all it was given.
-  void WaitForTheView() {
-    auto* refresh = Window->findChild<QTimer*>(QStringLiteral("ViewRefreshTimer"));
-    ASSERT_NE(refresh, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([refresh] { return !refresh->isActive(); }, 10000));
-  }
+  void WaitForTheView() { WaitForTheMonitorView(*Window); }
   QValueAxis* Axis(const char* chartName, Qt::Alignment alignment) {
     for (QAbstractAxis* axis : Find<QChartView>(chartName)->chart()->axes())
       if (axis->alignment() == alignment) return qobject_cast<QValueAxis*>(axis);
