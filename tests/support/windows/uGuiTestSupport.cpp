@@ -1,17 +1,29 @@
 #include "uGuiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 constexpr int PollMilliseconds = 10;
 constexpr int GiveUpAfterPolls = 500;
+constexpr int BoxPollMilliseconds = 5;
+// Set on a dialog once answered: it stays on screen until its loop has seen
+// the answer, and no second answer may reach it.
+constexpr const char* AnsweredProperty = "answeredByTest";
 }  // namespace
 
 QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
@@ -28,24 +40,119 @@ QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
   return timer;
 }
 
-TErrorBoxes::TErrorBoxes(int count) {
-  for (int i = 0; i < count; ++i) {
-    FPollers.emplace_back(WhenModalShown([this](QWidget& widget) {
-      auto* box = qobject_cast<QMessageBox*>(&widget);
-      // Each poller takes one box; a box stays the active modal widget until
-      // its loop has seen the click.
-      if (!box || box->property("answered").toBool()) return false;
-      box->setProperty("answered", true);
-      Texts.append(box->text());
-      Icons.push_back(box->icon());
-      box->button(QMessageBox::Ok)->click();
-      return true;
-    }));
+void TypeFileName(QFileDialog& dialog, const QString& name) {
+  auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(nameField, nullptr) << "the file dialog has no name field";
+  QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
+  if (name.isEmpty())
+    QTest::keyClick(nameField, Qt::Key_Delete);
+  else
+    QTest::keyClicks(nameField, name);
+  QTest::keyClick(nameField, Qt::Key_Return);
+}
+
+TErrorBoxes::TErrorBoxes() {
+  QObject::connect(&FPoller, &QTimer::timeout, [this] { Poll(); });
+  FPoller.start(BoxPollMilliseconds);
+}
+
+int TErrorBoxes::OpenBoxes() {
+  int open = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++open;
+  return open;
+}
+
+void TErrorBoxes::Poll() {
+  MostOpenAtOnce = std::max(MostOpenAtOnce, OpenBoxes());
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (!box || !box->isVisible() || box->property(AnsweredProperty).toBool()) continue;
+    box->setProperty(AnsweredProperty, true);
+    Texts.append(box->text());
+    Icons.push_back(box->icon());
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+      ok->click();
+    else
+      box->reject();
   }
 }
 
-TErrorBoxes::~TErrorBoxes() {
-  for (const QPointer<QTimer>& poller : FPollers) delete poller.data();
+namespace {
+
+QString Describe(QWidget& dialog) {
+  if (auto* message = qobject_cast<QMessageBox*>(&dialog)) return message->text();
+  if (auto* input = qobject_cast<QInputDialog*>(&dialog))
+    return input->windowTitle() + "|" + input->labelText() + "|" + input->textValue();
+  return dialog.metaObject()->className();
+}
+
+template <class T>
+bool Is(QWidget& dialog) {
+  return qobject_cast<T*>(&dialog) != nullptr;
+}
+}  // namespace
+
+TDialogScript::TDialogScript(QStringList leaveAlone)
+    : FLeaveAlone(std::move(leaveAlone)), FPoller(new QTimer(qApp)) {
+  QObject::connect(FPoller, &QTimer::timeout, FPoller, [this] { Poll(); });
+  FPoller->start(BoxPollMilliseconds);
+}
+
+TDialogScript::~TDialogScript() {
+  delete FPoller.data();
+}
+
+TDialogScript& TDialogScript::Then(std::function<bool(QWidget&)> wants,
+                                 std::function<void(QWidget&)> answer) {
+  FSteps.push_back({std::move(wants), std::move(answer)});
+  return *this;
+}
+
+TDialogScript& TDialogScript::Press(QMessageBox::StandardButton button) {
+  return Then(Is<QMessageBox>,
+              [button](QWidget& box) { static_cast<QMessageBox&>(box).button(button)->click(); });
+}
+
+TDialogScript& TDialogScript::Type(const QString& text) {
+  return Then(Is<QInputDialog>, [text](QWidget& box) {
+    auto& input = static_cast<QInputDialog&>(box);
+    input.setTextValue(text);
+    input.accept();
+  });
+}
+
+TDialogScript& TDialogScript::CancelInput() {
+  return Then(Is<QInputDialog>, [](QWidget& box) { static_cast<QInputDialog&>(box).reject(); });
+}
+
+TDialogScript& TDialogScript::ChooseFile(const QString& fileName) {
+  return Then(Is<QFileDialog>, [fileName](QWidget& dialog) {
+    auto& files = static_cast<QFileDialog&>(dialog);
+    const QFileInfo file(fileName);
+    files.setDirectory(file.absolutePath());
+    TypeFileName(files, file.fileName());
+  });
+}
+
+TDialogScript& TDialogScript::Dismiss(const char* className) {
+  return Then([className](QWidget& dialog) { return dialog.inherits(className); },
+              [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+}
+
+void TDialogScript::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible() || modal->property(AnsweredProperty).toBool()) return;
+  if (FLeaveAlone.contains(modal->metaObject()->className())) return;
+  // A dialog stays the active modal widget until its loop has seen the answer.
+  modal->setProperty(AnsweredProperty, true);
+  Seen.append(Describe(*modal));
+  if (FNextStep < FSteps.size() && FSteps[FNextStep].Wants(*modal)) {
+    FSteps[FNextStep++].Answer(*modal);
+    return;
+  }
+  Seen.last().prepend("unexpected: ");
+  QTest::keyClick(modal, Qt::Key_Escape);
 }
 
 namespace {
@@ -63,14 +170,15 @@ void DoubleClick(QWidget* widget, QPoint position) {
   SendMouse(widget, QEvent::MouseButtonRelease, position, Qt::NoButton);
 }
 
-void ChooseFromContextMenu(QWidget* widget, QAction* item) {
+QMenu* ChooseFromContextMenu(QWidget* widget, QAction* item) {
   const QPoint position = widget->rect().center();
   QTest::mouseMove(widget, position);
   QContextMenuEvent event(QContextMenuEvent::Mouse, position, widget->mapToGlobal(position));
   QApplication::sendEvent(widget, &event);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  if (!menu) return;
+  if (!menu) return nullptr;
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  return menu;
 }
 
 void ProcessEventsAndDeletes() {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -13,6 +14,7 @@
 
 #include "fAddToFavorites.h"
 #include "uFavoritesFixture.h"
+#include "uGuiTestSupport.h"
 
 namespace {
 
@@ -26,14 +28,14 @@ class AddToFavoritesTest : public FavoritesFixture {
   bool Execute(const std::function<void(TfrmAddToFavorites&)>& whileOpen) {
     TfrmAddToFavorites dialog(*Main);
     bool ran = false;
-    QTimer poller;
-    QObject::connect(&poller, &QTimer::timeout, &dialog, [&] {
-      if (ran || QApplication::activeModalWidget() != &dialog || !dialog.isVisible()) return;
+    const QPointer<QTimer> poller = WhenModalShown([&](QWidget& modal) {
+      if (&modal != &dialog) return false;
       ran = true;
       whileOpen(dialog);
+      return true;
     });
-    poller.start(5);
     const bool stored = dialog.Execute(*Genotypes()[0], Main->RenderOptions());
+    delete poller.data();
     EXPECT_TRUE(ran) << "the dialog did not open";
     return stored;
   }

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "fAddToFavorites.h"
 #include "uFavoritesFixture.h"
 #include "uFavoritesStore.h"
+#include "uGuiTestSupport.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ TEST_F(ChosenStoreFileTest, TheBrowserShowsTheChosenFileNotTheOneInTheCurrentFol
 
 TEST_F(ChosenStoreFileTest, TheAddDialogStoresIntoTheChosenFileAndLeavesTheCurrentFolderAlone) {
   TfrmAddToFavorites dialog(*Main);
-  QTimer::singleShot(0, &dialog, [&] {
-    QTest::keyClicks(dialog.cbo_Collection->lineEdit(), "Mine");
-    QTest::keyClicks(dialog.Edit_Name, "First");
-    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+  AnswerModal<TfrmAddToFavorites>([](TfrmAddToFavorites& shown) {
+    QTest::keyClicks(shown.cbo_Collection->lineEdit(), "Mine");
+    QTest::keyClicks(shown.Edit_Name, "First");
+    QTest::mouseClick(shown.Button1, Qt::LeftButton);
   });
   EXPECT_TRUE(dialog.Execute(*Genotypes()[0], Main->RenderOptions()));
   EXPECT_FALSE(StoreExists());

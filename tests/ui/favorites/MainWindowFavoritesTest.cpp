@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -13,39 +12,15 @@
 
 #include "fAddToFavorites.h"
 #include "uFavoritesFixture.h"
+#include "uGuiTestSupport.h"
 
 namespace {
-
-// Runs Check once inside the modal loop of the next window of type T, which
-// Check must close. Returns the poller; it gives up after a few seconds.
-template <class T>
-QTimer* WhenShownModal(std::function<void(T&)> check) {
-  auto* poller = new QTimer(qApp);
-  auto polls = std::make_shared<int>(0);
-  QObject::connect(poller, &QTimer::timeout, poller, [poller, polls, check] {
-    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-    const bool ready = window && window->isVisible();
-    if (ready) check(*window);
-    if (ready || ++*polls > 500) {
-      poller->stop();
-      poller->deleteLater();
-    }
-  });
-  poller->start(5);
-  return poller;
-}
 
 class MainWindowFavoritesTest : public FavoritesFixture {
  protected:
   // Right-clicks the view and chooses the item of its pop-up menu.
   void ChooseFromImageMenu(int view, QAction* item) const {
-    TImageView& target = Main->ImageView(view);
-    const QPoint point = target.rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, target.mapToGlobal(point));
-    QApplication::sendEvent(&target, &event);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_EQ(menu, Main->PopupMenu_Image);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    ASSERT_EQ(ChooseFromContextMenu(&Main->ImageView(view), item), Main->PopupMenu_Image);
   }
   bool NoWindowLeft() const {
     return Main->findChildren<TfrmFavorites*>().isEmpty() &&
@@ -59,7 +34,7 @@ TEST_F(MainWindowFavoritesTest,
   TModalScript boxes;
   boxes.Press(QMessageBox::Ok);
   bool shown = false;
-  WhenShownModal<TfrmFavorites>([&](TfrmFavorites& browser) {
+  AnswerModal<TfrmFavorites>([&](TfrmFavorites& browser) {
     shown = true;
     EXPECT_TRUE(Main->FavoritesOpen);
     ClickItem(browser.lvImages, "Clouds");
@@ -82,7 +57,7 @@ TEST_F(MainWindowFavoritesTest,
 
 TEST_F(MainWindowFavoritesTest, AddToFavoritesStoresTheGenotypeOfTheImageUnderThePointer) {
   const std::string genes = GenesText(*Genotypes()[2]);
-  WhenShownModal<TfrmAddToFavorites>([](TfrmAddToFavorites& dialog) {
+  AnswerModal<TfrmAddToFavorites>([](TfrmAddToFavorites& dialog) {
     QTest::keyClicks(dialog.cbo_Collection->lineEdit(), "Mine");
     QTest::keyClicks(dialog.Edit_Name, "Third");
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
@@ -102,7 +77,7 @@ TEST_F(MainWindowFavoritesTest, AnUnreadableStoreIsExplainedAndTheFavouriteIsAdd
   TModalScript boxes;
   boxes.Press(QMessageBox::Ok).Press(QMessageBox::Ok);
   bool shown = false;
-  WhenShownModal<TfrmAddToFavorites>([&](TfrmAddToFavorites& dialog) {
+  AnswerModal<TfrmAddToFavorites>([&](TfrmAddToFavorites& dialog) {
     shown = true;
     EXPECT_EQ(boxes.Seen.size(), 1) << "the dialog opened before the explanation";
     QTest::keyClicks(dialog.cbo_Collection->lineEdit(), "Rescued");

@@ -5,11 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <ostream>
 #include <string>
 
 #include "uFavoritesStore.h"
+#include "uScratchFolder.h"
 #include "uStartOptions.h"
 
 namespace {
@@ -39,10 +39,9 @@ const TStartCase StartCases[] = {
 class StartFavoritesFileTest : public testing::TestWithParam<TStartCase> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FScratch.isValid());
+    ASSERT_TRUE(FScratch.IsCurrent());
     for (const char* folder : {"home/art", "data"})
-      ASSERT_TRUE(QDir(FScratch.path()).mkpath(folder));
-    FPreviousFolder = QDir::currentPath();
+      ASSERT_TRUE(QDir(FScratch.Path()).mkpath(folder));
     FPreviousHome = qgetenv("HOME");
     FPreviousDataHome = qgetenv("XDG_DATA_HOME");
     FPreviousName = QCoreApplication::applicationName();
@@ -58,16 +57,14 @@ class StartFavoritesFileTest : public testing::TestWithParam<TStartCase> {
       qunsetenv("XDG_DATA_HOME");
     else
       qputenv("XDG_DATA_HOME", FPreviousDataHome);
-    QDir::setCurrent(FPreviousFolder);
   }
 
   QString Below(const QString& name) const {
-    return QDir(FScratch.path()).canonicalPath() + "/" + name;
+    return QDir(FScratch.Path()).canonicalPath() + "/" + name;
   }
 
  private:
-  QTemporaryDir FScratch;
-  QString FPreviousFolder;
+  TScratchFolder FScratch;
   QByteArray FPreviousHome;
   QByteArray FPreviousDataHome;
   QString FPreviousName;

@@ -1,12 +1,6 @@
 #include "uFavoritesFixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
@@ -17,91 +11,6 @@
 #include "uNEATRandom.h"
 #include "uNEATToXML.h"
 #include "uXmlDocument.h"
-
-namespace {
-constexpr int PollMilliseconds = 5;
-constexpr const char* AnsweredProperty = "answeredByTest";
-
-QString Describe(QWidget& dialog) {
-  if (auto* message = qobject_cast<QMessageBox*>(&dialog)) return message->text();
-  if (auto* input = qobject_cast<QInputDialog*>(&dialog))
-    return input->windowTitle() + "|" + input->labelText() + "|" + input->textValue();
-  return dialog.metaObject()->className();
-}
-
-template <class T>
-bool Is(QWidget& dialog) {
-  return qobject_cast<T*>(&dialog) != nullptr;
-}
-}  // namespace
-
-TModalScript::TModalScript() : FPoller(new QTimer(qApp)) {
-  QObject::connect(FPoller, &QTimer::timeout, FPoller, [this] { Poll(); });
-  FPoller->start(PollMilliseconds);
-}
-
-TModalScript::~TModalScript() {
-  delete FPoller.data();
-}
-
-TModalScript& TModalScript::Then(std::function<bool(QWidget&)> wants,
-                                 std::function<void(QWidget&)> answer) {
-  FSteps.push_back({std::move(wants), std::move(answer)});
-  return *this;
-}
-
-TModalScript& TModalScript::Press(QMessageBox::StandardButton button) {
-  return Then(Is<QMessageBox>,
-              [button](QWidget& box) { static_cast<QMessageBox&>(box).button(button)->click(); });
-}
-
-TModalScript& TModalScript::Type(const QString& text) {
-  return Then(Is<QInputDialog>, [text](QWidget& box) {
-    auto& input = static_cast<QInputDialog&>(box);
-    input.setTextValue(text);
-    input.accept();
-  });
-}
-
-TModalScript& TModalScript::CancelInput() {
-  return Then(Is<QInputDialog>, [](QWidget& box) { static_cast<QInputDialog&>(box).reject(); });
-}
-
-TModalScript& TModalScript::ChooseFile(const QString& fileName) {
-  return Then(Is<QFileDialog>, [fileName](QWidget& dialog) {
-    auto& files = static_cast<QFileDialog&>(dialog);
-    // Typed into the name field, as the user does: selectFile leaves the
-    // field alone once it has the focus, which the dialog gives it as soon
-    // as its window is active.
-    const QFileInfo file(fileName);
-    files.setDirectory(file.absolutePath());
-    if (auto* nameField = files.findChild<QLineEdit*>("fileNameEdit"))
-      nameField->setText(file.fileName());
-    else
-      files.selectFile(fileName);
-    static_cast<QDialog&>(files).accept();
-  });
-}
-
-TModalScript& TModalScript::Dismiss(const char* className) {
-  return Then([className](QWidget& dialog) { return dialog.inherits(className); },
-              [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
-}
-
-void TModalScript::Poll() {
-  QWidget* modal = QApplication::activeModalWidget();
-  if (!modal || !modal->isVisible() || modal->property(AnsweredProperty).toBool()) return;
-  if (Is<TfrmFavorites>(*modal) || Is<TfrmAddToFavorites>(*modal)) return;
-  // A dialog stays the active modal widget until its loop has seen the answer.
-  modal->setProperty(AnsweredProperty, true);
-  Seen.append(Describe(*modal));
-  if (FNextStep < FSteps.size() && FSteps[FNextStep].Wants(*modal)) {
-    FSteps[FNextStep++].Answer(*modal);
-    return;
-  }
-  Seen.last().prepend("unexpected: ");
-  QTest::keyClick(modal, Qt::Key_Escape);
-}
 
 std::string EntryText(const std::string& name, bool coords, bool perlinNoise,
                       const std::string& weight, bool useColor) {
@@ -137,9 +46,7 @@ std::string StoreText(const std::string& body) {
 }
 
 void FavoritesFixture::SetUp() {
-  ASSERT_TRUE(FFolder.isValid());
-  FPreviousFolder = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(FFolder.path()));
+  ASSERT_TRUE(FFolder.IsCurrent());
   LastCollectionName.clear();
   Main = std::make_unique<TfrmVisaro>();
   RandomGenerator.SetSeed(20240611);
@@ -148,11 +55,10 @@ void FavoritesFixture::SetUp() {
 
 void FavoritesFixture::TearDown() {
   Main.reset();
-  QDir::setCurrent(FPreviousFolder);
 }
 
 std::string FavoritesFixture::StorePath() const {
-  return FFolder.filePath("Images.xml").toStdString();
+  return FFolder.FilePath("Images.xml").toStdString();
 }
 
 void FavoritesFixture::WriteStore(const std::string& text) const {

@@ -6,12 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QMessageBox>
-#include <QPointer>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,6 +15,8 @@
 
 #include "fFavorites.h"
 #include "fVisaro.h"
+#include "uGuiTestSupport.h"
+#include "uScratchFolder.h"
 
 class QTreeWidget;
 
@@ -30,43 +27,11 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 class QTreeWidgetItem;
 
-// Answers the modal dialogs that open while it lives, one after the other in
-// the order of the steps, and records each one: a message box by its text,
-// an input box as "caption|prompt|value", any other dialog by its class. The
-// favourites windows themselves are left alone. A dialog beyond the steps, or
-// other than the next step wants, is recorded as "unexpected: ..." and closed
-// with Escape, so that the test fails instead of hanging.
-class TModalScript {
+// The dialog script of the support library, leaving the favourites windows
+// themselves alone.
+class TModalScript : public TDialogScript {
  public:
-  TModalScript();
-  ~TModalScript();
-  TModalScript(const TModalScript&) = delete;
-  TModalScript& operator=(const TModalScript&) = delete;
-
-  // The next message box: press Button.
-  TModalScript& Press(QMessageBox::StandardButton button);
-  // The next input box: replace its text with Text and press OK.
-  TModalScript& Type(const QString& text);
-  // The next input box: cancel it.
-  TModalScript& CancelInput();
-  // The next file dialog: choose FileName.
-  TModalScript& ChooseFile(const QString& fileName);
-  // The next dialog of that class: close it as Escape does.
-  TModalScript& Dismiss(const char* className);
-
-  QStringList Seen;
-
- private:
-  struct TStep {
-    std::function<bool(QWidget&)> Wants;
-    std::function<void(QWidget&)> Answer;
-  };
-  std::vector<TStep> FSteps;
-  std::size_t FNextStep = 0;
-  QPointer<QTimer> FPoller;
-
-  TModalScript& Then(std::function<bool(QWidget&)> wants, std::function<void(QWidget&)> answer);
-  void Poll();
+  TModalScript() : TDialogScript({"TfrmFavorites", "TfrmAddToFavorites"}) {}
 };
 
 // Collections of a store file by name, each with its entries' names, in
@@ -110,8 +75,7 @@ class FavoritesFixture : public ::testing::Test {
   std::unique_ptr<TfrmVisaro> Main;
 
  private:
-  QTemporaryDir FFolder;
-  QString FPreviousFolder;
+  TScratchFolder FFolder;
 };
 
 // The genes of Genotype as the store writes them, Fitness and the nodes'

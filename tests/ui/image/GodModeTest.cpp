@@ -23,6 +23,7 @@
 #include "fGodMode.h"
 #include "fZoomImage.h"
 #include "uGenotypeText.h"
+#include "uGuiTestSupport.h"
 #include "uImageView.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
@@ -57,12 +58,15 @@ class GodModeTest : public ::testing::Test {
   // closes it.
   void WhileOpen(TfrmGodMode& window, TGenotype& genotype, const std::function<void()>& check) {
     bool ran = false;
-    QTimer::singleShot(0, &window, [&] {
+    const QPointer<QTimer> poller = WhenModalShown([&](QWidget& modal) {
+      if (&modal != &window) return false;
       ran = true;
       check();
       window.reject();
+      return true;
     });
     window.EditGenotype(genotype);
+    delete poller.data();
     EXPECT_TRUE(ran) << "the window did not open";
   }
 
@@ -598,13 +602,12 @@ TEST_F(GodModeTest, RenderFailureOnASliderIsShownAndTheWindowCarriesOn) {
     // The genotype lost its inputs under the open window.
     genotype->InputNodes.Clear();
     QString shownMessage;
-    QTimer::singleShot(0, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shownMessage = box->text();
-        box->accept();
-      }
+    const QPointer<QTimer> answer = AnswerModal<QMessageBox>([&](QMessageBox& box) {
+      shownMessage = box.text();
+      box.accept();
     });
     Slider(*window, 0)->setValue(80);
+    delete answer.data();
     EXPECT_FALSE(shownMessage.isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(genotype->FindConnect(0)->Weight, 0.8);

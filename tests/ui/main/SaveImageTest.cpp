@@ -53,28 +53,11 @@ class SaveImage : public MainWindowFixture {
         dialog.reject();
         return;
       }
-      // Typed into the name field, as the user does: selectFile leaves the
-      // field alone once it has the focus, which the dialog gives it as soon
-      // as its window is active.
       dialog.setDirectory(Folder.path());
-      auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(nameField, nullptr);
-      nameField->setText(name);
-      QMetaObject::invokeMethod(&dialog, "accept");
+      TypeFileName(dialog, name);
     });
   }
 
-  // Types Name over the name field's text and presses Enter, as the user does.
-  static void TypeNameAndPressEnter(QFileDialog& dialog, const QString& name) {
-    auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(nameField, nullptr);
-    QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
-    if (name.isEmpty())
-      QTest::keyClick(nameField, Qt::Key_Delete);
-    else
-      QTest::keyClicks(nameField, name);
-    QTest::keyClick(nameField, Qt::Key_Return);
-  }
   QStringList WrittenFiles() const { return QDir(Folder.path()).entryList(QDir::Files); }
 
   struct {
@@ -137,17 +120,18 @@ TEST_P(SaveImageOnAPattern, FiltersAndWritesNothingUntilANameIsTyped) {
   QStringList writtenMeanwhile;
   AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
     dialog.setDirectory(Folder.path());
-    auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(nameField, nullptr);
-    if (*GetParam().Typed)
-      TypeNameAndPressEnter(dialog, GetParam().Typed);
-    else
+    if (*GetParam().Typed) {
+      TypeFileName(dialog, GetParam().Typed);
+    } else {
+      auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(nameField, nullptr);
       QTest::keyClick(nameField, Qt::Key_Return);
+    }
     stayedOpen = dialog.isVisible();
     selectedFilter = dialog.selectedNameFilter();
     writtenMeanwhile = WrittenFiles();
     if (!stayedOpen) return;
-    TypeNameAndPressEnter(dialog, "typed.png");
+    TypeFileName(dialog, "typed.png");
   });
   ChooseFromContextMenu(&View(2), Window->SaveImage1);
 
@@ -193,7 +177,7 @@ TEST_P(SaveImageOverAFile, AsksBeforeReplacingIt) {
       question = box.text();
       box.button(GetParam().Answer)->click();
     });
-    TypeNameAndPressEnter(dialog, "old.bmp");
+    TypeFileName(dialog, "old.bmp");
     stayedOpen = dialog.isVisible();
     if (stayedOpen) dialog.reject();
   });

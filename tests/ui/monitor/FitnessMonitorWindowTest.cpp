@@ -11,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -19,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -36,6 +36,8 @@
 
 #include "fFitnessMonitor.h"
 #include "uGenotypeText.h"
+#include "uGuiTestSupport.h"
+#include "uMonitorTestSupport.h"
 #include "uGuard.h"
 #include "uNEATPlatform.h"
 #include "uNEATStrFunctions.h"
@@ -77,38 +79,6 @@ class TWindowPlatform : public TNEATPlatform {
     dynamic_cast<QWidget&>(monitor).show();
   }
 };
-
-// Runs Answer once a modal window other than the one open now has opened.
-void WhenModalOpens(std::function<void(QWidget*)> answer) {
-  QWidget* openNow = QApplication::activeModalWidget();
-  QTimer::singleShot(0, [answer, openNow] {
-    QWidget* modal = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          modal = QApplication::activeModalWidget();
-          return modal != nullptr && modal != openNow;
-        },
-        5000);
-    ASSERT_NE(modal, nullptr) << "no modal window opened";
-    answer(modal);
-  });
-}
-
-// Types the file's name into the dialog's name field, as the user does:
-// selectFile leaves the field alone once it has the focus, which the dialog
-// gives it as soon as its window is active.
-void ChooseFile(QFileDialog* dialog, const QString& fileName) {
-  const QFileInfo file(fileName);
-  dialog->setDirectory(file.absolutePath());
-  auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  ASSERT_NE(nameField, nullptr);
-  nameField->setText(file.fileName());
-}
-
-// What pressing the dialog's default button does.
-void Accept(QFileDialog* dialog) {
-  QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-}
 
 // A box without that button is closed all the same, or the test would hang.
 void ClickButton(QMessageBox* box, QMessageBox::StandardButton which) {
@@ -156,18 +126,12 @@ class FitnessMonitorWindowTest : public ::testing::Test {
 
   template <class T>
   T* Find(const char* name) {
-    T* widget = Window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return FindNamed<T>(*Window, name);
   }
   QString Text(const char* labelName) { return Find<QLabel>(labelName)->text(); }
   // Generations that follow each other quickly are shown together, a few
   // times a second: waits until the window shows all it was given.
-  void WaitForTheView() {
-    auto* refresh = Window->findChild<QTimer*>(QStringLiteral("ViewRefreshTimer"));
-    ASSERT_NE(refresh, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([refresh] { return !refresh->isActive(); }, 10000));
-  }
+  void WaitForTheView() { WaitForTheMonitorView(*Window); }
   QValueAxis* Axis(const char* chartName, Qt::Alignment alignment) {
     for (QAbstractAxis* axis : Find<QChartView>(chartName)->chart()->axes())
       if (axis->alignment() == alignment) return qobject_cast<QValueAxis*>(axis);
@@ -490,16 +454,14 @@ TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
   ASSERT_TRUE(temporary.isValid());
   const fs::path folder = temporary.path().toStdString();
   Run(2, true);
-  WhenModalOpens([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->defaultSuffix(), "txt");
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"Text file (*.txt)"});
-    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.defaultSuffix(), "txt");
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"Text file (*.txt)"});
+    auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(nameField, nullptr);
     EXPECT_EQ(nameField->text(), "*.txt");
-    ChooseFile(dialog, QString::fromStdString((folder / "report").string()));
-    Accept(dialog);
+    dialog.setDirectory(temporary.path());
+    TypeFileName(dialog, "report");
   });
   Find<QAction>("Action_SaveReport")->trigger();
 
@@ -510,16 +472,14 @@ TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
 
   // Saving again over the file asks first.
   Run(Population.GenerationsToRun, false);
-  WhenModalOpens([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    ChooseFile(dialog, QString::fromStdString((folder / "report.txt").string()));
-    WhenModalOpens([](QWidget* question) {
-      ClickButton(qobject_cast<QMessageBox*>(question), QMessageBox::Yes);
-    });
-    Accept(dialog);
+  QPointer<QTimer> question;
+  AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+    question = AnswerModal<QMessageBox>([](QMessageBox& box) { ClickButton(&box, QMessageBox::Yes); });
+    dialog.setDirectory(temporary.path());
+    TypeFileName(dialog, "report.txt");
   });
   Find<QAction>("Action_SaveReport")->trigger();
+  delete question.data();
   EXPECT_NE(FileContents(folder / "report.txt").find("Failed\t11\t1\t"), std::string::npos);
 }
 
@@ -530,26 +490,19 @@ TEST_F(FitnessMonitorWindowTest, SaveReportOnAPatternWritesNothingUntilANameIsTy
   ASSERT_TRUE(temporary.isValid());
   const QDir folder(temporary.path());
   Run(2, true);
-  const auto typeAndPressEnter = [](QLineEdit* nameField, const QString& name) {
-    QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(nameField, name);
-    QTest::keyClick(nameField, Qt::Key_Return);
-  };
   QStringList stayedOpenOn;
-  WhenModalOpens([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(folder.path());
-    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.setDirectory(folder.path());
+    auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(nameField, nullptr);
     QTest::keyClick(nameField, Qt::Key_Return);
-    if (dialog->isVisible()) stayedOpenOn << nameField->text();
+    if (dialog.isVisible()) stayedOpenOn << nameField->text();
     for (const char* pattern : {"*.txt", "*.jpg", "report?.txt"}) {
-      typeAndPressEnter(nameField, pattern);
-      if (dialog->isVisible()) stayedOpenOn << pattern;
+      TypeFileName(dialog, pattern);
+      if (dialog.isVisible()) stayedOpenOn << pattern;
     }
     EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
-    if (dialog->isVisible()) typeAndPressEnter(nameField, "typed");
+    if (dialog.isVisible()) TypeFileName(dialog, "typed");
   });
   Find<QAction>("Action_SaveReport")->trigger();
 
@@ -562,20 +515,18 @@ TEST_F(FitnessMonitorWindowTest, FailedSaveIsReportedAndTheReportKept) {
   const QString before = Find<QPlainTextEdit>("Memo_History")->toPlainText();
   ExpectErrorBox = true;
   QString shownError;
-  WhenModalOpens([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    // Nobody, not even root, can create files in /sys.
-    ChooseFile(dialog, QStringLiteral("/sys/visaro-report.txt"));
-    WhenModalOpens([&](QWidget* error) {
-      auto* box = qobject_cast<QMessageBox*>(error);
-      ASSERT_NE(box, nullptr);
-      shownError = box->text();
-      ClickButton(box, QMessageBox::Ok);
+  QPointer<QTimer> errorAnswer;
+  AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+    errorAnswer = AnswerModal<QMessageBox>([&](QMessageBox& error) {
+      shownError = error.text();
+      ClickButton(&error, QMessageBox::Ok);
     });
-    Accept(dialog);
+    // Nobody, not even root, can create files in /sys.
+    dialog.setDirectory(QStringLiteral("/sys"));
+    TypeFileName(dialog, QStringLiteral("visaro-report.txt"));
   });
   Find<QAction>("Action_SaveReport")->trigger();
+  delete errorAnswer.data();
 
   EXPECT_TRUE(shownError.contains("/sys/visaro-report.txt")) << shownError.toStdString();
   EXPECT_EQ(Find<QPlainTextEdit>("Memo_History")->toPlainText(), before);
@@ -623,11 +574,9 @@ TEST_F(FitnessMonitorWindowTest, CloseOnlyHides) {
 
 TEST_F(FitnessMonitorWindowTest, AboutShowsAMessage) {
   QString shown;
-  WhenModalOpens([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr);
-    shown = box->text();
-    ClickButton(box, QMessageBox::Ok);
+  AnswerModal<QMessageBox>([&](QMessageBox& box) {
+    shown = box.text();
+    ClickButton(&box, QMessageBox::Ok);
   });
   Find<QAction>("Action_AboutPellmar")->trigger();
   EXPECT_EQ(shown, "Aboutbox goes here!");

@@ -20,6 +20,7 @@
 #include "fFitnessMonitor.h"
 #include "fVisaro.h"
 #include "uImageView.h"
+#include "uMonitorTestSupport.h"
 #include "uNEATRandom.h"
 #include "uPixelBuffer.h"
 
@@ -38,15 +39,9 @@ class MonitorBesideMainWindow : public ::testing::Test {
 
   template <class T>
   T* Find(const char* name) {
-    T* child = Monitor->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
+    return FindNamed<T>(*Monitor, name);
   }
-  void WaitForTheMonitor() {
-    auto* refresh = Monitor->findChild<QTimer*>(QStringLiteral("ViewRefreshTimer"));
-    ASSERT_NE(refresh, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([refresh] { return !refresh->isActive(); }, 10000));
-  }
+  void WaitForTheMonitor() { WaitForTheMonitorView(*Monitor); }
   void NewGeneration() {
     QTest::mouseClick(&Window->ImageView(0), Qt::LeftButton);
     QTest::mouseClick(Window->Button_NewGeneration, Qt::LeftButton);

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <vector>
 
-#include "uBoxWatcher.h"
+#include "uGuiTestSupport.h"
 #include "uMainWindowFixture.h"
 
 namespace {
@@ -74,7 +74,7 @@ class ExceptionsUnderLoad : public MainWindowFixture {
 
   // The window still does its work: a click counts and a generation breeds.
   void ExpectProgramAnswers() {
-    EXPECT_EQ(TBoxWatcher::OpenBoxes(), 0);
+    EXPECT_EQ(TErrorBoxes::OpenBoxes(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Window->Model().ClearClicks();
     ClickView(0, 2);
@@ -114,7 +114,7 @@ TEST_P(GenerationFailure, LeavesTheOldPopulationOrAWholeNewOne) {
   const std::vector<TGenotype*> before = Current();
   const std::vector<int> clicks = Clicks();
   DuringEvaluation(5, [this, &row] { row.Fail(*this); });
-  TBoxWatcher boxes;
+  TErrorBoxes boxes;
   Click(Window->Button_NewGeneration);
   // A box opened from inside the evaluation is answered there.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 3000));
@@ -185,7 +185,7 @@ TEST_F(ExceptionsUnderLoad, ATimerFailingEveryTenMillisecondsShowsOneBoxAtATime)
   // A slow build (the sanitizers) spends the two seconds in a few
   // generations; the load goes on until the timer has failed this often.
   constexpr int LeastFailures = 20;
-  TBoxWatcher boxes;
+  TErrorBoxes boxes;
   QElapsedTimer clock;
   clock.start();
   QTimer failing;
