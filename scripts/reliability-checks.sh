@@ -55,8 +55,9 @@ run_thread_sanitizer() {
   # The soak's shortest run: under ThreadSanitizer its default length alone
   # would take a minute and a half.
   export VISARO_SOAK_GENERATIONS=100
-  # The test programs not built here are listed by CTest as *_NOT_BUILT.
-  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -E '_NOT_BUILT$'
+  # The test programs not built here are listed by CTest as *_NOT_BUILT; the
+  # command-line checks run the programs, which are not built here either.
+  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -E '_NOT_BUILT$|^CommandLine\.'
 }
 
 run_fuzzers() {

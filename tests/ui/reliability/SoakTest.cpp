@@ -25,16 +25,16 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool RunsUnderAddressSanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool RunsUnderASanitizerThatHoldsMemory = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool RunsUnderAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool RunsUnderASanitizerThatHoldsMemory = true;
 #else
-constexpr bool RunsUnderAddressSanitizer = false;
+constexpr bool RunsUnderASanitizerThatHoldsMemory = false;
 #endif
 #else
-constexpr bool RunsUnderAddressSanitizer = false;
+constexpr bool RunsUnderASanitizerThatHoldsMemory = false;
 #endif
 
 constexpr int DefaultGenerations = 500;
@@ -183,9 +183,10 @@ TEST_F(Soak, MemoryObjectsAndCacheStayFlatOverManyGenerations) {
   const TSample& last = samples.back();
   RecordProperty("ResidentKBAfterWarmUp", static_cast<int>(first.ResidentKB));
   RecordProperty("ResidentKBAtEnd", static_cast<int>(last.ResidentKB));
-  // AddressSanitizer keeps freed memory in quarantine, so resident memory
-  // grows there by design; LeakSanitizer watches that build instead.
-  if (!RunsUnderAddressSanitizer) {
+  // AddressSanitizer keeps freed memory in quarantine and ThreadSanitizer
+  // keeps the history of every access, so resident memory grows there by
+  // design; LeakSanitizer watches the first build instead.
+  if (!RunsUnderASanitizerThatHoldsMemory) {
     EXPECT_LT(last.ResidentKB, first.ResidentKB * 105 / 100)
         << "resident memory grew from " << first.ResidentKB << " kB at generation "
         << first.Generation << " to " << last.ResidentKB << " kB at generation " << last.Generation;
