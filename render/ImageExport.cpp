@@ -17,6 +17,7 @@ namespace {
 
 // About 16 MB of block colours per band, whatever the width and smoothing.
 constexpr std::int64_t BlocksPerBand = std::int64_t{1} << 22;
+constexpr int BlocksPerTurn = 1 << 18;
 constexpr std::uint64_t MaxBmpBytes = 0xFFFFFFFFu;
 constexpr std::uint32_t Black = Color32(0, 0, 0);
 
@@ -110,6 +111,17 @@ struct TPictureBands::TState {
     RowsPerBand = static_cast<int>(std::clamp<std::int64_t>(rows, 1, settings.Height));
   }
 
+  // Renders from several threads take turns on the render threads: short
+  // turns let the windows' own renders through while an export runs.
+  void DrawInTurns(int first, int last) {
+    const int columns = Renderer.BlockColumns();
+    if (columns <= 0) return;
+    const int rowsPerTurn = std::max(1, BlocksPerTurn / columns);
+    for (int row = first; row < last; row += rowsPerTurn)
+      Renderer.Draw(row, std::min(last, row + rowsPerTurn),
+                    Colors.data() + static_cast<std::size_t>(row - first) * columns);
+  }
+
   void RenderBlocks(int firstRow, int lastRow, std::uint32_t* pixels) {
     const int step = Settings.Step;
     const int width = Settings.Width;
@@ -118,7 +130,7 @@ struct TPictureBands::TState {
     const int lastBlockRow = std::min((lastRow - 1) / step + 1, Renderer.BlockRows());
     Colors.resize(static_cast<std::size_t>(lastBlockRow - firstBlockRow) *
                   static_cast<std::size_t>(columns));
-    Renderer.Draw(firstBlockRow, lastBlockRow, Colors.data());
+    DrawInTurns(firstBlockRow, lastBlockRow);
     for (int y = firstRow; y < lastRow; ++y) {
       std::uint32_t* row = pixels + static_cast<std::size_t>(y - firstRow) * width;
       const int blockRow = y / step;
@@ -142,7 +154,7 @@ struct TPictureBands::TState {
     const int width = Settings.Width;
     const std::size_t columns = static_cast<std::size_t>(Renderer.BlockColumns());
     Colors.resize(static_cast<std::size_t>(lastRow - firstRow) * k * columns);
-    Renderer.Draw(firstRow * k, lastRow * k, Colors.data());
+    DrawInTurns(firstRow * k, lastRow * k);
     const unsigned samples = static_cast<unsigned>(k * k);
     for (int y = firstRow; y < lastRow; ++y) {
       const std::uint32_t* top = Colors.data() + static_cast<std::size_t>(y - firstRow) * k * columns;
