@@ -209,12 +209,18 @@ void TfrmExportImage::CreateControls() {
   seWidth->setObjectName("seWidth");
   seHeight = new QSpinBox(this);
   seHeight->setObjectName("seHeight");
-  for (QSpinBox* box : {seWidth, seHeight}) box->setRange(1, MaxExportSide);
+  for (QSpinBox* box : {seWidth, seHeight}) {
+    box->setRange(1, MaxExportSide);
+    box->setMinimumWidth(90);
+  }
   custom->addWidget(seWidth);
   custom->addWidget(new QLabel("×", this));
   custom->addWidget(seHeight);
   custom->addWidget(new QLabel("pixels", this));
-  form->addRow("&Width × height:", custom);
+  custom->addStretch();
+  auto* sizeLabel = new QLabel("&Width × height:", this);
+  sizeLabel->setBuddy(seWidth);
+  form->addRow(sizeLabel, custom);
 
   cbSmoothing = new QComboBox(this);
   cbSmoothing->setObjectName("cbSmoothing");
@@ -241,7 +247,9 @@ void TfrmExportImage::CreateControls() {
   Button_Browse->setObjectName("Button_Browse");
   file->addWidget(edFileName);
   file->addWidget(Button_Browse);
-  form->addRow("File &name:", file);
+  auto* fileLabel = new QLabel("File &name:", this);
+  fileLabel->setBuddy(edFileName);
+  form->addRow(fileLabel, file);
 
   lbAspect = new QLabel(
       "The picture keeps its proportions: y runs from -1 to 1 and x as far as the width "
