@@ -41,8 +41,7 @@ std::string SideProblem(const char* side, int value) {
 }  // namespace
 
 std::string ExportSettingsProblem(const TImageExportSettings& settings) {
-  if (std::string problem = SideProblem("width", settings.Width); !problem.empty())
-    return problem;
+  if (std::string problem = SideProblem("width", settings.Width); !problem.empty()) return problem;
   if (std::string problem = SideProblem("height", settings.Height); !problem.empty())
     return problem;
   if (settings.Step < 1 || settings.Step > MaxExportSide)
@@ -157,7 +156,8 @@ struct TPictureBands::TState {
     DrawInTurns(firstRow * k, lastRow * k);
     const unsigned samples = static_cast<unsigned>(k * k);
     for (int y = firstRow; y < lastRow; ++y) {
-      const std::uint32_t* top = Colors.data() + static_cast<std::size_t>(y - firstRow) * k * columns;
+      const std::uint32_t* top =
+          Colors.data() + static_cast<std::size_t>(y - firstRow) * k * columns;
       std::uint32_t* row = pixels + static_cast<std::size_t>(y - firstRow) * width;
       for (int x = 0; x < width; ++x) {
         unsigned red = 0, green = 0, blue = 0;

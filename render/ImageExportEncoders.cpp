@@ -52,8 +52,8 @@ void TDescriptorWriter::Write(const void* bytes, std::size_t count) {
 
 void TDescriptorWriter::Flush() {
   if (FBuffer.empty()) return;
-  const int error = WriteAllBytes(
-      FDescriptor, {reinterpret_cast<const char*>(FBuffer.data()), FBuffer.size()});
+  const int error =
+      WriteAllBytes(FDescriptor, {reinterpret_cast<const char*>(FBuffer.data()), FBuffer.size()});
   FBuffer.clear();
   if (error != 0) throw EEncoderFailure(std::strerror(error), error);
 }
@@ -242,13 +242,12 @@ class TPngEncoder : public TBandEncoder {
 
   void Compress(bool ends) {
     const std::size_t rows = RowCount();
-    const std::size_t sliceCount = std::max<std::size_t>(ends ? 1 : 0,
-                                                         (rows + FRowsPerSlice - 1) / FRowsPerSlice);
+    const std::size_t sliceCount =
+        std::max<std::size_t>(ends ? 1 : 0, (rows + FRowsPerSlice - 1) / FRowsPerSlice);
     if (sliceCount == 0) return;
     if (FSlices.size() < sliceCount) FSlices.resize(sliceCount);
     render_detail::RunParallel(
-        RenderThreadCount(), static_cast<int>(sliceCount),
-        [&](int, int task) {
+        RenderThreadCount(), static_cast<int>(sliceCount), [&](int, int task) {
           const std::size_t first = static_cast<std::size_t>(task) * FRowsPerSlice;
           CompressSlice(FSlices[static_cast<std::size_t>(task)], std::min(first, rows),
                         std::min(rows, first + FRowsPerSlice),
@@ -297,8 +296,8 @@ void JpegInitDestination(j_compress_ptr info) {
 
 bool JpegWrite(j_compress_ptr info, std::size_t size) {
   auto* destination = reinterpret_cast<TJpegDestination*>(info->dest);
-  destination->Error = WriteAllBytes(
-      destination->Descriptor, {reinterpret_cast<const char*>(destination->Buffer), size});
+  destination->Error = WriteAllBytes(destination->Descriptor,
+                                     {reinterpret_cast<const char*>(destination->Buffer), size});
   return destination->Error == 0;
 }
 
@@ -396,7 +395,8 @@ class TBmpEncoder : public TBandEncoder {
   TBmpEncoder(TDescriptorWriter& writer, int width, int height)
       : FWriter(writer), FRow(4 * static_cast<std::size_t>(width)) {
     constexpr std::uint32_t HeaderSize = 14 + 40;
-    const auto imageSize = static_cast<std::uint32_t>(FRow.size() * static_cast<std::size_t>(height));
+    const auto imageSize =
+        static_cast<std::uint32_t>(FRow.size() * static_cast<std::size_t>(height));
     std::vector<unsigned char> header = {'B', 'M'};
     PutLittleEndian(header, imageSize + HeaderSize, 4);
     PutLittleEndian(header, 0, 4);

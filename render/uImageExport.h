@@ -98,5 +98,4 @@ using TExportProgress = std::function<void(double fraction)>;
 // the name (a previous file there stays as it was).
 void ExportImage(TGenotype& genotype, const TNoise& noise, const TRenderOptions& options,
                  const TImageExportSettings& settings, const std::string& fileName,
-                 const TExportProgress& progress = {},
-                 const std::atomic<bool>* cancel = nullptr);
+                 const TExportProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "uNEATMisc.h"
+#include "uNEATStrFunctions.h"
 #include "uPatternRenderer.h"
 #include "uPatternRendererBands.h"
 #include "uPatternRendererNetwork.h"
-#include "uNEATMisc.h"
-#include "uNEATStrFunctions.h"
 #include "uPatternRendererThreads.h"
 #include "uVectorClones.h"
 
@@ -371,8 +371,8 @@ struct TBlockRowRenderer::TState {
       for (int bx = 0; bx < Frame.BlockColumns; ++bx) {
         ComputeBlockInputs(Frame, Noise, bx, by, inputs);
         for (int pass = 0; pass < ColorPassCount(Frame.Options); ++pass)
-          channels[pass] = ChannelByte(EvaluateThroughGenotype(Genotype, inputs, fedCount,
-                                                               Frame.Options.UseColor, pass));
+          channels[pass] = ChannelByte(
+              EvaluateThroughGenotype(Genotype, inputs, fedCount, Frame.Options.UseColor, pass));
         *colors++ = BlockColor(channels, Frame.Options.UseColor);
       }
     }

@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
-          libjpeg-dev libpng-dev libpugixml-dev libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev "$@")
+          libjpeg-dev libpng-dev zlib1g-dev libpugixml-dev libgtest-dev libbenchmark-dev
+          clang libclang-rt-14-dev
+          imagemagick  # the export tests read the PNG files back with identify
+          "$@")
 
 missing=()
 for package in "${packages[@]}"; do

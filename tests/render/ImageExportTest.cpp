@@ -63,7 +63,8 @@ class ImageExportTest : public ::testing::Test {
 
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(Folder))
+      names.push_back(entry.path().filename());
     return names;
   }
 
@@ -193,7 +194,8 @@ TDecodedPng ReadPng(const std::string& path) {
   image.Width = static_cast<int>(png.width);
   image.Height = static_cast<int>(png.height);
   image.Rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr)) image.Error = png.message;
+  if (!png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr))
+    image.Error = png.message;
   return image;
 }
 

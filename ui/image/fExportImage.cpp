@@ -58,8 +58,8 @@ std::vector<TExportSizePreset> ExportSizePresets() {
   std::vector<TExportSizePreset> presets;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QSize size = screen->size() * screen->devicePixelRatio();
-    presets.push_back({SizeCaption("Screen", size.width(), size.height()), size.width(),
-                       size.height()});
+    presets.push_back(
+        {SizeCaption("Screen", size.width(), size.height()), size.width(), size.height()});
   }
   presets.push_back({SizeCaption("Full HD", 1920, 1080), 1920, 1080});
   presets.push_back({SizeCaption("QHD", 2560, 1440), 2560, 1440});
@@ -121,13 +121,20 @@ TfrmExports::TfrmExports() : QWidget(nullptr, Qt::Window) {
   FQueue = std::make_unique<TImageExportQueue>(
       [self](const TExportStatus& status) {
         QMetaObject::invokeMethod(
-            self, [self, status] { if (self) self->ShowStatus(status); }, Qt::QueuedConnection);
+            self,
+            [self, status] {
+              if (self) self->ShowStatus(status);
+            },
+            Qt::QueuedConnection);
       },
       [self](const std::string& fileName, TExportEnd end, const std::string& message) {
         const QString name = QFile::decodeName(fileName.c_str());
         const QString text = QString::fromStdString(message);
         QMetaObject::invokeMethod(
-            self, [self, name, end, text] { if (self) self->ShowEnd(name, end, text); },
+            self,
+            [self, name, end, text] {
+              if (self) self->ShowEnd(name, end, text);
+            },
             Qt::QueuedConnection);
       });
 }
@@ -224,8 +231,8 @@ void TfrmExportImage::CreateControls() {
 
   cbSmoothing = new QComboBox(this);
   cbSmoothing->setObjectName("cbSmoothing");
-  cbSmoothing->addItems({"1× (none)", "2× (4 samples a pixel)", "3× (9 samples a pixel)",
-                         "4× (16 samples a pixel)"});
+  cbSmoothing->addItems(
+      {"1× (none)", "2× (4 samples a pixel)", "3× (9 samples a pixel)", "4× (16 samples a pixel)"});
   form->addRow("S&moothing:", cbSmoothing);
 
   cbFormat = new QComboBox(this);

@@ -89,8 +89,8 @@ class ExportImageTest : public ::testing::Test {
 TEST_F(ExportImageTest, PresetsHoldTheVideoAndPrintSizes) {
   InDialog([&](TfrmExportImage& dialog) {
     const std::pair<const char*, QSize> expected[] = {
-        {"Full HD", {1920, 1080}},  {"QHD", {2560, 1440}},
-        {"4K", {3840, 2160}},       {"8K", {7680, 4320}},
+        {"Full HD", {1920, 1080}},     {"QHD", {2560, 1440}},
+        {"4K", {3840, 2160}},          {"8K", {7680, 4320}},
         {"A4 portrait", {2480, 3508}}, {"A4 landscape", {3508, 2480}},
         {"A3 portrait", {3508, 4961}}, {"A2 landscape", {7016, 4961}},
     };
