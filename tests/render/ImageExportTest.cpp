@@ -10,17 +10,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uGenotypeText.h"
 #include "uImageExport.h"
+#include "uImageExportQueue.h"
 #include "uRandomImageGenotype.h"
 
 namespace {
@@ -444,5 +450,55 @@ TEST_P(RefusedExportTest, SaysWhyAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, RefusedExportTest, ::testing::ValuesIn(RefusedCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// Jobs run one after the other in the order they came; cancelling stops
+// only the running one.
+TEST_F(ImageExportTest, QueuedExportsRunInTurnAndCancelStopsTheRunningOne) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> ends;
+  std::atomic<int> started{0};
+  auto progress = [&](const TExportStatus& status) {
+    if (status.Fraction == 0) ++started;
+  };
+  auto done = [&](const std::string& fileName, TExportEnd end, const std::string&) {
+    std::lock_guard lock(mutex);
+    ends.push_back(fs::path(fileName).filename().string() +
+                   (end == TExportEnd::eeWritten     ? " written"
+                    : end == TExportEnd::eeCancelled ? " cancelled"
+                                                     : " failed"));
+    changed.notify_all();
+  };
+  TImageExportQueue queue(progress, done);
+  auto job = [&](const char* name, int width, int height) {
+    TExportJob next;
+    next.Genotype = Genotype(ColorNoise, 8);
+    next.Noise = &Noise;
+    next.Options = ColorNoise;
+    next.Settings.Width = width;
+    next.Settings.Height = height;
+    next.Settings.RowsPerBand = 1;
+    next.FileName = PathOf(name);
+    return next;
+  };
+  // Large enough to be running still when it is cancelled.
+  queue.Add(job("first.png", 4000, 4000));
+  queue.Add(job("second.png", 30, 20));
+  queue.Add(job("bad.jpg", 30, 20));
+  queue.Add(job("third.png", 20, 30));
+  while (started == 0) std::this_thread::yield();
+  queue.CancelCurrent();
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return ends.size() == 4; }));
+  EXPECT_EQ(ends, (std::vector<std::string>{"first.png cancelled", "second.png written",
+                                            "bad.jpg failed", "third.png written"}));
+  std::vector<std::string> files = FolderEntries();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"second.png", "third.png"}));
+}
 
 }  // namespace
