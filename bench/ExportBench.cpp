@@ -14,6 +14,7 @@
 #include "uBenchNetworks.h"
 #include "uImageExport.h"
 #include "uImageExportEncoders.h"
+#include "uPatternRenderer.h"
 
 namespace {
 
@@ -54,6 +55,20 @@ void RenderBands8K(benchmark::State& state) {
   SetRenderThreadCount(0);
 }
 
+// The same picture drawn whole, as the zoom window draws: what the bands
+// should cost.
+void RenderWhole8K(benchmark::State& state) {
+  SetRenderThreadCount(static_cast<int>(state.range(0)));
+  auto genotype = LargeBenchNetwork(InputCountFor(ColorNoise), 7);
+  TPixelBuffer bitmap(7680, 4320);
+  for (auto _ : state) {
+    RenderGenotype(*genotype, bitmap, 1, RenderBenchNoise(), ColorNoise);
+    benchmark::DoNotOptimize(bitmap.Bits());
+  }
+  state.counters["threads"] = RenderThreadCount();
+  SetRenderThreadCount(0);
+}
+
 // The bands are rendered once, outside the timing, and encoded to /dev/null.
 void EncodePng8K(benchmark::State& state) {
   SetRenderThreadCount(static_cast<int>(state.range(0)));
@@ -82,6 +97,7 @@ void ExportThreads(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(ExportPng8K)->Apply(ExportThreads);
 BENCHMARK(RenderBands8K)->Apply(ExportThreads);
+BENCHMARK(RenderWhole8K)->Apply(ExportThreads);
 BENCHMARK(EncodePng8K)->Apply(ExportThreads);
 
 }  // namespace

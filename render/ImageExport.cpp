@@ -17,7 +17,7 @@ namespace {
 
 // About 16 MB of block colours per band, whatever the width and smoothing.
 constexpr std::int64_t BlocksPerBand = std::int64_t{1} << 22;
-constexpr int BlocksPerTurn = 1 << 18;
+constexpr int BlocksPerTurn = 1 << 20;
 constexpr std::uint64_t MaxBmpBytes = 0xFFFFFFFFu;
 constexpr std::uint32_t Black = Color32(0, 0, 0);
 
