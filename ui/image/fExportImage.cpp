@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 #include "uGuard.h"
@@ -141,11 +142,16 @@ TfrmExports::TfrmExports() : QWidget(nullptr, Qt::Window) {
 
 TfrmExports::~TfrmExports() = default;
 
-void TfrmExports::Add(TExportJob job) {
+void TfrmExports::Add(TExportJob job, QWidget* opener) {
   FQueue->Add(std::move(job));
   Button_CancelExport->setEnabled(true);
   show();
   raise();
+  // A modal window blocks every other window unless it is the transient
+  // parent.
+  QWidget* openerWindow = opener != nullptr ? opener->window() : nullptr;
+  if (openerWindow && openerWindow->isModal() && openerWindow->windowHandle() && windowHandle())
+    windowHandle()->setTransientParent(openerWindow->windowHandle());
 }
 
 void TfrmExports::Button_CancelExportClick() {
@@ -360,7 +366,7 @@ void TfrmExportImage::Button_ExportClick() {
   job.Options = FOptions;
   job.Settings = settings;
   job.FileName = LocalName(name);
-  TfrmExports::Instance().Add(std::move(job));
+  TfrmExports::Instance().Add(std::move(job), parentWidget());
   accept();
 }
 

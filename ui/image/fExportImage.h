@@ -40,7 +40,9 @@ class TfrmExports : public QWidget {
   static TfrmExports& Instance();
   ~TfrmExports() override;
 
-  void Add(TExportJob job);
+  // Opener is the window the export came from: while a modal one (God Mode,
+  // the favourites browser) is open, this window stays usable above it.
+  void Add(TExportJob job, QWidget* opener = nullptr);
   int Pending() const { return FQueue->Pending(); }
 
   QLabel* lbExportFile;
