@@ -133,3 +133,12 @@ BENCHMARK_CAPTURE(TwelveGridImages, Coords, false)->Apply(FastThreads);
 BENCHMARK_CAPTURE(TwelveGridImages, CoordsAndNoise, true)->Apply(FastThreads);
 
 }  // namespace
+
+// The large network and the noise for the export benchmarks.
+std::unique_ptr<TGenotype> LargeBenchNetwork(int inputs, std::uint32_t seed) {
+  return LargeNetwork(inputs, seed);
+}
+
+const TNoise& RenderBenchNoise() {
+  return BenchNoise();
+}

@@ -2,8 +2,10 @@
 // way for both so that their figures can be set side by side.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "Noise.h"
 #include "uNeatClasses.h"
 
 enum TBenchTransferFunctions {
@@ -33,3 +35,8 @@ struct TNetworkGrowth {
 // Adds hidden nodes up to Growth.HiddenNodes, then random links (none into
 // an input, none twice) up to Growth.Links, and prepares the network.
 void GrowNetwork(TGenotype& genotype, TNEATPopulation& population, const TNetworkGrowth& growth);
+
+// The large render network (RestartNetwork grown to 15 hidden nodes and 40
+// links) and the program's noise, shared by the render and export benchmarks.
+std::unique_ptr<TGenotype> LargeBenchNetwork(int inputs, std::uint32_t seed);
+const TNoise& RenderBenchNoise();

@@ -5,9 +5,9 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +16,7 @@
 #include "Noise.h"
 #include "uCliCommands.h"
 #include "uFavoritesStore.h"
+#include "uImageExport.h"
 #include "uImageFiles.h"
 #include "uImageProgram.h"
 #include "uNEATToXML.h"
@@ -26,19 +27,26 @@ namespace {
 constexpr const char* RenderHelp =
     "Usage: visaro-cli render -o OUT\n"
     "         (--store FILE --collection NAME --entry NAME | --genotype FILE)\n"
-    "         [--size WxH] [--step N] [--color] [--coords | --no-coords]\n"
-    "         [--perlin | --no-perlin] [--modify-perlin] [--iterations K]\n"
+    "         [--size WxH] [--step N] [--supersample K] [--quality Q] [--color]\n"
+    "         [--coords | --no-coords] [--perlin | --no-perlin] [--modify-perlin]\n"
+    "         [--iterations K] [--progress | --no-progress]\n"
     "\n"
     "Renders one genotype into OUT; a name ending in .jpg or .jpeg gives JPEG, .png\n"
-    "PNG, anything else a 32-bit BMP.\n"
+    "PNG, anything else a 32-bit BMP. The picture is drawn and written a band of rows\n"
+    "at a time, so memory stays small at any size. x runs over +-W/H and y over +-1:\n"
+    "a wide picture shows more of the pattern instead of stretching it.\n"
     "\n"
     "  -o OUT             the image file to write\n"
     "  --store FILE       the favourites store (default: Images.xml in the current directory)\n"
     "  --collection NAME  the first collection of that name\n"
     "  --entry NAME       its first entry of that name\n"
     "  --genotype FILE    a file whose root element is a Genotype element instead\n"
-    "  --size WxH         picture size in pixels, each from 1 to 10000 (default 1600x1200)\n"
+    "  --size WxH         picture size in pixels, each from 1 to 65535 (default 1600x1200;\n"
+    "                     JPEG at most 65500, BMP at most 4 GB of pixels)\n"
     "  --step N           block size in pixels, 1 to 1000 (default 1)\n"
+    "  --supersample K    smoothing: K x K samples per pixel, averaged, 1 to 4 (default 1;\n"
+    "                     needs --step 1)\n"
+    "  --quality Q        JPEG quality, 1 to 100 (default 90)\n"
     "  --color            colour instead of grey\n"
     "  --coords, --no-coords  feed the coordinate inputs or not\n"
     "  --perlin, --no-perlin  feed the Perlin noise inputs or not\n"
@@ -47,9 +55,14 @@ constexpr const char* RenderHelp =
     "  --modify-perlin    let the first link's weight shift the noise\n"
     "  --iterations K     network iterations per block, 1 to 1000 (default 4); 0 runs one\n"
     "                     pass fewer than the genotype's MaxNodeDepth, -1 runs until no\n"
-    "                     value changes, at most 20 passes\n";
+    "                     value changes, at most 20 passes\n"
+    "  --progress, --no-progress  show the progress on standard error or not\n"
+    "                     (default: shown when standard error is a terminal)\n";
 
-constexpr int MaxSide = 10000;
+constexpr int MaxSide = MaxExportSide;
+// Pictures up to this size, unsmoothed, were written whole by earlier
+// versions; their PNG files keep those bytes.
+constexpr int EarlierMaxSide = 10000;
 constexpr int MaxStep = 1000;
 constexpr int MaxIterations = 1000;
 // The two ActivationIterations values that are not a count of passes.
@@ -71,6 +84,9 @@ struct TRenderRequest {
   int Height = 1200;
   int Step = 1;
   int Iterations = ImageActivationIterations;
+  int Supersample = 1;
+  std::optional<int> Quality;
+  std::optional<bool> Progress;
   bool UseColor = false;
   bool ModifyPerlin = false;
   std::optional<bool> Coords;
@@ -112,6 +128,19 @@ void ParseSize(const std::string& text, TRenderRequest& request) {
   request.Height = IntegerIn(text.substr(separator + 1), 1, MaxSide, "--size");
 }
 
+TImageExportSettings ExportSettingsOf(const TRenderRequest& request) {
+  TImageExportSettings settings;
+  settings.Width = request.Width;
+  settings.Height = request.Height;
+  settings.Step = request.Step;
+  settings.Supersample = request.Supersample;
+  settings.Format = ImageFileFormatFor(request.Output);
+  settings.JpegQuality = request.Quality.value_or(DefaultJpegQuality);
+  settings.SingleStreamPng = request.Supersample == 1 && request.Width <= EarlierMaxSide &&
+                             request.Height <= EarlierMaxSide;
+  return settings;
+}
+
 TRenderRequest ParseRequest(const std::vector<std::string>& arguments) {
   TRenderRequest request;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -149,6 +178,12 @@ TRenderRequest ParseRequest(const std::vector<std::string>& arguments) {
       ParseSize(value(), request);
     } else if (option == "--step") {
       request.Step = IntegerIn(value(), 1, MaxStep, option);
+    } else if (option == "--supersample") {
+      request.Supersample = IntegerIn(value(), 1, MaxSupersample, option);
+    } else if (option == "--quality") {
+      request.Quality = IntegerIn(value(), 1, 100, option);
+    } else if (option == "--progress" || option == "--no-progress") {
+      choice(request.Progress, option == "--progress");
     } else if (option == "--iterations") {
       request.Iterations = ParseIterations(value());
     } else if (option == "--color") {
@@ -169,6 +204,11 @@ TRenderRequest ParseRequest(const std::vector<std::string>& arguments) {
     throw EUsageError("give either --collection and --entry (with --store) or --genotype");
   if (fromStore && !(request.Collection && request.Entry))
     throw EUsageError("--collection and --entry together name the favourite to render");
+  if (request.Quality && ImageFileFormatFor(request.Output) != TImageFileFormat::ifJPEG)
+    throw EUsageError("--quality is for JPEG files, whose names end in .jpg or .jpeg");
+  if (const std::string problem = ExportSettingsProblem(ExportSettingsOf(request));
+      !problem.empty())
+    throw EUsageError(problem);
   return request;
 }
 
@@ -239,27 +279,39 @@ TRenderOptions LoadGenotypeFile(const std::string& path, TGenotype& genotype) {
   return options;
 }
 
-// Renders, telling a terminal on standard error how long it has taken when
-// that is more than a moment.
-void RenderWithProgress(TGenotype& genotype, TPixelBuffer& bitmap, int step, const TNoise& noise,
-                        const TRenderOptions& options) {
-  using namespace std::chrono;
-  auto render = std::async(std::launch::async,
-                           [&] { RenderGenotype(genotype, bitmap, step, noise, options); });
-  const bool terminal = isatty(STDERR_FILENO) == 1;
-  const auto start = steady_clock::now();
-  long long shownSeconds = 0;
-  while (render.wait_for(milliseconds(250)) != std::future_status::ready) {
-    const long long seconds =
-        duration_cast<std::chrono::seconds>(steady_clock::now() - start).count();
-    if (!terminal || seconds == shownSeconds) continue;
-    std::fprintf(stderr, "\rRendering %dx%d ... %lld s", bitmap.Width(), bitmap.Height(), seconds);
+// "Rendering 7680x4320 ... 42% (3 s, about 4 s left)" on one line of
+// standard error, redrawn at most every quarter second.
+class TProgressLine {
+ public:
+  TProgressLine(int width, int height) : FWidth(width), FHeight(height) {}
+
+  void Show(double fraction) {
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (fraction < 1 && now - FShownAt < milliseconds(250)) return;
+    FShownAt = now;
+    const double seconds = duration<double>(now - FStart).count();
+    std::string left;
+    if (fraction > 0 && fraction < 1)
+      left = ", about " + std::to_string(std::lround(seconds * (1 - fraction) / fraction)) +
+             " s left";
+    std::fprintf(stderr, "\r\x1b[KRendering %dx%d ... %d%% (%ld s%s)", FWidth, FHeight,
+                 static_cast<int>(fraction * 100), std::lround(seconds), left.c_str());
     std::fflush(stderr);
-    shownSeconds = seconds;
+    FShown = true;
   }
-  if (shownSeconds > 0) std::fprintf(stderr, "\r\x1b[K");
-  render.get();
-}
+
+  void End() {
+    if (FShown) std::fputc('\n', stderr);
+  }
+
+ private:
+  int FWidth;
+  int FHeight;
+  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point FShownAt{};
+  bool FShown = false;
+};
 
 int RunRender(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
@@ -292,11 +344,19 @@ int RunRender(const std::vector<std::string>& arguments) {
 
   // The windows' noise, which makes a favourite look the same here.
   const TNoise noise(ImageNoiseSeed);
-  TPixelBuffer bitmap(request.Width, request.Height);
-  // Pixels right of and below the last whole block stay opaque black.
-  bitmap.Clear(Color32(0, 0, 0));
-  RenderWithProgress(genotype, bitmap, request.Step, noise, options);
-  SaveImage(bitmap, request.Output);
+  TProgressLine progressLine(request.Width, request.Height);
+  TExportProgress progress;
+  if (request.Progress.value_or(isatty(STDERR_FILENO) == 1))
+    progress = [&](double fraction) { progressLine.Show(fraction); };
+  // Pixels right of and below the last whole block are opaque black.
+  try {
+    ExportImage(genotype, noise, options, ExportSettingsOf(request), request.Output, progress);
+  } catch (...) {
+    // The error's line starts on a line of its own.
+    progressLine.End();
+    throw;
+  }
+  progressLine.End();
   return 0;
 }
 

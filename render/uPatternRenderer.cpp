@@ -12,11 +12,16 @@ namespace render_detail {
 
 TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int step,
                          const TRenderOptions& options) {
+  return BeginRender(genotype, bitmap.Width(), bitmap.Height(), step, options);
+}
+
+TRenderFrame BeginRender(TGenotype& genotype, int pixelWidth, int pixelHeight, int step,
+                         const TRenderOptions& options) {
   if (step < 1) throw std::invalid_argument("The block size of a render must be at least 1");
   genotype.ResetValues();
 
-  const double width = bitmap.Width();
-  const double height = bitmap.Height();
+  const double width = pixelWidth;
+  const double height = pixelHeight;
   TRenderFrame frame;
   frame.Step = step;
   frame.Options = options;
@@ -26,8 +31,8 @@ TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int st
   frame.Aspect = static_cast<float>(width / height);
   frame.HalfBlockX = static_cast<float>(step / width);
   frame.HalfBlockY = static_cast<float>(step / height);
-  frame.BlockColumns = bitmap.Width() / step;
-  frame.BlockRows = bitmap.Height() / step;
+  frame.BlockColumns = pixelWidth / step;
+  frame.BlockRows = pixelHeight / step;
 
   // Without this check the input list's own index error would be all the
   // user sees; a genotype read from a file can lack its inputs.

@@ -45,6 +45,9 @@ inline float NoiseCoordinate(const TRenderFrame& frame, int sample, double value
 // the bias and reads the noise modifier, failing as those steps fail.
 TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int step,
                          const TRenderOptions& options);
+// The same for a picture of that size that is drawn a band at a time.
+TRenderFrame BeginRender(TGenotype& genotype, int pixelWidth, int pixelHeight, int step,
+                         const TRenderOptions& options);
 
 // How many values FeedInputs adds for these options.
 int FedInputCount(const TRenderOptions& options);

@@ -14,10 +14,14 @@
 #include <bit>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "uNEATMisc.h"
+#include "uNEATStrFunctions.h"
 #include "uPatternRenderer.h"
+#include "uPatternRendererBands.h"
 #include "uPatternRendererNetwork.h"
 #include "uPatternRendererThreads.h"
 #include "uVectorClones.h"
@@ -138,16 +142,24 @@ int RowsPerTask(const TRenderFrame& frame, int threadCount) {
   return std::max(1, (frame.BlockRows + tasks - 1) / tasks);
 }
 
+// Where a band's block colours go: the picture itself, each block filled,
+// or one colour per block, block row FirstRow at the start.
+struct TBlockTarget {
+  TPixelBuffer* Bitmap = nullptr;
+  std::uint32_t* Colors = nullptr;
+  int FirstRow = 0;
+};
+
 // Draws the blocks of block rows first .. last - 1, row by row, a batch of
 // lanes at a time.
 class TBandRenderer {
  public:
   TBandRenderer(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
-                const TNoiseSource& noiseSource, TPixelBuffer& bitmap)
+                const TNoiseSource& noiseSource, const TBlockTarget& target)
       : FFrame(frame),
         FNoise(noise),
         FNoiseSource(noiseSource),
-        FBitmap(bitmap),
+        FTarget(target),
         FBatch(network),
         FInputCount(network.InputCount),
         FRelaxation(network.Relaxation) {}
@@ -176,7 +188,7 @@ class TBandRenderer {
   const TRenderFrame& FFrame;
   const TNoise& FNoise;
   const TNoiseSource& FNoiseSource;
-  TPixelBuffer& FBitmap;
+  const TBlockTarget& FTarget;
   TNetworkBatch FBatch;
   int FInputCount;
   bool FRelaxation;
@@ -211,8 +223,16 @@ class TBandRenderer {
         FChannels[lane][pass] = static_cast<std::uint8_t>(byte);
       }
     }
+    if (FTarget.Colors != nullptr) {
+      const std::size_t columns = static_cast<std::size_t>(FFrame.BlockColumns);
+      for (int lane = 0; lane < lanes; ++lane)
+        FTarget.Colors[static_cast<std::size_t>(FBlockY[lane] - FTarget.FirstRow) * columns +
+                       static_cast<std::size_t>(FBlockX[lane])] =
+            BlockColor(FChannels[lane], useColor);
+      return;
+    }
     for (int lane = 0; lane < lanes; ++lane)
-      FillBlock(FBitmap, FFrame.Step, FBlockX[lane], FBlockY[lane],
+      FillBlock(*FTarget.Bitmap, FFrame.Step, FBlockX[lane], FBlockY[lane],
                 BlockColor(FChannels[lane], useColor));
   }
 
@@ -307,12 +327,14 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
     }
   }
 
+  TBlockTarget target;
+  target.Bitmap = &bitmap;
   std::vector<std::unique_ptr<TBandRenderer>> renderers(
       static_cast<std::size_t>(std::min(threadCount, taskCount)));
   RunParallel(threadCount, taskCount, [&](int worker, int task) {
     auto& renderer = renderers[static_cast<std::size_t>(worker)];
     if (!renderer)
-      renderer = std::make_unique<TBandRenderer>(*network, frame, noise, noiseSource, bitmap);
+      renderer = std::make_unique<TBandRenderer>(*network, frame, noise, noiseSource, target);
     const int first = task * rowsPerTask;
     renderer->DrawRows(first, std::min(frame.BlockRows, first + rowsPerTask));
   });
@@ -325,4 +347,78 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
   ComputeBlockInputs(frame, noise, frame.BlockColumns - 1, frame.BlockRows - 1, inputs);
   EvaluateThroughGenotype(genotype, inputs, FedInputCount(options), options.UseColor,
                           ColorPassCount(options) - 1);
+}
+
+struct TBlockRowRenderer::TState {
+  TGenotype& Genotype;
+  const TNoise& Noise;
+  TRenderFrame Frame;
+  std::optional<TCompiledNetwork> Network;
+  TNoiseSource NoNoiseCache;
+  TBlockTarget Target;
+  std::vector<std::unique_ptr<TBandRenderer>> Renderers;
+
+  TState(TGenotype& genotype, const TNoise& noise, const TRenderFrame& frame)
+      : Genotype(genotype), Noise(noise), Frame(frame), Network(CompileNetwork(genotype, frame)) {}
+
+  // A network the fast path cannot compile goes through the genotype's own
+  // calls, as RenderGenotype does.
+  void DrawThroughGenotype(int first, int last, std::uint32_t* colors) {
+    const int fedCount = FedInputCount(Frame.Options);
+    TFedInputs inputs{};
+    std::uint8_t channels[3] = {0, 0, 0};
+    for (int by = first; by < last; ++by) {
+      for (int bx = 0; bx < Frame.BlockColumns; ++bx) {
+        ComputeBlockInputs(Frame, Noise, bx, by, inputs);
+        for (int pass = 0; pass < ColorPassCount(Frame.Options); ++pass)
+          channels[pass] = ChannelByte(
+              EvaluateThroughGenotype(Genotype, inputs, fedCount, Frame.Options.UseColor, pass));
+        *colors++ = BlockColor(channels, Frame.Options.UseColor);
+      }
+    }
+  }
+};
+
+TBlockRowRenderer::TBlockRowRenderer(TGenotype& genotype, int width, int height, int step,
+                                     const TNoise& noise, const TRenderOptions& options) {
+  const TRenderFrame frame = BeginRender(genotype, width, height, step, options);
+  FState = std::make_unique<TState>(genotype, noise, frame);
+}
+
+TBlockRowRenderer::~TBlockRowRenderer() = default;
+
+int TBlockRowRenderer::BlockColumns() const {
+  return FState->Frame.BlockColumns;
+}
+
+int TBlockRowRenderer::BlockRows() const {
+  return FState->Frame.BlockRows;
+}
+
+void TBlockRowRenderer::Draw(int first, int last, std::uint32_t* colors) {
+  TState& state = *FState;
+  if (first < 0 || last > state.Frame.BlockRows || first > last)
+    throw EListError(Format("Block rows %d to %d are outside the picture's %d rows", first, last,
+                            state.Frame.BlockRows));
+  if (first == last || state.Frame.BlockColumns <= 0) return;
+  if (!state.Network) {
+    state.DrawThroughGenotype(first, last, colors);
+    return;
+  }
+  state.Target.Colors = colors;
+  state.Target.FirstRow = first;
+  const int threadCount = RenderThreadCount();
+  // Tasks of about a thousand blocks keep every thread busy in a thin band.
+  const int rowsPerTask = std::max(1, std::min(last - first, 1024 / state.Frame.BlockColumns));
+  const int taskCount = (last - first + rowsPerTask - 1) / rowsPerTask;
+  if (state.Renderers.size() < static_cast<std::size_t>(threadCount))
+    state.Renderers.resize(static_cast<std::size_t>(threadCount));
+  RunParallel(threadCount, taskCount, [&](int worker, int task) {
+    auto& renderer = state.Renderers[static_cast<std::size_t>(worker)];
+    if (!renderer)
+      renderer = std::make_unique<TBandRenderer>(*state.Network, state.Frame, state.Noise,
+                                                 state.NoNoiseCache, state.Target);
+    const int begin = first + task * rowsPerTask;
+    renderer->DrawRows(begin, std::min(last, begin + rowsPerTask));
+  });
 }

@@ -218,6 +218,65 @@ TEST_F(CliStoreTest, RenderTakesTheTwoIterationChoices) {
       << help;
 }
 
+// The banded export writes what the whole-picture render and SaveImage
+// wrote before it: the same bytes for BMP and JPEG, the same pixels for PNG.
+TEST_F(CliStoreTest, RenderWritesWhatTheWholePictureWrites) {
+  struct TCase {
+    const char* File;
+    std::vector<std::string> Options;
+    int Width;
+    int Height;
+    int Step;
+    TRenderOptions Render;
+  };
+  TRenderOptions colour;
+  colour.UseColor = true;
+  colour.PerlinNoise = true;
+  colour.ModifyPerlin = true;
+  const TCase cases[] = {
+      {"grey.jpg", {"--size", "64x48"}, 64, 48, 1, TRenderOptions()},
+      {"grey.png", {"--size", "64x48"}, 64, 48, 1, TRenderOptions()},
+      {"noisy.png", {"--size", "40x30", "--color", "--modify-perlin", "--step", "2"}, 40, 30, 2,
+       colour},
+      {"grey3.bmp", {"--size", "50x37", "--step", "3"}, 50, 37, 3, TRenderOptions()},
+      {"noisy.jpeg", {"--size", "40x30", "--color", "--modify-perlin", "--step", "2"}, 40, 30, 2,
+       colour},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> arguments = {"render", "-o", c.File, "--collection", "Abstract",
+                                          "--entry", c.Render.UseColor ? "Noisy colour" : "Grey rings"};
+    arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+    const TCliRun run = Run(arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Error;
+    TFavoritesStore store((Folder / "Images.xml").string());
+    store.Open();
+    TNEATPopulation population(nullptr);
+    population.ActivationIterations = 4;
+    TGenotype genotype(&population);
+    store.LoadEntry(store.FindEntry(store.FindCollection("Abstract"),
+                                    c.Render.UseColor ? "Noisy colour" : "Grey rings"),
+                    genotype);
+    TPixelBuffer bitmap(c.Width, c.Height);
+    bitmap.Clear(Color32(0, 0, 0));
+    RenderGenotype(genotype, bitmap, c.Step, TNoise(1024), c.Render);
+    const std::string expected = (Folder / (std::string("expected-") + c.File)).string();
+    SaveImage(bitmap, expected);
+    EXPECT_EQ(ReadBytes(Folder / c.File), ReadBytes(expected)) << c.File;
+  }
+}
+
+TEST_F(CliStoreTest, RenderShowsItsProgressWhenAsked) {
+  const TCliRun quiet = Run({"render", "-o", "a.png", "--collection", "Abstract", "--entry",
+                          "Grey rings", "--size", "64x48", "--supersample", "2"});
+  ASSERT_EQ(quiet.ExitCode, 0) << quiet.Error;
+  EXPECT_EQ(quiet.Error, "");
+  const TCliRun shown = Run({"render", "-o", "a.jpg", "--collection", "Abstract", "--entry",
+                          "Grey rings", "--size", "64x48", "--quality", "50", "--progress"});
+  ASSERT_EQ(shown.ExitCode, 0) << shown.Error;
+  EXPECT_NE(shown.Error.find("Rendering 64x48 ... 100%"), std::string::npos) << shown.Error;
+  EXPECT_EQ(shown.Error.back(), '\n');
+}
+
 struct TBadCommand {
   const char* Name;
   std::vector<std::string> Arguments;
@@ -295,7 +354,23 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCommand{"SizeWithoutHeight", RenderOf("Grey rings", {"--size", "10"}), 2,
                     "--size needs WIDTHxHEIGHT"},
         TBadCommand{"SizeZero", RenderOf("Grey rings", {"--size", "0x10"}), 2,
-                    "--size needs a whole number from 1 to 10000, not '0'"},
+                    "--size needs a whole number from 1 to 65535, not '0'"},
+        TBadCommand{"SizeAboveTheLimit", RenderOf("Grey rings", {"--size", "65536x10"}), 2,
+                    "--size needs a whole number from 1 to 65535, not '65536'"},
+        TBadCommand{"SupersampleFive", RenderOf("Grey rings", {"--supersample", "5"}), 2,
+                    "--supersample needs a whole number from 1 to 4, not '5'"},
+        TBadCommand{"SupersampleWithBlocks",
+                    RenderOf("Grey rings", {"--supersample", "2", "--step", "2"}), 2,
+                    "Smoothing needs blocks of one pixel"},
+        TBadCommand{"QualityZero",
+                    {"render", "-o", "out.jpg", "--collection", "Abstract", "--entry",
+                     "Grey rings", "--quality", "0"},
+                    2,
+                    "--quality needs a whole number from 1 to 100, not '0'"},
+        TBadCommand{"QualityForBmp", RenderOf("Grey rings", {"--quality", "80"}), 2,
+                    "--quality is for JPEG files"},
+        TBadCommand{"BmpOver4GB", RenderOf("Grey rings", {"--size", "40000x30000"}), 2,
+                    "A BMP file holds at most 4 GB"},
         TBadCommand{"StepNotANumber", RenderOf("Grey rings", {"--step", "two"}), 2,
                     "--step needs a whole number"},
         TBadCommand{"IterationsTooMany", RenderOf("Grey rings", {"--iterations", "5000"}), 2,

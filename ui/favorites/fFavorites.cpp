@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "fExportImage.h"
 #include "fGodMode.h"
 #include "fZoomImage.h"
 #include "uAnchors.h"
@@ -236,6 +237,13 @@ void TfrmFavorites::CreateImageMenu() {
   Wire(ZoomImage1, &QAction::triggered, &TfrmFavorites::ZoomImage1Click);
   BixsGodMode1 = NewMenuItem(PopupMenu_Image, "BixsGodMode1", "Bix's &God Mode");
   Wire(BixsGodMode1, &QAction::triggered, &TfrmFavorites::BixsGodMode1Click);
+  QAction* exportImage = NewMenuItem(PopupMenu_Image, "ExportImage1", "&Export Image…");
+  connect(exportImage, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      if (FPreviewLoaded)
+        ExecuteExportImageDialog(this, *PreviewGenotype, FHost.Noise(), FPreviewOptions);
+    });
+  });
 
   Image->SetPopupMenu(PopupMenu_Image);
   connect(lvImages, &QWidget::customContextMenuRequested, this, [this](QPoint point) {

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "fExportImage.h"
 #include "fZoomImage.h"
 #include "uAnchors.h"
 #include "uGuard.h"
@@ -88,6 +90,17 @@ void TfrmGodMode::CreateControls() {
   Image = new TImageView(this);
   Image->setObjectName("Image");
   Image->setGeometry(PreviewRect);
+  auto* previewMenu = new QMenu(this);
+  previewMenu->setObjectName("PopupMenu_Preview");
+  QAction* exportImage = previewMenu->addAction("&Export Image…");
+  exportImage->setObjectName("ExportImage1");
+  connect(exportImage, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      if (EditedGenotype)
+        ExecuteExportImageDialog(this, *EditedGenotype, FNoise, FRenderOptions);
+    });
+  });
+  Image->SetPopupMenu(previewMenu);
 
   Button_Zoom = new QPushButton("&Zoom", this);
   Button_Zoom->setObjectName("Button_Zoom");

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <algorithm>
 
+#include "fExportImage.h"
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uImageFiles.h"
@@ -154,6 +155,11 @@ void TfrmZoomImage::CreatePopupMenu() {
   SaveImage1 = PopupMenu_Zoomed->addAction("&Save Image");
   SaveImage1->setObjectName("SaveImage1");
   connect(SaveImage1, &QAction::triggered, this, [this] { Guarded([this] { SaveImage1Click(); }); });
+  QAction* exportImage = PopupMenu_Zoomed->addAction("&Export Image…");
+  exportImage->setObjectName("ExportImage1");
+  connect(exportImage, &QAction::triggered, this, [this] {
+    Guarded([this] { ExecuteExportImageDialog(this, *FZoomGenotype, FNoise, FRenderOptions); });
+  });
   Image->SetPopupMenu(PopupMenu_Zoomed);
 }
 

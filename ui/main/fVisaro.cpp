@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "fExportImage.h"
 #include "fZoomImage.h"
 #include "uAnchors.h"
 #include "uGuard.h"
@@ -205,6 +206,14 @@ void TfrmVisaro::CreateImageMenu() {
   Wire(ZoomImage1, &QAction::triggered, &TfrmVisaro::ZoomImage1Click);
   GodMode1 = NewMenuItem(PopupMenu_Image, "GodMode1", "Bix's &God Mode");
   Wire(GodMode1, &QAction::triggered, &TfrmVisaro::GodMode1Click);
+  QAction* exportImage = NewMenuItem(PopupMenu_Image, "ExportImage1", "&Export Image…");
+  connect(exportImage, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      if (HoveredImage)
+        ExecuteExportImageDialog(this, GenotypeOfView(*HoveredImage), Noise(),
+                                 RenderOptions());
+    });
+  });
   PopupMenu_Image->addSeparator()->setObjectName("N3");
   ClearClicks1 = NewMenuItem(PopupMenu_Image, "ClearClicks1", "&Clear Clicks");
   Wire(ClearClicks1, &QAction::triggered, &TfrmVisaro::ClearClicks1Click);

@@ -176,7 +176,8 @@ TEST_F(FavoritesBrowserTest, MenusHoldEveryCommand) {
   EXPECT_EQ(MenuItems(*browser->PopupMenu_Image),
             (QStringList{"RenameImage1 &Rename Image", "DeleteImage1 &Delete Image", "-",
                          "EvolveImage1 &Evolve Image", "SaveImage1 &Save Image", "-",
-                         "ZoomImage1 &Zoom Image", "BixsGodMode1 Bix's &God Mode"}));
+                         "ZoomImage1 &Zoom Image", "BixsGodMode1 Bix's &God Mode",
+                         "ExportImage1 &Export Image…"}));
   EXPECT_EQ(MenuItems(*browser->PopupMenu_Collections),
             (QStringList{"Addcollection1 &Add collection", "DeleteCollection1 &Delete Collection",
                          "-", "RenameCollection1 &Rename Collection"}));

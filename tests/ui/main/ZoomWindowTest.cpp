@@ -183,7 +183,7 @@ TEST_F(ZoomWindow, MenuOffersTheResolutionsThenSaving) {
   TfrmZoomImage* zoom = OpenZoom(0);
   QStringList items;
   for (QAction* action : zoom->PopupMenu_Zoomed->actions()) items << action->text();
-  EXPECT_EQ(items, QStringList({"Set Resolution", "&Save Image"}));
+  EXPECT_EQ(items, QStringList({"Set Resolution", "&Save Image", "&Export Image…"}));
   items.clear();
   for (QAction* action : zoom->SetResolution1->actions()) items << action->text();
   EXPECT_EQ(items,

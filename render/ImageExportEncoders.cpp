@@ -1,0 +1,536 @@
+// The export's encoders. PNG compresses slices of rows on all render
+// threads, each slice an independent deflate stream that ends on a byte
+// boundary (Z_SYNC_FLUSH) so that the slices joined make one zlib stream,
+// whose Adler-32 is combined from the slices'. JPEG and BMP write row after
+// row on the exporting thread while the next band is being rendered.
+#include <unistd.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// After <cstdio>, which jpeglib.h needs but does not include.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "uImageExportEncoders.h"
+#include "uPatternRenderer.h"
+#include "uPatternRendererThreads.h"
+#include "uSafeFile.h"
+
+namespace export_detail {
+
+namespace {
+
+constexpr std::size_t WriteBufferSize = std::size_t{1} << 20;
+
+void ToRgb(const std::uint32_t* pixels, int width, unsigned char* rgb) {
+  for (int x = 0; x < width; ++x) {
+    rgb[3 * x] = RedOf(pixels[x]);
+    rgb[3 * x + 1] = GreenOf(pixels[x]);
+    rgb[3 * x + 2] = BlueOf(pixels[x]);
+  }
+}
+
+}  // namespace
+
+void TDescriptorWriter::Write(const void* bytes, std::size_t count) {
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  if (FBuffer.size() + count > WriteBufferSize) Flush();
+  if (count >= WriteBufferSize) {
+    if (const int error = WriteAllBytes(FDescriptor, {reinterpret_cast<const char*>(data), count}))
+      throw EEncoderFailure(std::strerror(error), error);
+    return;
+  }
+  FBuffer.insert(FBuffer.end(), data, data + count);
+}
+
+void TDescriptorWriter::Flush() {
+  if (FBuffer.empty()) return;
+  const int error =
+      WriteAllBytes(FDescriptor, {reinterpret_cast<const char*>(FBuffer.data()), FBuffer.size()});
+  FBuffer.clear();
+  if (error != 0) throw EEncoderFailure(std::strerror(error), error);
+}
+
+namespace {
+
+// ---- PNG ----
+
+void PutBigEndian(std::vector<unsigned char>& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+// The five PNG filters of one row; Previous is all zero for the first row.
+void FilterRow(int filter, const unsigned char* row, const unsigned char* previous,
+               std::size_t size, unsigned char* out) {
+  constexpr std::size_t Bpp = 3;
+  switch (filter) {
+    case 0:
+      std::memcpy(out, row, size);
+      return;
+    case 1:
+      for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<unsigned char>(row[i] - (i >= Bpp ? row[i - Bpp] : 0));
+      return;
+    case 2:
+      for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<unsigned char>(row[i] - previous[i]);
+      return;
+    case 3:
+      for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<unsigned char>(
+            row[i] - ((static_cast<unsigned>(i >= Bpp ? row[i - Bpp] : 0) + previous[i]) / 2));
+      return;
+    default:
+      for (std::size_t i = 0; i < size; ++i) {
+        const int a = i >= Bpp ? row[i - Bpp] : 0;
+        const int b = previous[i];
+        const int c = i >= Bpp ? previous[i - Bpp] : 0;
+        const int p = a + b - c;
+        const int pa = std::abs(p - a);
+        const int pb = std::abs(p - b);
+        const int pc = std::abs(p - c);
+        const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        out[i] = static_cast<unsigned char>(row[i] - predictor);
+      }
+  }
+}
+
+// The usual heuristic: the filter whose bytes, read as signed, sum to the
+// smallest magnitude.
+std::uint64_t FilteredCost(const unsigned char* bytes, std::size_t size) {
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < size; ++i) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
+  return sum;
+}
+
+// One slice's work buffers, kept from flush to flush.
+struct TPngSlice {
+  std::vector<unsigned char> Filtered;
+  std::vector<unsigned char> Compressed;
+  std::vector<unsigned char> Rgb;
+  std::vector<unsigned char> PreviousRgb;
+  std::vector<unsigned char> Candidate;
+  uLong Adler = 1;
+  std::string Failure;
+};
+
+class TPngEncoder : public TBandEncoder {
+ public:
+  TPngEncoder(TDescriptorWriter& writer, int width, int height)
+      : FWriter(writer), FWidth(width), FRowBytes(3 * static_cast<std::size_t>(width)) {
+    static const unsigned char Signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    FWriter.Write(Signature, sizeof Signature);
+    std::vector<unsigned char> header;
+    PutBigEndian(header, static_cast<std::uint32_t>(width));
+    PutBigEndian(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive, no interlace
+    WriteChunk("IHDR", header.data(), header.size());
+    // Deflate, 32 KB window, default level; the check bits make 0x789C.
+    FPending.insert(FPending.end(), {0x78, 0x9C});
+    FRowsPerSlice = std::max<std::size_t>(1, (std::size_t{256} << 10) / (FRowBytes + 1));
+    // Two slices per thread keep them all busy; more would only hold memory.
+    FFlushRows = FRowsPerSlice * 2 * static_cast<std::size_t>(RenderThreadCount());
+  }
+
+  void WriteBand(const std::uint32_t* pixels, int rows) override {
+    FRows.insert(FRows.end(), pixels, pixels + static_cast<std::size_t>(rows) * FWidth);
+    if (RowCount() >= FFlushRows) Compress(false);
+  }
+
+  void Finish() override {
+    Compress(true);
+    PutBigEndian(FPending, static_cast<std::uint32_t>(FAdler));
+    WriteIdat();
+    WriteChunk("IEND", nullptr, 0);
+  }
+
+ private:
+  TDescriptorWriter& FWriter;
+  std::size_t FWidth;
+  std::size_t FRowBytes;
+  std::size_t FRowsPerSlice = 1;
+  std::size_t FFlushRows = 1;
+  // Rows not compressed yet, in TPixelBuffer's layout.
+  std::vector<std::uint32_t> FRows;
+  // The last row compressed, as the Up, Average and Paeth filters of the
+  // next one need it; empty before the first.
+  std::vector<std::uint32_t> FLastRow;
+  std::vector<TPngSlice> FSlices;
+  std::vector<unsigned char> FPending;
+  uLong FAdler = 1;
+
+  std::size_t RowCount() const { return FRows.size() / FWidth; }
+
+  void WriteChunk(const char* type, const unsigned char* data, std::size_t size) {
+    std::vector<unsigned char> head;
+    PutBigEndian(head, static_cast<std::uint32_t>(size));
+    head.insert(head.end(), type, type + 4);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    if (size > 0) crc = crc32_z(crc, data, size);
+    FWriter.Write(head.data(), head.size());
+    if (size > 0) FWriter.Write(data, size);
+    std::vector<unsigned char> tail;
+    PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+    FWriter.Write(tail.data(), tail.size());
+  }
+
+  void WriteIdat() {
+    if (FPending.empty()) return;
+    WriteChunk("IDAT", FPending.data(), FPending.size());
+    FPending.clear();
+  }
+
+  const std::uint32_t* RowAt(std::ptrdiff_t index) const {
+    if (index < 0) return FLastRow.empty() ? nullptr : FLastRow.data();
+    return FRows.data() + static_cast<std::size_t>(index) * FWidth;
+  }
+
+  // Filters and deflates the rows of one slice; the last slice of the
+  // picture ends the stream.
+  void CompressSlice(TPngSlice& slice, std::size_t first, std::size_t last, bool ends) {
+    slice.Rgb.resize(FRowBytes);
+    slice.PreviousRgb.assign(FRowBytes, 0);
+    slice.Candidate.resize(FRowBytes);
+    slice.Filtered.resize((last - first) * (FRowBytes + 1));
+    if (const std::uint32_t* previous = RowAt(static_cast<std::ptrdiff_t>(first) - 1))
+      ToRgb(previous, static_cast<int>(FWidth), slice.PreviousRgb.data());
+    unsigned char* out = slice.Filtered.data();
+    for (std::size_t y = first; y < last; ++y, out += FRowBytes + 1) {
+      ToRgb(RowAt(static_cast<std::ptrdiff_t>(y)), static_cast<int>(FWidth), slice.Rgb.data());
+      std::uint64_t bestCost = UINT64_MAX;
+      for (int filter = 0; filter < 5; ++filter) {
+        FilterRow(filter, slice.Rgb.data(), slice.PreviousRgb.data(), FRowBytes,
+                  slice.Candidate.data());
+        const std::uint64_t cost = FilteredCost(slice.Candidate.data(), FRowBytes);
+        if (cost < bestCost) {
+          bestCost = cost;
+          out[0] = static_cast<unsigned char>(filter);
+          std::memcpy(out + 1, slice.Candidate.data(), FRowBytes);
+        }
+      }
+      std::swap(slice.Rgb, slice.PreviousRgb);
+    }
+    slice.Adler = adler32_z(1, slice.Filtered.data(), slice.Filtered.size());
+    Deflate(slice, ends);
+  }
+
+  static void Deflate(TPngSlice& slice, bool ends) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
+      slice.Failure = "zlib could not start";
+      return;
+    }
+    slice.Compressed.resize(deflateBound(&stream, slice.Filtered.size()) + 16);
+    stream.next_in = slice.Filtered.data();
+    stream.avail_in = static_cast<uInt>(slice.Filtered.size());
+    stream.next_out = slice.Compressed.data();
+    stream.avail_out = static_cast<uInt>(slice.Compressed.size());
+    const int result = deflate(&stream, ends ? Z_FINISH : Z_SYNC_FLUSH);
+    if (result != (ends ? Z_STREAM_END : Z_OK) || stream.avail_in != 0)
+      slice.Failure = "zlib could not compress the rows";
+    slice.Compressed.resize(slice.Compressed.size() - stream.avail_out);
+    deflateEnd(&stream);
+  }
+
+  void Compress(bool ends) {
+    const std::size_t rows = RowCount();
+    const std::size_t sliceCount =
+        std::max<std::size_t>(ends ? 1 : 0, (rows + FRowsPerSlice - 1) / FRowsPerSlice);
+    if (sliceCount == 0) return;
+    if (FSlices.size() < sliceCount) FSlices.resize(sliceCount);
+    render_detail::RunParallel(
+        RenderThreadCount(), static_cast<int>(sliceCount), [&](int, int task) {
+          const std::size_t first = static_cast<std::size_t>(task) * FRowsPerSlice;
+          CompressSlice(FSlices[static_cast<std::size_t>(task)], std::min(first, rows),
+                        std::min(rows, first + FRowsPerSlice),
+                        ends && static_cast<std::size_t>(task) + 1 == sliceCount);
+        });
+    for (std::size_t i = 0; i < sliceCount; ++i) {
+      TPngSlice& slice = FSlices[i];
+      if (!slice.Failure.empty()) throw EEncoderFailure(slice.Failure, 0);
+      FAdler = adler32_combine(FAdler, slice.Adler, static_cast<z_off_t>(slice.Filtered.size()));
+      FPending.insert(FPending.end(), slice.Compressed.begin(), slice.Compressed.end());
+      WriteIdat();
+    }
+    if (rows > 0) FLastRow.assign(FRows.end() - static_cast<std::ptrdiff_t>(FWidth), FRows.end());
+    FRows.clear();
+  }
+};
+
+// ---- JPEG ----
+
+// libjpeg reports errors by longjmp, so each call into it sits in a member
+// that sets the jump first and keeps only trivially destructible locals.
+struct TJpegErrors {
+  jpeg_error_mgr Base;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr info) {
+  auto* errors = reinterpret_cast<TJpegErrors*>(info->err);
+  (*info->err->format_message)(info, errors->Message);
+  std::longjmp(errors->Jump, 1);
+}
+
+struct TJpegDestination {
+  jpeg_destination_mgr Base;
+  int Descriptor = -1;
+  int Error = 0;
+  unsigned char Buffer[1 << 16];
+};
+
+void JpegInitDestination(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<TJpegDestination*>(info->dest);
+  destination->Base.next_output_byte = destination->Buffer;
+  destination->Base.free_in_buffer = sizeof destination->Buffer;
+}
+
+bool JpegWrite(j_compress_ptr info, std::size_t size) {
+  auto* destination = reinterpret_cast<TJpegDestination*>(info->dest);
+  destination->Error = WriteAllBytes(destination->Descriptor,
+                                     {reinterpret_cast<const char*>(destination->Buffer), size});
+  return destination->Error == 0;
+}
+
+boolean JpegEmptyOutputBuffer(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<TJpegDestination*>(info->dest);
+  if (!JpegWrite(info, sizeof destination->Buffer)) ERREXIT(info, JERR_FILE_WRITE);
+  JpegInitDestination(info);
+  return TRUE;
+}
+
+void JpegTermDestination(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<TJpegDestination*>(info->dest);
+  if (!JpegWrite(info, sizeof destination->Buffer - destination->Base.free_in_buffer))
+    ERREXIT(info, JERR_FILE_WRITE);
+}
+
+class TJpegEncoder : public TBandEncoder {
+ public:
+  TJpegEncoder(TDescriptorWriter& writer, int width, int height, int quality)
+      : FRgb(3 * static_cast<std::size_t>(width)) {
+    // Everything before goes out first; libjpeg writes the descriptor itself.
+    writer.Flush();
+    FDestination = std::make_unique<TJpegDestination>();
+    FDestination->Descriptor = writer.Descriptor();
+    FInfo.err = jpeg_std_error(&FErrors.Base);
+    FErrors.Base.error_exit = JpegErrorExit;
+    FErrors.Message[0] = '\0';
+    if (setjmp(FErrors.Jump)) {
+      // The destructor of an object whose constructor throws does not run.
+      if (FCreated) jpeg_destroy_compress(&FInfo);
+      FCreated = false;
+      Fail();
+    }
+    jpeg_create_compress(&FInfo);
+    FCreated = true;
+    FDestination->Base.init_destination = JpegInitDestination;
+    FDestination->Base.empty_output_buffer = JpegEmptyOutputBuffer;
+    FDestination->Base.term_destination = JpegTermDestination;
+    FInfo.dest = &FDestination->Base;
+    FInfo.image_width = static_cast<JDIMENSION>(width);
+    FInfo.image_height = static_cast<JDIMENSION>(height);
+    FInfo.input_components = 3;
+    FInfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&FInfo);
+    jpeg_set_quality(&FInfo, quality, TRUE);
+  }
+
+  ~TJpegEncoder() override {
+    if (FCreated) jpeg_destroy_compress(&FInfo);
+  }
+
+  void WriteBand(const std::uint32_t* pixels, int rows) override {
+    if (setjmp(FErrors.Jump)) Fail();
+    if (!FStarted) {
+      jpeg_start_compress(&FInfo, TRUE);
+      FStarted = true;
+    }
+    const std::size_t width = FRgb.size() / 3;
+    for (int y = 0; y < rows; ++y) {
+      ToRgb(pixels + static_cast<std::size_t>(y) * width, static_cast<int>(width), FRgb.data());
+      JSAMPROW row = FRgb.data();
+      jpeg_write_scanlines(&FInfo, &row, 1);
+    }
+  }
+
+  void Finish() override {
+    if (setjmp(FErrors.Jump)) Fail();
+    jpeg_finish_compress(&FInfo);
+  }
+
+ private:
+  jpeg_compress_struct FInfo{};
+  TJpegErrors FErrors{};
+  std::unique_ptr<TJpegDestination> FDestination;
+  std::vector<unsigned char> FRgb;
+  bool FCreated = false;
+  bool FStarted = false;
+
+  [[noreturn]] void Fail() {
+    const int error = FDestination->Error;
+    throw EEncoderFailure(error != 0 ? std::strerror(error) : FErrors.Message, error);
+  }
+};
+
+// ---- PNG in one stream, through libpng ----
+
+struct TLibpngState {
+  TDescriptorWriter* Writer = nullptr;
+  std::jmp_buf Jump;
+  char Message[200] = "";
+  int Error = 0;
+};
+
+void LibpngError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<TLibpngState*>(png_get_error_ptr(png));
+  std::snprintf(state->Message, sizeof state->Message, "%s", message);
+  std::longjmp(state->Jump, 1);
+}
+
+void LibpngWarning(png_structp, png_const_charp) {}
+
+void LibpngWrite(png_structp png, png_bytep data, png_size_t size) {
+  auto* state = static_cast<TLibpngState*>(png_get_io_ptr(png));
+  // libpng unwinds with longjmp, which must not leave a catch block.
+  bool failed = false;
+  try {
+    state->Writer->Write(data, size);
+  } catch (const EEncoderFailure& failure) {
+    state->Error = failure.Error;
+    failed = true;
+  }
+  if (failed) png_error(png, "the file could not be written");
+}
+
+void LibpngFlush(png_structp) {}
+
+class TSingleStreamPngEncoder : public TBandEncoder {
+ public:
+  TSingleStreamPngEncoder(TDescriptorWriter& writer, int width, int height)
+      : FRgb(3 * static_cast<std::size_t>(width)) {
+    FState.Writer = &writer;
+    FPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &FState, LibpngError, LibpngWarning);
+    if (FPng) FInfo = png_create_info_struct(FPng);
+    if (!FPng || !FInfo) {
+      png_destroy_write_struct(&FPng, &FInfo);
+      throw EEncoderFailure("libpng could not start", 0);
+    }
+    if (setjmp(FState.Jump)) Fail();
+    png_set_write_fn(FPng, &FState, LibpngWrite, LibpngFlush);
+    png_set_IHDR(FPng, FInfo, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(FPng, FInfo);
+  }
+
+  ~TSingleStreamPngEncoder() override { png_destroy_write_struct(&FPng, &FInfo); }
+
+  void WriteBand(const std::uint32_t* pixels, int rows) override {
+    if (setjmp(FState.Jump)) Fail();
+    const std::size_t width = FRgb.size() / 3;
+    for (int y = 0; y < rows; ++y) {
+      ToRgb(pixels + static_cast<std::size_t>(y) * width, static_cast<int>(width), FRgb.data());
+      png_write_row(FPng, FRgb.data());
+    }
+  }
+
+  void Finish() override {
+    if (setjmp(FState.Jump)) Fail();
+    png_write_end(FPng, FInfo);
+  }
+
+ private:
+  TLibpngState FState;
+  png_structp FPng = nullptr;
+  png_infop FInfo = nullptr;
+  std::vector<unsigned char> FRgb;
+
+  [[noreturn]] void Fail() {
+    png_destroy_write_struct(&FPng, &FInfo);
+    throw EEncoderFailure(FState.Error != 0 ? std::strerror(FState.Error) : FState.Message,
+                          FState.Error);
+  }
+};
+
+// ---- BMP ----
+
+void PutLittleEndian(std::vector<unsigned char>& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// An uncompressed 32-bit Windows bitmap, rows bottom-up, each pixel stored
+// blue, green, red, alpha: the bytes SaveImage writes.
+class TBmpEncoder : public TBandEncoder {
+ public:
+  TBmpEncoder(TDescriptorWriter& writer, int width, int height)
+      : FWriter(writer), FRow(4 * static_cast<std::size_t>(width)) {
+    constexpr std::uint32_t HeaderSize = 14 + 40;
+    const auto imageSize =
+        static_cast<std::uint32_t>(FRow.size() * static_cast<std::size_t>(height));
+    std::vector<unsigned char> header = {'B', 'M'};
+    PutLittleEndian(header, imageSize + HeaderSize, 4);
+    PutLittleEndian(header, 0, 4);
+    PutLittleEndian(header, HeaderSize, 4);
+    PutLittleEndian(header, 40, 4);
+    PutLittleEndian(header, static_cast<std::uint32_t>(width), 4);
+    PutLittleEndian(header, static_cast<std::uint32_t>(height), 4);
+    PutLittleEndian(header, 1, 2);   // planes
+    PutLittleEndian(header, 32, 2);  // bits per pixel
+    PutLittleEndian(header, 0, 4);   // BI_RGB: uncompressed
+    PutLittleEndian(header, imageSize, 4);
+    for (int i = 0; i < 4; ++i) PutLittleEndian(header, 0, 4);  // resolutions, colours
+    FWriter.Write(header.data(), header.size());
+  }
+
+  bool BottomUp() const override { return true; }
+
+  void WriteBand(const std::uint32_t* pixels, int rows) override {
+    const std::size_t width = FRow.size() / 4;
+    for (int y = 0; y < rows; ++y) {
+      const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+      for (std::size_t x = 0; x < width; ++x)
+        for (std::size_t i = 0; i < 4; ++i)
+          FRow[4 * x + i] = static_cast<unsigned char>(row[x] >> (8 * i));
+      FWriter.Write(FRow.data(), FRow.size());
+    }
+  }
+
+  void Finish() override {}
+
+ private:
+  TDescriptorWriter& FWriter;
+  std::vector<unsigned char> FRow;
+};
+
+}  // namespace
+
+std::unique_ptr<TBandEncoder> MakePngEncoder(TDescriptorWriter& writer, int width, int height) {
+  return std::make_unique<TPngEncoder>(writer, width, height);
+}
+
+std::unique_ptr<TBandEncoder> MakeSingleStreamPngEncoder(TDescriptorWriter& writer, int width,
+                                                         int height) {
+  return std::make_unique<TSingleStreamPngEncoder>(writer, width, height);
+}
+
+std::unique_ptr<TBandEncoder> MakeJpegEncoder(TDescriptorWriter& writer, int width, int height,
+                                              int quality) {
+  return std::make_unique<TJpegEncoder>(writer, width, height, quality);
+}
+
+std::unique_ptr<TBandEncoder> MakeBmpEncoder(TDescriptorWriter& writer, int width, int height) {
+  return std::make_unique<TBmpEncoder>(writer, width, height);
+}
+
+}  // namespace export_detail

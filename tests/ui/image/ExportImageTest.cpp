@@ -1,0 +1,191 @@
+// Export Image as a user works it: choose a size, type the name, press
+// Export; the exports window shows the progress and the file appears, or
+// Cancel leaves none. Bad input is shown and keeps the dialog open.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "fExportImage.h"
+#include "uGenotypeText.h"
+#include "uGuiTestSupport.h"
+
+namespace {
+
+// Four inputs (bias and coordinates) through a Gaussian: rings.
+constexpr const char* Rings = R"(
+  I 0
+  I 1
+  I 2
+  I 3
+  O 4 Gaussian
+  C 0 : 1 -> 4 2.5
+  C 1 : 2 -> 4 -1.75
+  C 2 : 3 -> 4 3
+)";
+
+class ExportImageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+
+  TTestPopulation Population;
+  TNoise Noise{1024};
+  TRenderOptions Options;
+  QTemporaryDir Folder;
+  std::unique_ptr<TGenotype> Genotype = GenotypeFromText(Population, Rings);
+
+  QString PathOf(const QString& name) const { return Folder.filePath(name); }
+
+  // Opens the dialog, lets Fill type into it and returns once it closed.
+  void InDialog(const std::function<void(TfrmExportImage&)>& fill) {
+    bool shown = false;
+    AnswerModal<TfrmExportImage>([&](TfrmExportImage& dialog) {
+      shown = true;
+      fill(dialog);
+      // A refused export keeps the dialog open; close it for the test.
+      if (dialog.isVisible()) dialog.reject();
+    });
+    ExecuteExportImageDialog(nullptr, *Genotype, Noise, Options);
+    EXPECT_TRUE(shown);
+  }
+
+  static void Choose(QComboBox* box, const QString& startOfCaption) {
+    for (int i = 0; i < box->count(); ++i)
+      if (box->itemText(i).startsWith(startOfCaption)) {
+        box->setCurrentIndex(i);
+        return;
+      }
+    ADD_FAILURE() << "no item " << startOfCaption.toStdString();
+  }
+
+  static void TypeNumber(QSpinBox* box, int value) {
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value));
+  }
+
+  static void TypeName(TfrmExportImage& dialog, const QString& name) {
+    dialog.edFileName->clear();
+    QTest::keyClicks(dialog.edFileName, name);
+  }
+
+  // Waits for the next export to end; returns how.
+  static TExportEnd WaitForEnd(QSignalSpy& ended) {
+    EXPECT_TRUE(ended.count() > 0 || ended.wait(60000));
+    if (ended.isEmpty()) return TExportEnd::eeFailed;
+    return ended.takeFirst().at(1).value<TExportEnd>();
+  }
+};
+
+TEST_F(ExportImageTest, PresetsHoldTheVideoAndPrintSizes) {
+  InDialog([&](TfrmExportImage& dialog) {
+    const std::pair<const char*, QSize> expected[] = {
+        {"Full HD", {1920, 1080}},     {"QHD", {2560, 1440}},
+        {"4K", {3840, 2160}},          {"8K", {7680, 4320}},
+        {"A4 portrait", {2480, 3508}}, {"A4 landscape", {3508, 2480}},
+        {"A3 portrait", {3508, 4961}}, {"A2 landscape", {7016, 4961}},
+    };
+    for (const auto& [caption, size] : expected) {
+      Choose(dialog.cbSize, caption);
+      EXPECT_EQ(QSize(dialog.seWidth->value(), dialog.seHeight->value()), size) << caption;
+      EXPECT_FALSE(dialog.seWidth->isEnabled()) << caption;
+    }
+    EXPECT_TRUE(dialog.cbSize->itemText(0).startsWith("Screen ("));
+    Choose(dialog.cbSize, "Custom");
+    EXPECT_TRUE(dialog.seWidth->isEnabled());
+    EXPECT_EQ(dialog.seWidth->maximum(), 65535);
+    EXPECT_TRUE(dialog.lbAspect->text().contains("instead of stretching"));
+  });
+}
+
+TEST_F(ExportImageTest, ASmallExportWritesThePicture) {
+  QSignalSpy ended(&TfrmExports::Instance(), &TfrmExports::ExportEnded);
+  InDialog([&](TfrmExportImage& dialog) {
+    Choose(dialog.cbSize, "Custom");
+    TypeNumber(dialog.seWidth, 120);
+    TypeNumber(dialog.seHeight, 80);
+    Choose(dialog.cbSmoothing, "2×");
+    TypeName(dialog, PathOf("rings.png"));
+    QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+  });
+  ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeWritten);
+  const QImage image(PathOf("rings.png"));
+  EXPECT_EQ(image.size(), QSize(120, 80));
+  EXPECT_TRUE(TfrmExports::Instance().lbLastExport->text().contains("Written: rings.png"));
+}
+
+TEST_F(ExportImageTest, TheFormatGivesTheNameItsExtension) {
+  QSignalSpy ended(&TfrmExports::Instance(), &TfrmExports::ExportEnded);
+  InDialog([&](TfrmExportImage& dialog) {
+    Choose(dialog.cbSize, "Custom");
+    TypeNumber(dialog.seWidth, 64);
+    TypeNumber(dialog.seHeight, 48);
+    TypeName(dialog, PathOf("rings.png"));
+    EXPECT_FALSE(dialog.seQuality->isEnabled());
+    Choose(dialog.cbFormat, "JPEG");
+    EXPECT_TRUE(dialog.seQuality->isEnabled());
+    EXPECT_EQ(dialog.edFileName->text(), PathOf("rings.jpg"));
+    TypeNumber(dialog.seQuality, 75);
+    QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+  });
+  ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeWritten);
+  EXPECT_EQ(QImage(PathOf("rings.jpg")).size(), QSize(64, 48));
+}
+
+TEST_F(ExportImageTest, CancelLeavesNoFile) {
+  QSignalSpy ended(&TfrmExports::Instance(), &TfrmExports::ExportEnded);
+  InDialog([&](TfrmExportImage& dialog) {
+    Choose(dialog.cbSize, "8K");
+    Choose(dialog.cbSmoothing, "4×");
+    TypeName(dialog, PathOf("large.png"));
+    QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+  });
+  TfrmExports& exports = TfrmExports::Instance();
+  // The progress shows before the first band is done.
+  QTRY_VERIFY_WITH_TIMEOUT(exports.lbExportFile->text().startsWith("Exporting large.png"), 5000);
+  EXPECT_TRUE(exports.Button_CancelExport->isEnabled());
+  QTest::mouseClick(exports.Button_CancelExport, Qt::LeftButton);
+  ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeCancelled);
+  EXPECT_TRUE(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(exports.lbLastExport->text().startsWith("Cancelled: large.png"));
+}
+
+struct TRefusal {
+  const char* Name;
+  int Width;
+  const char* FileName;
+  const char* Message;
+};
+
+TEST_F(ExportImageTest, BadInputIsShownAndKeepsTheDialogOpen) {
+  const TRefusal refusals[] = {
+      {"NoName", 100, "", "Choose a file name for the picture"},
+      {"NameOfAnotherFormat", 100, "picture.bmp", "is one for a BMP file, but the format is PNG"},
+  };
+  for (const TRefusal& refusal : refusals) {
+    TErrorBoxes boxes;
+    bool stayedOpen = false;
+    InDialog([&](TfrmExportImage& dialog) {
+      Choose(dialog.cbSize, "Custom");
+      TypeNumber(dialog.seWidth, refusal.Width);
+      TypeName(dialog, refusal.FileName[0] ? PathOf(refusal.FileName) : QString());
+      QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+      stayedOpen = dialog.isVisible();
+    });
+    EXPECT_TRUE(stayedOpen) << refusal.Name;
+    ASSERT_EQ(boxes.Texts.size(), 1) << refusal.Name;
+    EXPECT_TRUE(boxes.Texts[0].contains(refusal.Message)) << boxes.Texts[0].toStdString();
+  }
+  EXPECT_TRUE(QDir(Folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
