@@ -7,6 +7,16 @@
 #include "uNeatClasses.h"
 #include "uPixelBuffer.h"
 
+// How far the noise samples are moved from where a still image takes them,
+// in noise-lattice units: Z along the field's third axis, X and Y across the
+// image (each octave the same distance on screen). Animations let the noise
+// flow with it; all zero, the default, is the still image.
+struct TNoiseDrift {
+  double X = 0;
+  double Y = 0;
+  double Z = 0;
+};
+
 struct TRenderOptions {
   bool UseColor = false;
   bool Coords = true;
@@ -28,11 +38,17 @@ float FoldToUnit(float value);
 // failures.
 void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const TNoise& noise,
                     const TRenderOptions& options);
+// The same with the noise samples moved by Drift; a zero drift draws exactly
+// what the call above draws.
+void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int step,
+                                  const TNoise& noise, const TRenderOptions& options,
+                                  const TNoiseDrift& drift);
 
 // The same picture through the genotype's own activation calls, one block
 // after the other.
 void RenderGenotypeReference(TGenotype& genotype, TPixelBuffer& bitmap, int step,
                              const TNoise& noise, const TRenderOptions& options);
+
 
 // How many threads RenderGenotype uses; starts at the number of cores.
 // A count below 1 means the number of cores.

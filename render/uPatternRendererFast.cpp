@@ -43,7 +43,7 @@ void ComputeNoiseCoordinateRows(const TRenderFrame& frame, int sample, const dou
                                 const double* y, float* noiseX, float* noiseY) {
   for (int lane = 0; lane < BatchLanes; ++lane) {
     noiseX[lane] = NoiseCoordinate(frame, sample, x[lane]);
-    noiseY[lane] = NoiseCoordinate(frame, sample, y[lane]);
+    noiseY[lane] = NoiseCoordinateY(frame, sample, y[lane]);
   }
 }
 
@@ -56,6 +56,7 @@ struct TNoiseFieldKey {
   int BlockRows = 0;
   std::array<std::uint32_t, 6> FrameBits{};
   std::array<std::uint64_t, 4> OffsetBits{};
+  std::array<std::uint64_t, 4> OffsetYBits{};
   std::array<std::uint32_t, 4> ZBits{};
   bool operator==(const TNoiseFieldKey&) const = default;
 };
@@ -74,6 +75,7 @@ TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
                    std::bit_cast<std::uint32_t>(frame.NoiseModifier)};
   for (std::size_t i = 0; i < 4; ++i) {
     key.OffsetBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsets[i]);
+    key.OffsetYBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsetsY[i]);
     key.ZBits[i] = std::bit_cast<std::uint32_t>(frame.NoiseZ[i]);
   }
   return key;
@@ -275,10 +277,16 @@ int RenderThreadCount() {
 
 void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const TNoise& noise,
                     const TRenderOptions& options) {
-  const TRenderFrame frame = BeginRender(genotype, bitmap, step, options);
+  RenderGenotypeWithNoiseDrift(genotype, bitmap, step, noise, options, TNoiseDrift{});
+}
+
+void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int step,
+                                  const TNoise& noise, const TRenderOptions& options,
+                                  const TNoiseDrift& drift) {
+  const TRenderFrame frame = BeginRender(genotype, bitmap, step, options, drift);
   const std::optional<TCompiledNetwork> network = CompileNetwork(genotype, frame);
   if (!network) {
-    RenderGenotypeReference(genotype, bitmap, step, noise, options);
+    RenderReference(genotype, bitmap, step, noise, options, drift);
     return;
   }
   if (frame.BlockColumns <= 0 || frame.BlockRows <= 0) return;
