@@ -137,6 +137,9 @@ class TMp4Encoder : public TVideoEncoder {
  public:
   TMp4Encoder(int descriptor, int width, int height, int framesPerSecond)
       : FDescriptor(descriptor), FWidth(width), FHeight(height) {
+    // The encoder's statistics would fill a terminal; failures come back as
+    // error codes anyway.
+    av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = H264Encoder();
     if (codec == nullptr) throw EAnimationError("This FFmpeg build has no H.264 encoder");
     const bool seekable = lseek(descriptor, 0, SEEK_CUR) >= 0;
@@ -244,6 +247,9 @@ class TMp4Encoder : public TVideoEncoder {
       const int received = avcodec_receive_packet(FCodec, FPacket);
       if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
       CheckAv(received, "The H.264 encoder failed");
+      // Without a duration the muxer's edit list ends at the last frame's
+      // start, and players drop that frame.
+      if (FPacket->duration == 0) FPacket->duration = 1;
       av_packet_rescale_ts(FPacket, FCodec->time_base, FStream->time_base);
       FPacket->stream_index = FStream->index;
       CheckAv(av_interleaved_write_frame(FFormat, FPacket), "Writing the video failed");

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
           libjpeg-dev libpng-dev libpugixml-dev libgtest-dev libbenchmark-dev
+          libwebp-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
           clang libclang-rt-14-dev "$@")
 
 missing=()
