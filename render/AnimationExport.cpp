@@ -88,7 +88,7 @@ void DrawFrames(TFrameSource& frames, const TAnimationExportRequest& request, TF
       if (frame == nullptr) return;
       // The encoding side may be waiting for this frame.
       if (Cancelled(request)) throw TExportCancelled();
-      frames.RenderFrame(FramePlace(request.Timing, index), *frame, 1);
+      frames.RenderFrame(FramePlace(request.Timing, index), *frame, request.Step);
       ring.Drawn();
     }
   } catch (...) {
@@ -138,6 +138,7 @@ TVideoFormat VideoFormatOfName(const std::string& fileName) {
 bool ExportAnimation(TFrameSource& frames, const TAnimationExportRequest& request) {
   CheckTiming(request.Timing);
   const TVideoFormat format = VideoFormatOfName(request.FileName);
+  if (request.Step < 1) throw EAnimationError("The block size must be at least 1");
   if (request.Width < 1 || request.Height < 1)
     throw EAnimationError("An animation needs a size of at least 1 x 1 pixels");
   if (format == vfMp4 && (request.Width % 2 != 0 || request.Height % 2 != 0))

@@ -45,6 +45,8 @@ struct TAnimationExportRequest {
   std::string FileName;
   int Width = 0;
   int Height = 0;
+  // The block size of every frame.
+  int Step = 1;
   TAnimationTiming Timing;
   // Called on the exporting thread after every frame the encoder took.
   std::function<void(const TExportProgress&)> Progress;
