@@ -174,6 +174,10 @@ class TMp4Encoder : public TVideoEncoder {
     // behind the renderer in time and memory; crf 20 looks like the source.
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set(&options, "crf", "20", 0);
+    // Every encoder thread holds frames of its own: by default (one and a
+    // half per core) a 1080p clip took over 700 MB, with two about 270 MB,
+    // and two still encode faster than all cores draw.
+    av_dict_set(&options, "threads", "2", 0);
     const int opened = avcodec_open2(FCodec, codec, &options);
     av_dict_free(&options);
     CheckAv(opened, "FFmpeg could not open the H.264 encoder");
