@@ -204,6 +204,8 @@ void TfrmVisaro::CreateImageMenu() {
   Wire(ZoomImage1, &QAction::triggered, &TfrmVisaro::ZoomImage1Click);
   GodMode1 = NewMenuItem(PopupMenu_Image, "GodMode1", "Bix's &God Mode");
   Wire(GodMode1, &QAction::triggered, &TfrmVisaro::GodMode1Click);
+  Animate1 = NewMenuItem(PopupMenu_Image, "Animate1", "&Animate...");
+  Wire(Animate1, &QAction::triggered, &TfrmVisaro::Animate1Click);
 }
 
 bool TfrmVisaro::eventFilter(QObject* watched, QEvent* event) {

@@ -51,6 +51,7 @@ class TfrmVisaro : public QWidget {
   QAction* SaveImage1;
   QAction* ZoomImage1;
   QAction* GodMode1;
+  QAction* Animate1;
 
   // View i shows Genotypes[i]; its Tag is the image's click count.
   std::vector<std::unique_ptr<TImageView>> ImageViews;
@@ -105,6 +106,7 @@ class TfrmVisaro : public QWidget {
   void SaveImage1Click();
   void ZoomImage1Click();
   void GodMode1Click();
+  void Animate1Click();
   double NEATPopulationCalculateFitness(TNEATPopulation& population, TGenotype& genotype);
 
  signals:

@@ -13,6 +13,7 @@
 #include "fVisaro.h"
 #include "fAddToFavorites.h"
 #include "fFavorites.h"
+#include "fAnimate.h"
 #include "fGodMode.h"
 #include "fZoomImage.h"
 
@@ -194,4 +195,25 @@ void TfrmVisaro::OpenGodMode() {
   if (!view) return;
   RenderGenotype(genotype, view->Bitmap(), 1);
   view->RepaintNow();
+}
+
+// The image's animations: a sweep of its first link, a flow when the images
+// have Perlin noise, and a morph into the image with the most clicks so far
+// (the next one when nobody clicked).
+void TfrmVisaro::Animate1Click() {
+  if (!HoveredImage) return;
+  std::vector<int> clicks;
+  int image = -1;
+  for (std::size_t i = 0; i < ImageViews.size(); ++i) {
+    clicks.push_back(ImageViews[i]->Tag);
+    if (ImageViews[i].get() == HoveredImage) image = static_cast<int>(i);
+  }
+  const int partner = MorphPartner(clicks, image);
+  TAnimationSubject subject;
+  subject.First = &GenotypeOfView(*HoveredImage);
+  if (partner >= 0) {
+    subject.Second = &GenotypeOfView(ImageView(partner));
+    subject.Kind = akMorph;
+  }
+  ShowAnimateWindow(this, NoiseGenerator, RenderOptions(), subject);
 }

@@ -78,7 +78,8 @@ TEST_F(MainWindow, ImageMenuListsItsItemsInOrder) {
     items << action->objectName() + "=" + (action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(items, QStringList({"RaiseFitness1=&Raise Fitness", "LowerFitness1=&Lower Fitness",
                                 "N1=-", "SaveGenotype1=&Add To Favorites", "SaveImage1=&Save Image",
-                                "N2=-", "ZoomImage1=&Zoom Image", "GodMode1=Bix's &God Mode"}));
+                                "N2=-", "ZoomImage1=&Zoom Image", "GodMode1=Bix's &God Mode",
+                                "Animate1=&Animate..."}));
 }
 
 TEST_F(MainWindow, BuildsTwelveViewsColumnByColumnAtTheDesignSize) {
