@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -268,11 +269,16 @@ void TfrmAnimate::Button_ExportClick() {
   dialog.setObjectName("SaveDialog_SaveAnimation");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({"Animated WebP (*.webp)", "MP4 video (*.mp4)"});
-  dialog.setDefaultSuffix("webp");
+  const QStringList filters = {"Animated WebP (*.webp)", "MP4 video (*.mp4)"};
+  dialog.setNameFilters(filters);
   dialog.setWindowTitle("Export Animation");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  StartExport(dialog.selectedFiles().front().toStdString());
+  std::string name = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+  // A name without either ending gets the chosen kind's.
+  const QString lower = QString::fromStdString(name).toLower();
+  if (!lower.endsWith(".webp") && !lower.endsWith(".mp4"))
+    name += dialog.selectedNameFilter() == filters[1] ? ".mp4" : ".webp";
+  StartExport(name);
 }
 
 void TfrmAnimate::StartExport(const std::string& fileName) {

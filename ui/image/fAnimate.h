@@ -67,7 +67,7 @@ class TfrmAnimate : public QDialog {
   void Button_ExportClick();
   void Button_CancelClick();
 
- protected:
+  // Closing while exporting cancels the export.
   void reject() override;
 
  private:
