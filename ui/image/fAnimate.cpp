@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr QSize DesignSize(480, 350);
+constexpr QSize DesignSize(500, 350);
 // The grid's image size: the preview's, and the smallest export.
 constexpr QSize GridImageSize(210, 128);
 constexpr QSize LargestSize(3840, 2160);
-constexpr int ControlLeft = 330;
-constexpr int ControlWidth = 134;
+constexpr int ControlLeft = 356;
+constexpr int ControlWidth = 128;
 
 std::unique_ptr<TGenotype> PreparedClone(const TGenotype& genotype) {
   std::unique_ptr<TGenotype> copy = genotype.Clone();
@@ -120,12 +120,12 @@ void TfrmAnimate::CreateControls() {
     box->setDecimals(2);
     box->setValue(value);
     box->setObjectName(name);
-    box->setGeometry(left, 68, 64, 22);
+    box->setGeometry(left, 68, 60, 22);
     return box;
   };
   // A sweep runs between the God Mode slider's limits unless narrowed here.
   seFrom = weightBox("seFrom", ControlLeft, -LinkSliderLimit / 100.0);
-  seTo = weightBox("seTo", ControlLeft + 70, LinkSliderLimit / 100.0);
+  seTo = weightBox("seTo", ControlLeft + 68, LinkSliderLimit / 100.0);
   NewLabel(this, "Label_FromTo", "&From, to", seFrom, 68);
 
   seDuration = Place(new QDoubleSpinBox(this), "seDuration", 96);
@@ -141,9 +141,9 @@ void TfrmAnimate::CreateControls() {
   cbEase = Place(new QComboBox(this), "cbEase", 152);
   for (const TAnimationEase ease : {aeLinear, aeSmooth, aePingPong})
     cbEase->addItem(EaseName(ease), static_cast<int>(ease));
-  NewLabel(this, "Label_Ease", "&Ease", cbEase, 152);
-  cbLoop = Place(new QCheckBox("L&oop (ends where it starts)", this), "cbLoop", 180);
-  cbLoop->setGeometry(240, 180, 224, 22);
+  NewLabel(this, "Label_Ease", "E&ase", cbEase, 152);
+  cbLoop = Place(new QCheckBox("Loo&p (ends where it starts)", this), "cbLoop", 180);
+  cbLoop->setGeometry(240, 180, 244, 22);
   cbSize = Place(new QComboBox(this), "cbSize", 208);
   cbSize->setEditable(true);
   cbSize->addItems({"210x128", "640x480", "1280x720", "1920x1080", "3840x2160"});
@@ -152,14 +152,14 @@ void TfrmAnimate::CreateControls() {
 
   ProgressBar_Export = new QProgressBar(this);
   ProgressBar_Export->setObjectName("ProgressBar_Export");
-  ProgressBar_Export->setGeometry(16, 250, 330, 20);
+  ProgressBar_Export->setGeometry(16, 250, 350, 20);
   ProgressBar_Export->setValue(0);
   Label_TimeLeft = new QLabel(this);
   Label_TimeLeft->setObjectName("Label_TimeLeft");
-  Label_TimeLeft->setGeometry(356, 250, 108, 20);
+  Label_TimeLeft->setGeometry(376, 250, 108, 20);
   Label_ExportStatus = new QLabel(this);
   Label_ExportStatus->setObjectName("Label_ExportStatus");
-  Label_ExportStatus->setGeometry(16, 316, 448, 22);
+  Label_ExportStatus->setGeometry(16, 316, 468, 22);
 
   Button_Export = new QPushButton("&Export...", this);
   Button_Export->setObjectName("Button_Export");
@@ -170,7 +170,7 @@ void TfrmAnimate::CreateControls() {
   Button_Cancel->setEnabled(false);
   Button_Close = new QPushButton("Cl&ose", this);
   Button_Close->setObjectName("Button_Close");
-  Button_Close->setGeometry(374, 282, 90, 25);
+  Button_Close->setGeometry(394, 282, 90, 25);
   for (QPushButton* button : {Button_Export, Button_Cancel, Button_Close})
     button->setAutoDefault(false);
   connect(Button_Export, &QPushButton::clicked, this,
