@@ -104,11 +104,13 @@ class TSweepFrames : public TFrameSource {
   void RenderFrame(const TFramePlace& place, TPixelBuffer& bitmap, int step) override {
     // This form gives exactly From at 0 and exactly To at 1.
     FLink->Weight = (1 - place.Position) * FFrom + place.Position * FTo;
-    RenderGenotype(*FGenotype, bitmap, step, FNoise, FOptions);
+    RenderGenotypeWithNoiseDrift(*FGenotype, bitmap, step, FNoise, FOptions, {},
+                                 StillNoiseStore(FOptions, FNoiseSamples));
   }
 
  private:
   std::unique_ptr<TGenotype> FGenotype;
+  TNoiseSampleStore FNoiseSamples;
   TConnect* FLink = nullptr;
   double FFrom;
   double FTo;
@@ -136,6 +138,10 @@ class TFlowFrames : public TFrameSource {
 };
 
 }  // namespace
+
+TNoiseSampleStore* StillNoiseStore(const TRenderOptions& options, TNoiseSampleStore& store) {
+  return options.PerlinNoise && !options.ModifyPerlin ? &store : nullptr;
+}
 
 TNoiseDrift FlowDrift(const TFlowPath& path, const TFramePlace& place, bool loop) {
   TNoiseDrift drift;

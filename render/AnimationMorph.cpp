@@ -114,7 +114,8 @@ class TMorphFrames : public TFrameSource {
       FOutput->TransferFunction = FOutputFunctions[u < 0.5 ? 0 : 1];
     if (FOptions.ModifyPerlin && !FHasModifierLink)
       throw EAnimationError("Modify P. reads the first link's weight, and a network has no link");
-    RenderGenotype(*FUnion, bitmap, step, FNoise, FOptions);
+    RenderGenotypeWithNoiseDrift(*FUnion, bitmap, step, FNoise, FOptions, {},
+                                 StillNoiseStore(FOptions, FNoiseSamples));
   }
 
  private:
@@ -124,6 +125,7 @@ class TMorphFrames : public TFrameSource {
   TNode* FOutput = nullptr;
   TTransferFunction* FOutputFunctions[2] = {nullptr, nullptr};
   bool FHasModifierLink = false;
+  TNoiseSampleStore FNoiseSamples;
 
   // Merges both node lists by ID; a node of one genotype only, or one whose
   // twin differs in kind or (unless it is the output) transfer function,

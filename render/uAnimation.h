@@ -115,3 +115,7 @@ std::unique_ptr<TFrameSource> MakeFlowFrames(const TGenotype& genotype, const TF
 // number of passes.
 std::unique_ptr<TFrameSource> MakeMorphFrames(const TGenotype& first, const TGenotype& second,
                                               const TNoise& noise, const TRenderOptions& options);
+
+// The store a sweep's or a morph's frames keep their noise samples in: the
+// noise stays where it is, unless Modify P. lets a weight move it.
+TNoiseSampleStore* StillNoiseStore(const TRenderOptions& options, TNoiseSampleStore& store);

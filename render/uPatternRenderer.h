@@ -3,6 +3,8 @@
 // block's centre, and the block is filled with the resulting colour.
 #pragma once
 
+#include <memory>
+
 #include "Noise.h"
 #include "uNeatClasses.h"
 #include "uPixelBuffer.h"
@@ -40,9 +42,18 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
                     const TRenderOptions& options);
 // The same with the noise samples moved by Drift; a zero drift draws exactly
 // what the call above draws.
+//
+// Store, when given, keeps the noise samples of the render for the next one
+// with the same noise inputs, whatever its size (the renderer's own cache
+// keeps grid-sized ones only): the frames of an animation whose noise stays
+// still share them. It holds four floats per block, 33 MB at 1920 x 1080.
+struct TNoiseSampleStore {
+  // The renderer's; opaque to everyone else.
+  std::shared_ptr<const void> Field;
+};
 void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int step,
                                   const TNoise& noise, const TRenderOptions& options,
-                                  const TNoiseDrift& drift);
+                                  const TNoiseDrift& drift, TNoiseSampleStore* store = nullptr);
 
 // The same picture through the genotype's own activation calls, one block
 // after the other.

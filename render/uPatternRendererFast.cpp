@@ -282,7 +282,7 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
 
 void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int step,
                                   const TNoise& noise, const TRenderOptions& options,
-                                  const TNoiseDrift& drift) {
+                                  const TNoiseDrift& drift, TNoiseSampleStore* store) {
   const TRenderFrame frame = BeginRender(genotype, bitmap, step, options, drift);
   const std::optional<TCompiledNetwork> network = CompileNetwork(genotype, frame);
   if (!network) {
@@ -300,11 +300,17 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
   std::shared_ptr<TNoiseField> newField;
   const std::size_t blockCount =
       static_cast<std::size_t>(frame.BlockColumns) * static_cast<std::size_t>(frame.BlockRows);
-  if (options.PerlinNoise && blockCount <= MaxCachedBlocks) {
+  const bool cacheable = blockCount <= MaxCachedBlocks;
+  if (options.PerlinNoise && (cacheable || store != nullptr)) {
     const TNoiseFieldKey key = NoiseFieldKey(frame, noise);
     noiseSource.BlockCount = blockCount;
-    cachedField = NoiseFieldCache().Find(key);
+    if (store != nullptr && store->Field) {
+      auto kept = std::static_pointer_cast<const TNoiseField>(store->Field);
+      if (kept->Key == key) cachedField = std::move(kept);
+    }
+    if (!cachedField && cacheable) cachedField = NoiseFieldCache().Find(key);
     if (cachedField) {
+      if (store != nullptr) store->Field = cachedField;
       noiseSource.Cached = cachedField->Samples.data();
     } else {
       newField = std::make_shared<TNoiseField>();
@@ -325,7 +331,8 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
     renderer->DrawRows(first, std::min(frame.BlockRows, first + rowsPerTask));
   });
   // Only a render that drew every block has filled every sample.
-  if (newField) NoiseFieldCache().Publish(std::move(newField));
+  if (newField && store != nullptr) store->Field = newField;
+  if (newField && cacheable) NoiseFieldCache().Publish(std::move(newField));
 
   // The genotype ends as the reference path leaves it: with the activation
   // of the last evaluation, made by its own calls.

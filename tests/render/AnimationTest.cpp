@@ -81,6 +81,23 @@ TEST_P(MorphEndsTest, BothEndsArePixelIdenticalToTheTwoImages) {
 INSTANTIATE_TEST_SUITE_P(Options, MorphEndsTest, ::testing::ValuesIn(MorphCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
 
+// Frames larger than the renderer's own noise cache keep their samples in
+// the frame source: later frames must still be exact.
+TEST_F(AnimationTest, LargeFramesThatReuseTheirNoiseStayExact) {
+  TRandomNetworkShape shape;
+  shape.InputCount = InputCountFor(GreyNoise);
+  auto first = RandomImageGenotype(Population, 3, shape);
+  auto second = RandomImageGenotype(Population, 4, shape);
+  auto frames = MakeMorphFrames(*first, *second, Noise, GreyNoise);
+  const TPixelBuffer start = Still(*first, Noise, GreyNoise, 320, 240);
+  const TPixelBuffer end = Still(*second, Noise, GreyNoise, 320, 240);
+  EXPECT_EQ(Frame(*frames, 0, 320, 240), start);
+  EXPECT_EQ(Frame(*frames, 1, 320, 240), end);
+  EXPECT_EQ(Frame(*frames, 0, 320, 240), start);
+  // Another size must not take the samples kept for this one.
+  EXPECT_EQ(Frame(*frames, 1, 300, 260), Still(*second, Noise, GreyNoise, 300, 260));
+}
+
 // A parent and a child that differ in one weight, a split link and a new
 // link: halfway the shared link has the mean weight.
 constexpr const char* Parent =
