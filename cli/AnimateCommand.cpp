@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Noise.h"
@@ -257,8 +259,14 @@ int RunAnimate(const std::vector<std::string>& arguments) {
       std::fprintf(stderr, "visaro-cli animate: %s\n", PrintableText(error.what()).c_str());
       return ExitUsage;
     }
-    CheckRenderable(first, options);
-    CheckRenderable(second, options);
+    for (const auto& [genotype, name] :
+         {std::pair{&first, request.MorphFirst}, std::pair{&second, request.MorphSecond}}) {
+      try {
+        CheckRenderable(*genotype, options);
+      } catch (const std::exception& error) {
+        throw std::runtime_error("'" + name + "': " + error.what());
+      }
+    }
     frames = MakeMorphFrames(first, second, noise, options);
   } else {
     const TRenderOptions options =
