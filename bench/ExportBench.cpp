@@ -34,9 +34,9 @@ std::string BenchFileName() {
 
 void ExportPng8K(benchmark::State& state) {
   SetRenderThreadCount(static_cast<int>(state.range(0)));
-  auto genotype = LargeBenchNetwork(InputCountFor(ColorNoise), 7);
+  auto genotype = LargeNetwork(InputCountFor(ColorNoise), 7);
   for (auto _ : state)
-    ExportImage(*genotype, RenderBenchNoise(), ColorNoise, Wallpaper8K(), BenchFileName());
+    ExportImage(*genotype, BenchNoise(), ColorNoise, Wallpaper8K(), BenchFileName());
   state.counters["threads"] = RenderThreadCount();
   SetRenderThreadCount(0);
   unlink(BenchFileName().c_str());
@@ -44,10 +44,10 @@ void ExportPng8K(benchmark::State& state) {
 
 void RenderBands8K(benchmark::State& state) {
   SetRenderThreadCount(static_cast<int>(state.range(0)));
-  auto genotype = LargeBenchNetwork(InputCountFor(ColorNoise), 7);
+  auto genotype = LargeNetwork(InputCountFor(ColorNoise), 7);
   std::vector<std::uint32_t> pixels;
   for (auto _ : state) {
-    TPictureBands bands(*genotype, RenderBenchNoise(), ColorNoise, Wallpaper8K());
+    TPictureBands bands(*genotype, BenchNoise(), ColorNoise, Wallpaper8K());
     for (int band = 0; band < bands.BandCount(); ++band) bands.Render(band, pixels);
     benchmark::DoNotOptimize(pixels.data());
   }
@@ -59,10 +59,10 @@ void RenderBands8K(benchmark::State& state) {
 // should cost.
 void RenderWhole8K(benchmark::State& state) {
   SetRenderThreadCount(static_cast<int>(state.range(0)));
-  auto genotype = LargeBenchNetwork(InputCountFor(ColorNoise), 7);
+  auto genotype = LargeNetwork(InputCountFor(ColorNoise), 7);
   TPixelBuffer bitmap(7680, 4320);
   for (auto _ : state) {
-    RenderGenotype(*genotype, bitmap, 1, RenderBenchNoise(), ColorNoise);
+    RenderGenotype(*genotype, bitmap, 1, BenchNoise(), ColorNoise);
     benchmark::DoNotOptimize(bitmap.Bits());
   }
   state.counters["threads"] = RenderThreadCount();
@@ -72,8 +72,8 @@ void RenderWhole8K(benchmark::State& state) {
 // The bands are rendered once, outside the timing, and encoded to /dev/null.
 void EncodePng8K(benchmark::State& state) {
   SetRenderThreadCount(static_cast<int>(state.range(0)));
-  auto genotype = LargeBenchNetwork(InputCountFor(ColorNoise), 7);
-  TPictureBands bands(*genotype, RenderBenchNoise(), ColorNoise, Wallpaper8K());
+  auto genotype = LargeNetwork(InputCountFor(ColorNoise), 7);
+  TPictureBands bands(*genotype, BenchNoise(), ColorNoise, Wallpaper8K());
   std::vector<std::vector<std::uint32_t>> rendered(static_cast<std::size_t>(bands.BandCount()));
   for (int band = 0; band < bands.BandCount(); ++band)
     bands.Render(band, rendered[static_cast<std::size_t>(band)]);

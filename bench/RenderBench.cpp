@@ -14,38 +14,10 @@
 #include <vector>
 
 #include "uBenchNetworks.h"
-#include "uImagePopulation.h"
-#include "uImageProgram.h"
 #include "uNEATRandom.h"
 #include "uPatternRenderer.h"
 
 namespace {
-
-TImagePopulation& BenchPopulation() {
-  static TImagePopulation population;
-  return population;
-}
-
-const TNoise& BenchNoise() {
-  static const TNoise noise(ImageNoiseSeed);
-  return noise;
-}
-
-std::unique_ptr<TGenotype> RestartNetwork(int inputs, std::uint32_t seed) {
-  RegisterGaussianTransferFunction();
-  RandomGenerator.SetSeed(seed);
-  TNEATPopulation& population = BenchPopulation();
-  // Each genotype numbers its own links.
-  population.ClearInnovations();
-  return RestartNetwork(population, inputs, btRandom);
-}
-
-std::unique_ptr<TGenotype> LargeNetwork(int inputs, std::uint32_t seed) {
-  auto genotype = RestartNetwork(inputs, seed);
-  GrowNetwork(*genotype, BenchPopulation(),
-              {.HiddenNodes = 15, .FirstYPos = 20, .Links = 40, .WeightScale = 3});
-  return genotype;
-}
 
 enum TNetworkSize { nsSmall, nsLarge };
 enum TPath { rpReference, rpFast };
@@ -133,12 +105,3 @@ BENCHMARK_CAPTURE(TwelveGridImages, Coords, false)->Apply(FastThreads);
 BENCHMARK_CAPTURE(TwelveGridImages, CoordsAndNoise, true)->Apply(FastThreads);
 
 }  // namespace
-
-// The large network and the noise for the export benchmarks.
-std::unique_ptr<TGenotype> LargeBenchNetwork(int inputs, std::uint32_t seed) {
-  return LargeNetwork(inputs, seed);
-}
-
-const TNoise& RenderBenchNoise() {
-  return BenchNoise();
-}

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "uImageProgram.h"
 #include "uNEATRandom.h"
+#include "uTransferFunctionClasses.h"
 
 std::unique_ptr<TGenotype> RestartNetwork(TNEATPopulation& population, int inputs,
                                           TBenchTransferFunctions transferFunctions) {
@@ -36,3 +38,30 @@ void GrowNetwork(TGenotype& genotype, TNEATPopulation& population, const TNetwor
   }
   genotype.PreparePhenotype();
 }
+
+TImagePopulation& BenchPopulation() {
+  static TImagePopulation population;
+  return population;
+}
+
+const TNoise& BenchNoise() {
+  static const TNoise noise(ImageNoiseSeed);
+  return noise;
+}
+
+std::unique_ptr<TGenotype> RestartNetwork(int inputs, std::uint32_t seed) {
+  RegisterGaussianTransferFunction();
+  RandomGenerator.SetSeed(seed);
+  TNEATPopulation& population = BenchPopulation();
+  // Each genotype numbers its own links.
+  population.ClearInnovations();
+  return RestartNetwork(population, inputs, btRandom);
+}
+
+std::unique_ptr<TGenotype> LargeNetwork(int inputs, std::uint32_t seed) {
+  auto genotype = RestartNetwork(inputs, seed);
+  GrowNetwork(*genotype, BenchPopulation(),
+              {.HiddenNodes = 15, .FirstYPos = 20, .Links = 40, .WeightScale = 3});
+  return genotype;
+}
+

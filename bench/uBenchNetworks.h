@@ -1,11 +1,15 @@
-// The networks the engine and renderer benchmarks evaluate, built the same
-// way for both so that their figures can be set side by side.
+// The networks the engine, renderer, export and animation benchmarks
+// evaluate, built the same way for all so that their figures can be set side
+// by side: "Small" as the main window's restart makes them (the initial
+// network, one split link, self-links), "Large" with 15 hidden nodes and 40
+// links; and the noise every image is drawn with.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "Noise.h"
+#include "uImagePopulation.h"
 #include "uNeatClasses.h"
 
 enum TBenchTransferFunctions {
@@ -36,7 +40,11 @@ struct TNetworkGrowth {
 // an input, none twice) up to Growth.Links, and prepares the network.
 void GrowNetwork(TGenotype& genotype, TNEATPopulation& population, const TNetworkGrowth& growth);
 
-// The large render network (RestartNetwork grown to 15 hidden nodes and 40
-// links) and the program's noise, shared by the render and export benchmarks.
-std::unique_ptr<TGenotype> LargeBenchNetwork(int inputs, std::uint32_t seed);
-const TNoise& RenderBenchNoise();
+// A population of the image program's settings, shared by the benchmarks,
+// and the program's noise.
+TImagePopulation& BenchPopulation();
+const TNoise& BenchNoise();
+// RestartNetwork on BenchPopulation with the generator seeded by Seed.
+std::unique_ptr<TGenotype> RestartNetwork(int inputs, std::uint32_t seed);
+// That network grown to 15 hidden nodes and 40 links.
+std::unique_ptr<TGenotype> LargeNetwork(int inputs, std::uint32_t seed);

@@ -10,13 +10,31 @@
 
 namespace render_detail {
 
+namespace {
+
+// A sample at scale s reads the field at s x + offset, so moving every
+// octave by the same distance on screen moves its offset by s times it. A
+// drift of 0 leaves every offset and Z exactly as they were.
+void ApplyNoiseDrift(const TNoiseDrift& drift, TRenderFrame& frame) {
+  if (drift.X == 0 && drift.Y == 0 && drift.Z == 0) return;
+  if (!std::isfinite(drift.X) || !std::isfinite(drift.Y) || !std::isfinite(drift.Z))
+    throw EConvertError("A noise drift that is not a finite number");
+  for (std::size_t i = 0; i < 4; ++i) {
+    frame.NoiseOffsets[i] += NoiseScales[i] * drift.X;
+    frame.NoiseOffsetsY[i] += NoiseScales[i] * drift.Y;
+    frame.NoiseZ[i] = static_cast<float>(static_cast<double>(frame.NoiseZ[i]) + drift.Z);
+  }
+}
+
+}  // namespace
+
 TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int step,
-                         const TRenderOptions& options) {
-  return BeginRender(genotype, bitmap.Width(), bitmap.Height(), step, options);
+                         const TRenderOptions& options, const TNoiseDrift& drift) {
+  return BeginRender(genotype, bitmap.Width(), bitmap.Height(), step, options, drift);
 }
 
 TRenderFrame BeginRender(TGenotype& genotype, int pixelWidth, int pixelHeight, int step,
-                         const TRenderOptions& options) {
+                         const TRenderOptions& options, const TNoiseDrift& drift) {
   if (step < 1) throw std::invalid_argument("The block size of a render must be at least 1");
   genotype.ResetValues();
 
@@ -44,8 +62,10 @@ TRenderFrame BeginRender(TGenotype& genotype, int pixelWidth, int pixelHeight, i
     frame.NoiseModifier = static_cast<float>(genotype.ConnectList[0]->Weight + 1.0);
   const double m = frame.NoiseModifier;
   frame.NoiseOffsets = {10 * (m - 1), 100 * m, 600 * m, 700 * m};
+  frame.NoiseOffsetsY = frame.NoiseOffsets;
   frame.NoiseZ = {0.0f, static_cast<float>(100 * m), static_cast<float>(100 * m),
                   static_cast<float>(100 * m)};
+  ApplyNoiseDrift(drift, frame);
   return frame;
 }
 
@@ -56,7 +76,7 @@ int FedInputCount(const TRenderOptions& options) {
 void ComputeNoiseSamples(const TRenderFrame& frame, const TNoise& noise, double x, double y,
                          double* samples) {
   for (int i = 0; i < 4; ++i)
-    samples[i] = noise.Noise3D(NoiseCoordinate(frame, i, x), NoiseCoordinate(frame, i, y),
+    samples[i] = noise.Noise3D(NoiseCoordinate(frame, i, x), NoiseCoordinateY(frame, i, y),
                                frame.NoiseZ[static_cast<std::size_t>(i)]);
 }
 
@@ -115,7 +135,13 @@ float FoldToUnit(float value) {
 
 void RenderGenotypeReference(TGenotype& genotype, TPixelBuffer& bitmap, int step,
                              const TNoise& noise, const TRenderOptions& options) {
-  const TRenderFrame frame = BeginRender(genotype, bitmap, step, options);
+  RenderReference(genotype, bitmap, step, noise, options, TNoiseDrift{});
+}
+
+void render_detail::RenderReference(TGenotype& genotype, TPixelBuffer& bitmap, int step,
+                                    const TNoise& noise, const TRenderOptions& options,
+                                    const TNoiseDrift& drift) {
+  const TRenderFrame frame = BeginRender(genotype, bitmap, step, options, drift);
   const int fedCount = FedInputCount(options);
   const int passes = ColorPassCount(options);
   TFedInputs inputs{};

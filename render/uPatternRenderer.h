@@ -3,9 +3,21 @@
 // block's centre, and the block is filled with the resulting colour.
 #pragma once
 
+#include <memory>
+
 #include "Noise.h"
 #include "uNeatClasses.h"
 #include "uPixelBuffer.h"
+
+// How far the noise samples are moved from where a still image takes them,
+// in noise-lattice units: Z along the field's third axis, X and Y across the
+// image (each octave the same distance on screen). Animations let the noise
+// flow with it; all zero, the default, is the still image.
+struct TNoiseDrift {
+  double X = 0;
+  double Y = 0;
+  double Z = 0;
+};
 
 struct TRenderOptions {
   bool UseColor = false;
@@ -28,11 +40,26 @@ float FoldToUnit(float value);
 // failures.
 void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const TNoise& noise,
                     const TRenderOptions& options);
+// The same with the noise samples moved by Drift; a zero drift draws exactly
+// what the call above draws.
+//
+// Store, when given, keeps the noise samples of the render for the next one
+// with the same noise inputs, whatever its size (the renderer's own cache
+// keeps grid-sized ones only): the frames of an animation whose noise stays
+// still share them. It holds four floats per block, 33 MB at 1920 x 1080.
+struct TNoiseSampleStore {
+  // The renderer's; opaque to everyone else.
+  std::shared_ptr<const void> Field;
+};
+void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int step,
+                                  const TNoise& noise, const TRenderOptions& options,
+                                  const TNoiseDrift& drift, TNoiseSampleStore* store = nullptr);
 
 // The same picture through the genotype's own activation calls, one block
 // after the other.
 void RenderGenotypeReference(TGenotype& genotype, TPixelBuffer& bitmap, int step,
                              const TNoise& noise, const TRenderOptions& options);
+
 
 // How many threads RenderGenotype uses; starts at the number of cores.
 // A count below 1 means the number of cores.

@@ -28,8 +28,10 @@ struct TRenderFrame {
   float HalfBlockY = 0;
   float NoiseModifier = 1;
   // Sample i of a block at (x, y) is Noise3D(Scale x + Offset, Scale y +
-  // Offset, Z) with the scales 1, 2, 4 and 8.
+  // OffsetY, Z) with the scales 1, 2, 4 and 8; the two offsets differ only
+  // when the noise drifts.
   std::array<double, 4> NoiseOffsets{};
+  std::array<double, 4> NoiseOffsetsY{};
   std::array<float, 4> NoiseZ{};
   TRenderOptions Options;
 };
@@ -40,14 +42,22 @@ inline float NoiseCoordinate(const TRenderFrame& frame, int sample, double value
   return static_cast<float>(NoiseScales[static_cast<std::size_t>(sample)] * value +
                             frame.NoiseOffsets[static_cast<std::size_t>(sample)]);
 }
+inline float NoiseCoordinateY(const TRenderFrame& frame, int sample, double value) {
+  return static_cast<float>(NoiseScales[static_cast<std::size_t>(sample)] * value +
+                            frame.NoiseOffsetsY[static_cast<std::size_t>(sample)]);
+}
 
 // The values before the first block: resets the network, marks input 0 as
 // the bias and reads the noise modifier, failing as those steps fail.
 TRenderFrame BeginRender(TGenotype& genotype, const TPixelBuffer& bitmap, int step,
-                         const TRenderOptions& options);
+                         const TRenderOptions& options, const TNoiseDrift& drift = {});
 // The same for a picture of that size that is drawn a band at a time.
 TRenderFrame BeginRender(TGenotype& genotype, int pixelWidth, int pixelHeight, int step,
-                         const TRenderOptions& options);
+                         const TRenderOptions& options, const TNoiseDrift& drift = {});
+
+// RenderGenotypeReference with the noise moved by Drift.
+void RenderReference(TGenotype& genotype, TPixelBuffer& bitmap, int step, const TNoise& noise,
+                     const TRenderOptions& options, const TNoiseDrift& drift);
 
 // How many values FeedInputs adds for these options.
 int FedInputCount(const TRenderOptions& options);

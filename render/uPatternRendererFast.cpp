@@ -47,7 +47,7 @@ void ComputeNoiseCoordinateRows(const TRenderFrame& frame, int sample, const dou
                                 const double* y, float* noiseX, float* noiseY) {
   for (int lane = 0; lane < BatchLanes; ++lane) {
     noiseX[lane] = NoiseCoordinate(frame, sample, x[lane]);
-    noiseY[lane] = NoiseCoordinate(frame, sample, y[lane]);
+    noiseY[lane] = NoiseCoordinateY(frame, sample, y[lane]);
   }
 }
 
@@ -60,6 +60,7 @@ struct TNoiseFieldKey {
   int BlockRows = 0;
   std::array<std::uint32_t, 6> FrameBits{};
   std::array<std::uint64_t, 4> OffsetBits{};
+  std::array<std::uint64_t, 4> OffsetYBits{};
   std::array<std::uint32_t, 4> ZBits{};
   bool operator==(const TNoiseFieldKey&) const = default;
 };
@@ -78,6 +79,7 @@ TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
                    std::bit_cast<std::uint32_t>(frame.NoiseModifier)};
   for (std::size_t i = 0; i < 4; ++i) {
     key.OffsetBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsets[i]);
+    key.OffsetYBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsetsY[i]);
     key.ZBits[i] = std::bit_cast<std::uint32_t>(frame.NoiseZ[i]);
   }
   return key;
@@ -295,10 +297,16 @@ int RenderThreadCount() {
 
 void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const TNoise& noise,
                     const TRenderOptions& options) {
-  const TRenderFrame frame = BeginRender(genotype, bitmap, step, options);
+  RenderGenotypeWithNoiseDrift(genotype, bitmap, step, noise, options, TNoiseDrift{});
+}
+
+void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int step,
+                                  const TNoise& noise, const TRenderOptions& options,
+                                  const TNoiseDrift& drift, TNoiseSampleStore* store) {
+  const TRenderFrame frame = BeginRender(genotype, bitmap, step, options, drift);
   const std::optional<TCompiledNetwork> network = CompileNetwork(genotype, frame);
   if (!network) {
-    RenderGenotypeReference(genotype, bitmap, step, noise, options);
+    RenderReference(genotype, bitmap, step, noise, options, drift);
     return;
   }
   if (frame.BlockColumns <= 0 || frame.BlockRows <= 0) return;
@@ -312,11 +320,17 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
   std::shared_ptr<TNoiseField> newField;
   const std::size_t blockCount =
       static_cast<std::size_t>(frame.BlockColumns) * static_cast<std::size_t>(frame.BlockRows);
-  if (options.PerlinNoise && blockCount <= MaxCachedBlocks) {
+  const bool cacheable = blockCount <= MaxCachedBlocks;
+  if (options.PerlinNoise && (cacheable || store != nullptr)) {
     const TNoiseFieldKey key = NoiseFieldKey(frame, noise);
     noiseSource.BlockCount = blockCount;
-    cachedField = NoiseFieldCache().Find(key);
+    if (store != nullptr && store->Field) {
+      auto kept = std::static_pointer_cast<const TNoiseField>(store->Field);
+      if (kept->Key == key) cachedField = std::move(kept);
+    }
+    if (!cachedField && cacheable) cachedField = NoiseFieldCache().Find(key);
     if (cachedField) {
+      if (store != nullptr) store->Field = cachedField;
       noiseSource.Cached = cachedField->Samples.data();
     } else {
       newField = std::make_shared<TNoiseField>();
@@ -339,7 +353,8 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
     renderer->DrawRows(first, std::min(frame.BlockRows, first + rowsPerTask));
   });
   // Only a render that drew every block has filled every sample.
-  if (newField) NoiseFieldCache().Publish(std::move(newField));
+  if (newField && store != nullptr) store->Field = newField;
+  if (newField && cacheable) NoiseFieldCache().Publish(std::move(newField));
 
   // The genotype ends as the reference path leaves it: with the activation
   // of the last evaluation, made by its own calls.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "fAnimate.h"
 #include "fExportImage.h"
 #include "fZoomImage.h"
 #include "uAnchors.h"
@@ -108,6 +109,14 @@ void TfrmGodMode::CreateControls() {
   Button_Zoom->setAutoDefault(false);
   connect(Button_Zoom, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button_ZoomClick(); }); });
+  Button_Animate = new QPushButton("&Animate...", this);
+  Button_Animate->setObjectName("Button_Animate");
+  Button_Animate->setGeometry(8, 160, 75, 25);
+  Button_Animate->setAutoDefault(false);
+  // A click (or Alt+A) leaves the focus on the slider it acts on.
+  Button_Animate->setFocusPolicy(Qt::NoFocus);
+  connect(Button_Animate, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button_AnimateClick(); }); });
 
   Image1 = new TGenotypeDrawingView(this, QSize(417, 249));
   Image1->setObjectName("Image1");
@@ -234,6 +243,7 @@ bool TfrmGodMode::eventFilter(QObject* watched, QEvent* event) {
   if (focusIn || event->type() == QEvent::FocusOut)
     if (const TLinkSlider* entry = FindLinkSlider(watched)) {
       MarkFocused(*entry, focusIn);
+      if (focusIn) FAnimatedLink = entry->Link->InnovationID;
       // However the focus arrives (Tab, Shift+Tab from the text, a click),
       // the slider it lands on is scrolled into view with its label.
       if (focusIn)
@@ -326,4 +336,12 @@ void TfrmGodMode::Button_ZoomClick() {
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
   FZoomWindows.emplace_back(zoom);
+}
+
+void TfrmGodMode::Button_AnimateClick() {
+  TAnimationSubject subject;
+  subject.First = EditedGenotype;
+  subject.SweepLink = FAnimatedLink;
+  subject.Kind = akSweep;
+  ShowAnimateWindow(this, FNoise, FRenderOptions, subject);
 }

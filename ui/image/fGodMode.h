@@ -51,6 +51,7 @@ class TfrmGodMode : public QDialog {
   void ScrollBar_Change(QScrollBar* sender);
   void Timer_RedrawEventTimer();
   void Button_ZoomClick();
+  void Button_AnimateClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +89,9 @@ class TfrmGodMode : public QDialog {
   QFrame* Shape1 = nullptr;
   TImageView* Image = nullptr;
   QPushButton* Button_Zoom = nullptr;
+  // Sweeps the link of the slider that had the focus last.
+  QPushButton* Button_Animate = nullptr;
+  int FAnimatedLink = -1;
   TGenotypeDrawingView* Image1 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;

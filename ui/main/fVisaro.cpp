@@ -214,6 +214,8 @@ void TfrmVisaro::CreateImageMenu() {
                                  RenderOptions());
     });
   });
+  Animate1 = NewMenuItem(PopupMenu_Image, "Animate1", "&Animate...");
+  Wire(Animate1, &QAction::triggered, &TfrmVisaro::Animate1Click);
   PopupMenu_Image->addSeparator()->setObjectName("N3");
   ClearClicks1 = NewMenuItem(PopupMenu_Image, "ClearClicks1", "&Clear Clicks");
   Wire(ClearClicks1, &QAction::triggered, &TfrmVisaro::ClearClicks1Click);

@@ -59,6 +59,7 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   QPushButton* Button_Help;
   QMenu* PopupMenu_Help;
   QAction* About1;
+  QAction* Animate1;
 
   // View i shows the model's genotype i; its Tag shows that image's clicks.
   std::vector<std::unique_ptr<TImageView>> ImageViews;
@@ -118,6 +119,7 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void SaveImage1Click();
   void ZoomImage1Click();
   void GodMode1Click();
+  void Animate1Click();
   void ClearClicks1Click();
   void Button_FitnessMonitorClick();
   void About1Click();

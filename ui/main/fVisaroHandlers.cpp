@@ -14,6 +14,7 @@
 #include "fVisaro.h"
 #include "fAddToFavorites.h"
 #include "fFavorites.h"
+#include "fAnimate.h"
 #include "fGodMode.h"
 #include "fZoomImage.h"
 #include "uFavoritesStore.h"
@@ -222,4 +223,21 @@ void TfrmVisaro::OpenGodMode() {
   if (!view) return;
   RenderGenotype(genotype, view->Bitmap(), 1);
   view->RepaintNow();
+}
+
+// The image's animations: a sweep of its first link, a flow when the images
+// have Perlin noise, and a morph into the image with the most clicks so far
+// (the next one when nobody clicked).
+void TfrmVisaro::Animate1Click() {
+  if (!HoveredImage) return;
+  std::vector<int> clicks;
+  for (int i = 0; i < FModel->ImageCount(); ++i) clicks.push_back(FModel->Clicks(i));
+  const int partner = MorphPartner(clicks, IndexOfView(*HoveredImage));
+  TAnimationSubject subject;
+  subject.First = &GenotypeOfView(*HoveredImage);
+  if (partner >= 0) {
+    subject.Second = &GenotypeOfView(ImageView(partner));
+    subject.Kind = akMorph;
+  }
+  ShowAnimateWindow(this, Noise(), RenderOptions(), subject);
 }

@@ -1,0 +1,98 @@
+// What visaro-cli's drawing commands (render, animate) share: reading the
+// command line option by option, the render options, where the genotype
+// comes from (a favourite or a genotype file), loading it and checking that
+// it fits the options.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "uImageExport.h"
+#include "uImageProgram.h"
+#include "uNeatClasses.h"
+#include "uPatternRenderer.h"
+
+// A bad command line; the message says what is wrong.
+class EUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The arguments one option after the other; "--name=value" and "--name
+// value" both give a value.
+class TArgumentReader {
+ public:
+  explicit TArgumentReader(const std::vector<std::string>& arguments) : FArguments(arguments) {}
+
+  // Moves to the next option; false after the last.
+  bool Next();
+  const std::string& Option() const { return FOption; }
+  const std::string& Argument() const { return FArguments[FIndex]; }
+  std::string Value();
+  // For options without a value.
+  void NoValue() const;
+
+ private:
+  const std::vector<std::string>& FArguments;
+  std::size_t FIndex = 0;
+  bool FStarted = false;
+  std::string FOption;
+  std::optional<std::string> FInlineValue;
+};
+
+int IntegerIn(const std::string& text, int low, int high, const std::string& option);
+// A finite number; throws EUsageError naming Option otherwise.
+double NumberOf(const std::string& text, const std::string& option);
+
+inline constexpr int MaxRenderSide = MaxExportSide;
+
+// The options that say how to draw.
+struct TRenderSettings {
+  int Width = 1600;
+  int Height = 1200;
+  int Step = 1;
+  int Iterations = ImageActivationIterations;
+  // Smoothing and JPEG quality, for still images.
+  int Supersample = 1;
+  std::optional<int> Quality;
+  // The progress on standard error; by default when that is a terminal.
+  std::optional<bool> Progress;
+  bool UseColor = false;
+  bool ModifyPerlin = false;
+  std::optional<bool> Coords;
+  std::optional<bool> PerlinNoise;
+};
+
+// Takes the reader's option when it is one of the render options
+// (--size, --step, --iterations, --supersample, --quality, --progress,
+// --no-progress, --color, --modify-perlin, --coords, --no-coords, --perlin,
+// --no-perlin); false for any other.
+bool ReadRenderSetting(TArgumentReader& reader, TRenderSettings& settings);
+
+// A favourite of the store, or a genotype file.
+struct TGenotypeSource {
+  std::string StorePath;
+  std::optional<std::string> Collection;
+  std::optional<std::string> Entry;
+  std::string GenotypeFile;
+};
+
+// Takes --store, --collection, --entry and --genotype; false for any other.
+bool ReadGenotypeSource(TArgumentReader& reader, TGenotypeSource& source);
+// Throws EUsageError unless the source names exactly one genotype.
+void CheckGenotypeSource(const TGenotypeSource& source);
+
+// The store file: the given one or Images.xml in the current directory.
+std::string StorePathOf(const TGenotypeSource& source);
+
+// Reads the genotype into Genotype and returns the input options stored
+// with it (an entry's, or a file's Coords and PerlinNoise elements).
+TRenderOptions LoadGenotype(const TGenotypeSource& source, TGenotype& genotype);
+
+// The stored options with the command line's on top.
+TRenderOptions ApplySettings(const TRenderSettings& settings, TRenderOptions stored);
+
+// Throws when the genotype cannot be drawn with these options.
+void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options);

@@ -1,0 +1,254 @@
+// The Animate window, driven as a user would: the kinds it offers, the live
+// preview, the export through the file dialog with its progress and Cancel,
+// and its two doors (God Mode's "Animate" button; the morph partner the main
+// window's menu picks).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "fAnimate.h"
+#include "fGodMode.h"
+#include "uGenotypeText.h"
+#include "uGuiTestSupport.h"
+#include "uImageView.h"
+#include "uVideoDecoding.h"
+
+namespace {
+
+constexpr const char* ThreeLinks = R"(
+  I 0
+  I 1
+  I 2
+  I 3
+  O 4 Sigmoid
+  H 5 Gaussian
+  C 0 : 1 -> 5 2.5
+  C 1 : 2 -> 4 -1.5
+  C 2 : 5 -> 4 2
+)";
+
+constexpr const char* NoiseNetwork = R"(
+  I 0
+  I 1
+  I 2
+  I 3
+  I 4
+  I 5
+  I 6
+  I 7
+  O 8 Sigmoid
+  C 0 : 1 -> 8 1.5
+  C 1 : 4 -> 8 3
+  C 2 : 6 -> 8 -2
+)";
+
+class AnimateWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGaussianTransferFunction();
+    Population.ActivationIterations = 4;
+  }
+
+  std::unique_ptr<TfrmAnimate> Open(const TAnimationSubject& subject) {
+    auto window = std::make_unique<TfrmAnimate>(nullptr, Noise, Options, subject);
+    window->show();
+    return window;
+  }
+
+  template <class T>
+  static T* Child(QWidget& window, const char* name) {
+    T* child = window.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+
+  static QStringList Items(QComboBox& box) {
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
+    return items;
+  }
+
+  // Clicks "Export...", types Name into the file dialog and accepts it.
+  void ExportAs(QWidget& window, const QString& name) {
+    AnswerModal<QFileDialog>([this, name](QFileDialog& dialog) {
+      dialog.setDirectory(Folder.path());
+      auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(nameField, nullptr);
+      nameField->setText(name);
+      QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    QTest::mouseClick(Child<QPushButton>(window, "Button_Export"), Qt::LeftButton);
+  }
+
+  QStringList FilesInFolder() const { return QDir(Folder.path()).entryList(QDir::Files); }
+
+  TTestPopulation Population;
+  TNoise Noise{1024};
+  TRenderOptions Options;
+  QTemporaryDir Folder;
+};
+
+TEST_F(AnimateWindowTest, OffersTheKindsTheSubjectAllows) {
+  auto first = GenotypeFromText(Population, NoiseNetwork);
+  auto second = GenotypeFromText(Population, NoiseNetwork);
+  struct TCase {
+    bool PerlinNoise;
+    bool Partner;
+    TAnimationKind Kind;
+    QStringList Kinds;
+    QString Current;
+  };
+  const TCase cases[] = {
+      {false, false, akSweep, {"Weight sweep"}, "Weight sweep"},
+      {true, false, akSweep, {"Weight sweep", "Flow"}, "Weight sweep"},
+      {true, true, akMorph, {"Weight sweep", "Morph", "Flow"}, "Morph"},
+      // A kind the subject cannot have falls back to the first.
+      {false, false, akFlow, {"Weight sweep"}, "Weight sweep"},
+  };
+  for (const TCase& c : cases) {
+    Options = {false, true, c.PerlinNoise, false};
+    auto window = Open({first.get(), c.Partner ? second.get() : nullptr, -1, c.Kind});
+    auto* kind = Child<QComboBox>(*window, "cbKind");
+    EXPECT_EQ(Items(*kind), c.Kinds);
+    EXPECT_EQ(kind->currentText(), c.Current);
+    // Only a sweep has a link and a range.
+    EXPECT_EQ(Child<QComboBox>(*window, "cbLink")->isEnabled(), c.Current == "Weight sweep");
+  }
+}
+
+TEST_F(AnimateWindowTest, PreviewStartsAtTheSweepsFirstWeightAndMoves) {
+  auto genotype = GenotypeFromText(Population, ThreeLinks);
+  auto window = Open({genotype.get(), nullptr, 1, akSweep});
+  EXPECT_EQ(Child<QComboBox>(*window, "cbLink")->currentText(), "Link 1");
+  auto* preview = Child<TImageView>(*window, "Image_Preview");
+  auto copy = genotype->Clone();
+  copy->PreparePhenotype();
+  copy->FindConnect(1)->Weight = -3;
+  TPixelBuffer expected(210, 128);
+  RenderGenotype(*copy, expected, 1, Noise, Options);
+  EXPECT_EQ(preview->Bitmap(), expected);
+  EXPECT_EQ(genotype->FindConnect(1)->Weight, -1.5) << "the window works on a copy";
+
+  auto* timer = Child<QTimer>(*window, "Timer_Preview");
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 1000 / 30);
+  QTRY_VERIFY_WITH_TIMEOUT(preview->Bitmap() != expected, 2000);
+
+  // A slower rate paces the preview slower.
+  auto* fps = Child<QSpinBox>(*window, "seFps");
+  fps->selectAll();
+  QTest::keyClicks(fps, "10");
+  EXPECT_EQ(timer->interval(), 100);
+}
+
+TEST_F(AnimateWindowTest, ExportsAWebPWithTheFramesOfTheSettings) {
+  auto genotype = GenotypeFromText(Population, ThreeLinks);
+  auto window = Open({genotype.get(), nullptr, 2, akSweep});
+  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(0.5);
+  Child<QComboBox>(*window, "cbEase")->setCurrentText("ping-pong");
+  Child<QComboBox>(*window, "cbSize")->setCurrentText("320x200");
+  ExportAs(*window, "clip");
+  auto* status = Child<QLabel>(*window, "Label_ExportStatus");
+  QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith("Saved"), 20000);
+  EXPECT_EQ(FilesInFolder(), QStringList{"clip.webp"}) << "the chosen kind's ending is added";
+  const TDecodedVideo video = DecodeWebP(QDir(Folder.path()).filePath("clip.webp").toStdString());
+  EXPECT_EQ(video.FrameCount, 15);
+  EXPECT_EQ(video.Width, 320);
+  EXPECT_EQ(video.Height, 200);
+  EXPECT_EQ(Child<QProgressBar>(*window, "ProgressBar_Export")->value(), 15);
+  EXPECT_TRUE(Child<QPushButton>(*window, "Button_Export")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(*window, "Button_Cancel")->isEnabled());
+}
+
+TEST_F(AnimateWindowTest, CancelStopsTheExportAndLeavesNoFile) {
+  auto first = GenotypeFromText(Population, ThreeLinks);
+  auto window = Open({first.get(), nullptr, -1, akSweep});
+  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
+  Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
+  ExportAs(*window, "long.mp4");
+  auto* progress = Child<QProgressBar>(*window, "ProgressBar_Export");
+  auto* cancel = Child<QPushButton>(*window, "Button_Cancel");
+  QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 1, 20000);
+  EXPECT_TRUE(Child<QLabel>(*window, "Label_TimeLeft")->text().endsWith(" left"));
+  EXPECT_FALSE(Child<QPushButton>(*window, "Button_Export")->isEnabled());
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  auto* status = Child<QLabel>(*window, "Label_ExportStatus");
+  QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("Cancelled; no file was written"), 20000);
+  EXPECT_EQ(FilesInFolder(), QStringList{});
+}
+
+TEST_F(AnimateWindowTest, ClosingDuringAnExportCancelsIt) {
+  auto first = GenotypeFromText(Population, ThreeLinks);
+  auto window = Open({first.get(), nullptr, -1, akSweep});
+  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
+  Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
+  ExportAs(*window, "long.webp");
+  QTRY_VERIFY_WITH_TIMEOUT(window->Exporting(), 5000);
+  QTest::mouseClick(Child<QPushButton>(*window, "Button_Close"), Qt::LeftButton);
+  EXPECT_FALSE(window->Exporting());
+  EXPECT_EQ(FilesInFolder(), QStringList{});
+}
+
+TEST_F(AnimateWindowTest, ABadSizeIsToldBeforeTheFileDialog) {
+  auto genotype = GenotypeFromText(Population, ThreeLinks);
+  auto window = Open({genotype.get(), nullptr, -1, akSweep});
+  Child<QComboBox>(*window, "cbSize")->setCurrentText("100x100");
+  TErrorBoxes boxes;
+  QTest::mouseClick(Child<QPushButton>(*window, "Button_Export"), Qt::LeftButton);
+  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_TRUE(boxes.Texts[0].contains("from 210x128 to 3840x2160, not '100x100'"))
+      << boxes.Texts[0].toStdString();
+}
+
+TEST_F(AnimateWindowTest, GodModesAnimateButtonSweepsTheFocusedSlidersLink) {
+  auto genotype = GenotypeFromText(Population, ThreeLinks);
+  TfrmGodMode godMode(nullptr, Noise, Options);
+  QString link;
+  QString kind;
+  QTimer::singleShot(0, &godMode, [&] {
+    godMode.findChild<QScrollBar*>("ScrollBar_Link2")->setFocus();
+    QApplication::processEvents();
+    AnswerModal<TfrmAnimate>([&](TfrmAnimate& window) {
+      link = window.findChild<QComboBox*>("cbLink")->currentText();
+      kind = window.findChild<QComboBox*>("cbKind")->currentText();
+      window.reject();
+    });
+    QTest::mouseClick(godMode.findChild<QPushButton*>("Button_Animate"), Qt::LeftButton);
+    godMode.reject();
+  });
+  godMode.activateWindow();
+  godMode.EditGenotype(*genotype);
+  EXPECT_EQ(link, "Link 2");
+  EXPECT_EQ(kind, "Weight sweep");
+}
+
+TEST(MorphPartnerTest, TheImageWithTheMostClicksOrTheNextOne) {
+  struct TCase {
+    std::vector<int> Clicks;
+    int Image;
+    int Partner;
+  };
+  const TCase cases[] = {
+      {{0, 0, 0, 0}, 1, 2},  {{0, 0, 0, 0}, 3, 0}, {{0, 2, 5, 0}, 0, 2},
+      {{0, 5, 5, 0}, 2, 1},  {{9, 1, 1}, 0, 1},    {{3}, 0, -1},
+      {{1, 2}, 5, -1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(MorphPartner(c.Clicks, c.Image), c.Partner) << "image " << c.Image;
+}
+
+}  // namespace
