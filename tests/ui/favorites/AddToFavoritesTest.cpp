@@ -279,13 +279,7 @@ TEST_F(AddToFavoritesTest, RemembersUseColor) {
 TEST_F(AddToFavoritesTest, AnUnreadableStoreIsExplainedAndTheFavouriteStartsANewStore) {
   const std::string broken =
       "<?xml version=\"1.0\"?><Genotypes><Collection Name=\"A\"></Genotypes>";
-  std::ofstream(StorePath(), std::ios::binary) << broken;
-  std::string readerError;
-  try {
-    TFavoritesStore(StorePath()).Open();
-  } catch (const EXmlError& error) {
-    readerError = error.what();
-  }
+  const std::string readerError = WriteUnreadableStore(broken);
   ASSERT_FALSE(readerError.empty());
   TModalScript boxes;
   boxes.Press(QMessageBox::Ok).Press(QMessageBox::Ok).Press(QMessageBox::Ok);

@@ -205,13 +205,7 @@ TEST_F(FavoritesBrowserTest, ARightClickOpensTheMenuOfWhatIsUnderThePointer) {
 TEST_F(FavoritesBrowserTest, AMalformedStoreIsReportedAndLeftAsItIsUntilAChangeKeepsItAside) {
   const std::string broken =
       "<?xml version=\"1.0\"?>\r\n<Genotypes>\r\n  <Collection Name=\"A\">\r\n</Genotypes>\r\n";
-  std::ofstream(StorePath(), std::ios::binary) << broken;
-  std::string readerError;
-  try {
-    TFavoritesStore(StorePath()).Open();
-  } catch (const EXmlError& error) {
-    readerError = error.what();
-  }
+  const std::string readerError = WriteUnreadableStore(broken);
   ASSERT_FALSE(readerError.empty());
 
   TModalScript boxes;

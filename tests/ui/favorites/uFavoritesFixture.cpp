@@ -61,6 +61,16 @@ std::string FavoritesFixture::StorePath() const {
   return FFolder.FilePath("Images.xml").toStdString();
 }
 
+std::string FavoritesFixture::WriteUnreadableStore(const std::string& bytes) const {
+  std::ofstream(StorePath(), std::ios::binary) << bytes;
+  try {
+    TFavoritesStore(StorePath()).Open();
+  } catch (const EXmlError& error) {
+    return error.what();
+  }
+  return {};
+}
+
 void FavoritesFixture::WriteStore(const std::string& text) const {
   // In the store's own layout, so that a test can compare the file after a
   // change with the file before it.

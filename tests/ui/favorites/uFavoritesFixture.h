@@ -56,6 +56,9 @@ class FavoritesFixture : public ::testing::Test {
 
   std::string StorePath() const;
   void WriteStore(const std::string& text) const;
+  // Writes Bytes as the store file as they are; returns what the store's
+  // reader says of them (empty when it reads them).
+  std::string WriteUnreadableStore(const std::string& bytes) const;
   bool StoreExists() const;
   std::string ReadStore() const;
   TStoreOutline Outline() const;
