@@ -109,7 +109,7 @@ void TfrmGodMode::CreateControls() {
   Button_Zoom->setAutoDefault(false);
   connect(Button_Zoom, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button_ZoomClick(); }); });
-  Button_Animate = new QPushButton("&Animate...", this);
+  Button_Animate = new QPushButton("&Animate…", this);
   Button_Animate->setObjectName("Button_Animate");
   Button_Animate->setGeometry(8, 160, 75, 25);
   Button_Animate->setAutoDefault(false);

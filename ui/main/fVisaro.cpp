@@ -214,7 +214,7 @@ void TfrmVisaro::CreateImageMenu() {
                                  RenderOptions());
     });
   });
-  Animate1 = NewMenuItem(PopupMenu_Image, "Animate1", "&Animate...");
+  Animate1 = NewMenuItem(PopupMenu_Image, "Animate1", "A&nimate…");
   Wire(Animate1, &QAction::triggered, &TfrmVisaro::Animate1Click);
   PopupMenu_Image->addSeparator()->setObjectName("N3");
   ClearClicks1 = NewMenuItem(PopupMenu_Image, "ClearClicks1", "&Clear Clicks");

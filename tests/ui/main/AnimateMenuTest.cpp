@@ -1,4 +1,4 @@
-// "Animate..." in an image's pop-up menu: the Animate window opens on a
+// "Animate…" in an image's pop-up menu: the Animate window opens on a
 // morph from that image into the image with the most clicks, whose first
 // frame is the grid's image itself.
 #include <QComboBox>
