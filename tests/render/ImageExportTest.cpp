@@ -346,6 +346,12 @@ TEST_F(ImageExportTest, ProgressRisesToOne) {
 // A file-size limit makes the disk "full" a few kilobytes in; the limit is
 // set in a child so that the test process keeps its own.
 TEST_F(ImageExportTest, AFullDiskLeavesNoFile) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "under ThreadSanitizer a forked child's writes pass the file-size limit; "
+                  "the Release and AddressSanitizer builds check this";
+#endif
+#endif
   for (const char* name : {"big.png", "big.jpg", "big.bmp"}) {
     const std::string path = PathOf(name);
     const pid_t child = fork();
