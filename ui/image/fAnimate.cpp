@@ -16,6 +16,7 @@
 
 #include "uAnchors.h"
 #include "uGuard.h"
+#include "uUiInbox.h"
 #include "uImageView.h"
 #include "uSafeFile.h"
 #include "uWeightSlider.h"
@@ -86,7 +87,7 @@ QSize AnimationSizeOf(const QString& text) {
 
 TfrmAnimate::TfrmAnimate(QWidget* parent, const TNoise& noise, const TRenderOptions& options,
                          const TAnimationSubject& subject)
-    : QDialog(parent), FNoise(noise), FOptions(options) {
+    : QDialog(parent), FNoise(noise), FOptions(options), FInbox(new TUiInbox(this)) {
   if (subject.First == nullptr) throw EAnimationError("There is no image to animate");
   setObjectName("frmAnimate");
   setWindowTitle("Animate");
@@ -296,10 +297,10 @@ void TfrmAnimate::StartExport(const std::string& fileName) {
   // cache, which belongs to this thread.
   FExportFrames = MakeFrames();
   FCancel = false;
+  FExportDone = false;
   request.Cancel = &FCancel;
   request.Progress = [this](const TAnimationProgress& progress) {
-    QMetaObject::invokeMethod(this, [this, progress] { ExportProgress(progress); },
-                              Qt::QueuedConnection);
+    FInbox->Post([this, progress] { ExportProgress(progress); });
   };
   ProgressBar_Export->setRange(0, request.Timing.FrameCount);
   ProgressBar_Export->setValue(0);
@@ -315,10 +316,10 @@ void TfrmAnimate::StartExport(const std::string& fileName) {
     } catch (const std::exception& failure) {
       error = QString::fromStdString(failure.what());
     }
-    QMetaObject::invokeMethod(
-        this, [this, completed, error, name] { ExportFinished(completed, error, name); },
-        Qt::QueuedConnection);
+    FExportDone = true;
+    FInbox->Post([this, completed, error, name] { ExportFinished(completed, error, name); });
   });
+  FInbox->Start([this] { return FExportDone.load(); });
 }
 
 void TfrmAnimate::ExportProgress(const TAnimationProgress& progress) {

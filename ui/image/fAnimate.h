@@ -47,6 +47,8 @@ int MorphPartner(const std::vector<int>& clicks, int image);
 // Throws EAnimationError otherwise.
 QSize AnimationSizeOf(const QString& text);
 
+class TUiInbox;
+
 class TfrmAnimate : public QDialog {
   Q_OBJECT
 
@@ -79,6 +81,8 @@ class TfrmAnimate : public QDialog {
   int FPreviewFrame = 0;
   std::thread FExport;
   std::atomic<bool> FCancel{false};
+  std::atomic<bool> FExportDone{false};
+  TUiInbox* FInbox;
   std::unique_ptr<TFrameSource> FExportFrames;
 
   TImageView* Image_Preview = nullptr;

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "uGuard.h"
+#include "uUiInbox.h"
 
 namespace {
 
@@ -118,25 +119,15 @@ TfrmExports::TfrmExports() : QWidget(nullptr, Qt::Window) {
           [this] { Guarded([this] { Button_CancelExportClick(); }); });
 
   // The queue calls back on its own thread; the window is changed on its own.
-  QPointer<TfrmExports> self(this);
+  FInbox = new TUiInbox(this);
   FQueue = std::make_unique<TImageExportQueue>(
-      [self](const TExportStatus& status) {
-        QMetaObject::invokeMethod(
-            self,
-            [self, status] {
-              if (self) self->ShowStatus(status);
-            },
-            Qt::QueuedConnection);
+      [this](const TExportStatus& status) {
+        FInbox->Post([this, status] { ShowStatus(status); });
       },
-      [self](const std::string& fileName, TExportEnd end, const std::string& message) {
+      [this](const std::string& fileName, TExportEnd end, const std::string& message) {
         const QString name = QFile::decodeName(fileName.c_str());
         const QString text = QString::fromStdString(message);
-        QMetaObject::invokeMethod(
-            self,
-            [self, name, end, text] {
-              if (self) self->ShowEnd(name, end, text);
-            },
-            Qt::QueuedConnection);
+        FInbox->Post([this, name, end, text] { ShowEnd(name, end, text); });
       });
 }
 
@@ -144,6 +135,7 @@ TfrmExports::~TfrmExports() = default;
 
 void TfrmExports::Add(TExportJob job, QWidget* opener) {
   FQueue->Add(std::move(job));
+  FInbox->Start([this] { return FQueue->Pending() == 0; });
   Button_CancelExport->setEnabled(true);
   show();
   raise();

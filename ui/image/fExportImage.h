@@ -33,6 +33,8 @@ struct TExportSizePreset {
 std::vector<TExportSizePreset> ExportSizePresets();
 
 // The one window that runs the program's exports, created on first use.
+class TUiInbox;
+
 class TfrmExports : public QWidget {
   Q_OBJECT
 
@@ -59,6 +61,7 @@ class TfrmExports : public QWidget {
 
  private:
   TfrmExports();
+  TUiInbox* FInbox;
   std::unique_ptr<TImageExportQueue> FQueue;
 
   void ShowStatus(const TExportStatus& status);
