@@ -70,6 +70,7 @@ void TImageEvolutionModel::Restart(int imageCount) {
   population.CreateInitialPopulation();
   for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype);
   FCurrentNode = FHistory.AddRoot(CaptureGrid(1));
+  GridRecorded(FCurrentNode);
   HistoryChanged();
 }
 
@@ -126,10 +127,12 @@ void TImageEvolutionModel::NewGeneration() {
       TRecordedGeneration rated = FHistory.Record(FCurrentNode);
       rated.State = press;
       FHistory.Replace(FCurrentNode, std::move(rated));
+      GridRecorded(FCurrentNode);
     }
     bred.BredBy = std::move(press);
     FCurrentNode = FHistory.AddChild(FCurrentNode, std::move(bred));
   }
+  GridRecorded(FCurrentNode);
   HistoryChanged();
 }
 
@@ -240,6 +243,7 @@ void TImageEvolutionModel::RememberCurrentGrid() {
   TRecordedGeneration left = FHistory.Record(FCurrentNode);
   left.State = CapturePress();
   FHistory.Replace(FCurrentNode, std::move(left));
+  GridRecorded(FCurrentNode);
 }
 
 void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
@@ -263,6 +267,18 @@ void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
   if (press.Locks.size() == FLocks.size()) FLocks = press.Locks;
   FCurrentNode = node;
   HistoryChanged();
+}
+
+void TImageEvolutionModel::ContinueFrom(TRecordedGeneration grid) {
+  RefuseWhileGenerationRuns();
+  RememberCurrentGrid();
+  const TGenerationPress state = grid.State;
+  const int node = FHistory.AddRoot(std::move(grid));
+  Show(node, state);
+}
+
+void TImageEvolutionModel::GridRecorded(int node) const {
+  if (OnGridRecorded) OnGridRecorded(node);
 }
 
 void TImageEvolutionModel::HistoryChanged() const {

@@ -84,6 +84,11 @@ class TImageEvolutionModel {
   // Any grid of the tree; a grid with children shows the press of the child
   // that Forward would go to. Checked.
   void GoTo(int node);
+  // A grid recorded elsewhere (a saved session) becomes a new root of the
+  // tree and the grid shown, with its clicks, locks and engine state.
+  void ContinueFrom(TRecordedGeneration grid);
+  // Told of each grid added to the tree or replaced in it, after the change.
+  std::function<void(int node)> OnGridRecorded;
   // Told after the shown grid or the tree changed (a restart, a generation,
   // a move through the tree), not of clicks.
   std::function<void()> OnHistoryChanged;
@@ -123,4 +128,5 @@ class TImageEvolutionModel {
   void Show(int node, const TGenerationPress& press);
   void KeepLockedImages();
   void HistoryChanged() const;
+  void GridRecorded(int node) const;
 };

@@ -81,8 +81,6 @@ void PutGenotype(TWriter& out, const TGenotype& genotype) {
     out.Put<double>(connect->Weight);
   }
   out.Put<std::int32_t>(genotype.MaxNodeDepth);
-  out.Put<double>(genotype.Fitness);
-  out.Put<double>(genotype.AdjustedFitness);
 }
 
 TTransferFunction* TransferFunctionAt(std::int32_t index) {
@@ -120,8 +118,6 @@ std::unique_ptr<TGenotype> GetGenotype(TReader& in, TNEATPopulation* population)
     genotype->ConnectList.Add(connect.release());
   }
   genotype->MaxNodeDepth = in.Get<std::int32_t>();
-  genotype->Fitness = in.Get<double>();
-  genotype->AdjustedFitness = in.Get<double>();
   genotype->PreparePhenotype();
   return genotype;
 }

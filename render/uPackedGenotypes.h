@@ -13,8 +13,9 @@
 class TPackedGenotypes {
  public:
   TPackedGenotypes() = default;
-  // Copies every gene, the fitness and the layer count; the transfer
-  // functions by their place in the registry.
+  // Copies every gene and the layer count; the transfer functions by their
+  // place in the registry. Not the fitness: the next evaluation sets it, and
+  // the same genes pack to the same bytes whatever clicks they had.
   static TPackedGenotypes Pack(const std::vector<const TGenotype*>& genotypes);
 
   // For storing and reading back: the count and the compressed bytes as
