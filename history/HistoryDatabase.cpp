@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -158,8 +159,33 @@ THistoryDatabase::THistoryDatabase(const std::string& fileName) : FFileName(file
   }
 }
 
+THistoryDatabase::THistoryDatabase(const std::string& fileName, TReadOnly) : FFileName(fileName) {
+  if (!std::filesystem::exists(fileName)) throw EHistoryError("There is no history " + fileName);
+  if (sqlite3_open_v2(fileName.c_str(), &FDatabase, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    const std::string message = FDatabase ? sqlite3_errmsg(FDatabase) : "out of memory";
+    Close();
+    throw EHistoryError("The history " + fileName + " cannot be opened: " + message);
+  }
+  const std::string problem = ProblemWithFile();
+  if (!problem.empty()) {
+    Close();
+    throw EHistoryError("The history " + fileName + " cannot be read, as " + problem);
+  }
+}
+
 THistoryDatabase::~THistoryDatabase() {
   Close();
+}
+
+std::string DefaultHistoryFile() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base = ".";
+  if (dataHome && *dataHome)
+    base = dataHome;
+  else if (home && *home)
+    base = std::filesystem::path(home) / ".local/share";
+  return (base / "Visaro" / "history.sqlite").string();
 }
 
 void THistoryDatabase::OpenFile() {

@@ -51,8 +51,17 @@ TGenerationPress GenerationPressFromText(const std::string& text);
 std::string RenderOptionsText(const TRenderOptions& options);
 TRenderOptions RenderOptionsFromText(const std::string& text);
 
+// Where the program keeps its history when nothing else is asked for: the
+// data folder ($XDG_DATA_HOME, else ~/.local/share) under "Visaro".
+std::string DefaultHistoryFile();
+
 class THistoryDatabase {
  public:
+  // For a reader that must not change the file: it is opened read-only, and
+  // a damaged or foreign file is an EHistoryError that says what is wrong.
+  struct TReadOnly {};
+  THistoryDatabase(const std::string& fileName, TReadOnly);
+
   // Opens FileName, or creates it with its folder. A damaged or foreign file
   // (not a database, failing its check, or of a newer schema) is moved aside
   // under a dated name that never replaces another file, and a new history
