@@ -34,8 +34,13 @@ void THistoryRecorder::GridRecorded(int node) {
 bool THistoryRecorder::ContinueLastSession() {
   const std::optional<THistoryGeneration> last = FDatabase->LastGeneration();
   if (!last) return false;
-  TRecordedGeneration grid = FDatabase->LoadGeneration(last->Id);
-  // The grid is on disk already: the session goes on in the same rows.
+  Continue(*last);
+  return true;
+}
+
+void THistoryRecorder::Continue(const THistoryGeneration& generation) {
+  TRecordedGeneration grid = FDatabase->LoadGeneration(generation.Id);
+  // The grid is on disk already: the model must not record it again.
   FModel.OnGridRecorded = nullptr;
   try {
     FModel.ContinueFrom(std::move(grid));
@@ -44,7 +49,6 @@ bool THistoryRecorder::ContinueLastSession() {
     throw;
   }
   FModel.OnGridRecorded = [this](int node) { GridRecorded(node); };
-  FSession = last->Session;
-  FGenerationOfNode[FModel.CurrentNode()] = last->Id;
-  return true;
+  FSession = generation.Session;
+  FGenerationOfNode[FModel.CurrentNode()] = generation.Id;
 }

@@ -128,8 +128,10 @@ class THistoryRecorder {
   bool Recording() const { return FProblem.empty(); }
   // Why recording stopped; empty while it goes on.
   const std::string& Problem() const { return FProblem; }
-  // Brings the newest recorded grid back as the model's grid; false when
-  // there is none or it does not read.
+  // Brings a recorded grid back as the model's grid, and its session goes
+  // on in the same rows. EListError or EConvertError when it does not read.
+  void Continue(const THistoryGeneration& generation);
+  // Continue with the newest recorded grid; false when there is none.
   bool ContinueLastSession();
   // Called by the model for each grid added or replaced in its tree.
   void GridRecorded(int node);

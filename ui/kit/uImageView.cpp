@@ -48,6 +48,7 @@ void TImageView::PaintOverlays(QPainter& painter) {
     const int inset = FocusFrameWidth / 2;
     painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
   }
+  if (ShowsLock) PaintPadlock(painter);
   const QString badge = BadgeText();
   if (badge.isEmpty()) return;
   QFont bold = font();
@@ -61,6 +62,22 @@ void TImageView::PaintOverlays(QPainter& painter) {
   painter.drawRoundedRect(box, 4, 4);
   painter.setPen(Qt::white);
   painter.drawText(box, Qt::AlignCenter, badge);
+}
+
+void TImageView::PaintPadlock(QPainter& painter) {
+  // On the same dark plate as the click badge, in the opposite corner.
+  const QRect plate(6, 6, 20, 22);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 170));
+  painter.drawRoundedRect(plate, 4, 4);
+  painter.setPen(QPen(Qt::white, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawArc(QRect(plate.left() + 6, plate.top() + 3, 8, 10), 0, 180 * 16);
+  painter.drawLine(plate.left() + 6, plate.top() + 8, plate.left() + 6, plate.top() + 11);
+  painter.drawLine(plate.left() + 14, plate.top() + 8, plate.left() + 14, plate.top() + 11);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+  painter.drawRect(QRect(plate.left() + 4, plate.top() + 11, 13, 8));
 }
 
 void TImageView::OpenPopupMenu(const QPoint& position) {
