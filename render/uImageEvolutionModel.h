@@ -84,6 +84,9 @@ class TImageEvolutionModel {
   // Any grid of the tree; a grid with children shows the press of the child
   // that Forward would go to. Checked.
   void GoTo(int node);
+  // Records the clicks and locks of the grid shown, when it was never
+  // pressed, as leaving it would: for a session that ends here.
+  void RememberShownGrid() { RememberCurrentGrid(); }
   // A grid recorded elsewhere (a saved session) becomes a new root of the
   // tree and the grid shown, with its clicks, locks and engine state.
   void ContinueFrom(TRecordedGeneration grid);

@@ -16,7 +16,9 @@ TImageView::TImageView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
 }
 
-void TImageView::RepaintNow() { repaint(); }
+void TImageView::RepaintNow() {
+  repaint();
+}
 
 void TImageView::paintEvent(QPaintEvent* /*event*/) {
   Guarded([this] {
@@ -25,9 +27,9 @@ void TImageView::paintEvent(QPaintEvent* /*event*/) {
     // beyond the buffer.
     painter.fillRect(rect(), Qt::black);
     if (!FBitmap.Empty()) {
-      const QImage image(reinterpret_cast<const uchar*>(FBitmap.Bits()), FBitmap.Width(), FBitmap.Height(),
-                         FBitmap.Width() * static_cast<qsizetype>(sizeof(std::uint32_t)),
-                         QImage::Format_ARGB32);
+      const QImage image(
+          reinterpret_cast<const uchar*>(FBitmap.Bits()), FBitmap.Width(), FBitmap.Height(),
+          FBitmap.Width() * static_cast<qsizetype>(sizeof(std::uint32_t)), QImage::Format_ARGB32);
       painter.drawImage(0, 0, image);
     }
     PaintOverlays(painter);
@@ -42,8 +44,8 @@ QString TImageView::BadgeText() const {
 void TImageView::PaintOverlays(QPainter& painter) {
   if (hasFocus()) {
     // Drawn inside the view, where the grid's black gaps cannot hide it.
-    painter.setPen(QPen(palette().color(QPalette::Highlight), FocusFrameWidth, Qt::SolidLine, Qt::SquareCap,
-                        Qt::MiterJoin));
+    painter.setPen(QPen(palette().color(QPalette::Highlight), FocusFrameWidth, Qt::SolidLine,
+                        Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     const int inset = FocusFrameWidth / 2;
     painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
@@ -110,7 +112,9 @@ void TImageView::mouseDoubleClickEvent(QMouseEvent* event) {
   emit doubleClicked();
 }
 
-void TImageView::mouseMoveEvent(QMouseEvent* /*event*/) { emit mouseMoved(); }
+void TImageView::mouseMoveEvent(QMouseEvent* /*event*/) {
+  emit mouseMoved();
+}
 
 void TImageView::contextMenuEvent(QContextMenuEvent* event) {
   // From the keyboard the pointer may be anywhere: the menu opens on the image.

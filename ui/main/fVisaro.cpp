@@ -106,7 +106,7 @@ TfrmVisaro::~TfrmVisaro() {
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (child->isWindow()) delete child;
   ImageViews.clear();
-  FHistoryRecorder.reset();
+  FinishHistory();
   FModel.reset();
   UnregisterFromProgram();
 }

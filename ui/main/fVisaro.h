@@ -176,6 +176,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   // The buttons, the locks and the strength follow the model's tree.
   void ShowHistoryState();
   void ShowHistoryProblem();
+  // The clicks of the grid left at the end go with it, for a continue.
+  void FinishHistory() noexcept;
   int IndexOfView(const TImageView& view) const;
   void CreateOptionBoxes();
   // The grid of views that fits the panel; the population is not touched.

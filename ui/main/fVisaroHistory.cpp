@@ -169,3 +169,13 @@ void TfrmVisaro::Button_ContinueClick() {
   Button_Continue->hide();
   RedrawAllImages();
 }
+
+void TfrmVisaro::FinishHistory() noexcept {
+  if (!FHistoryRecorder) return;
+  try {
+    if (!GenerationRunning()) FModel->RememberShownGrid();
+  } catch (...) {
+    // The program is closing: a grid that cannot be recorded now is lost.
+  }
+  FHistoryRecorder.reset();
+}
