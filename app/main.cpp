@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <QStandardPaths>
+
 #include "fVisaro.h"
 #include "uGuard.h"
 #include "uStartOptions.h"
@@ -19,6 +21,11 @@ int main(int argc, char** argv) {
   // with its message, not with std::terminate.
   std::unique_ptr<TfrmVisaro> mainWindow;
   if (!StartUpGuarded([&] { mainWindow = std::make_unique<TfrmVisaro>(); })) return EXIT_FAILURE;
+  // Every generation is kept in the data folder, never in the current one.
+  Guarded([&] {
+    mainWindow->StartHistory(
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString() + "/history.sqlite");
+  });
   // Other windows (the fitness monitor) must not keep the program running.
   QObject::connect(mainWindow.get(), &TfrmVisaro::closed, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);

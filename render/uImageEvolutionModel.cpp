@@ -5,6 +5,11 @@
 #include "uImageEvolution.h"
 #include "uImageProgram.h"
 #include "uNEATMisc.h"
+#include "uNEATRandom.h"
+
+namespace {
+constexpr const char* ModelUnitName = "uImageEvolutionModel";
+}  // namespace
 
 TImageEvolutionModel::TImageEvolutionModel()
     : FNoise(ImageNoiseSeed), FPopulation(std::make_unique<TNEATPopulation>(nullptr)) {
@@ -35,6 +40,7 @@ void TImageEvolutionModel::ApplyPopulationSettings() {
   population.WeightPeturbationFactor = 2.5f;
   population.InitialWeightMagnitude = 1;
   population.MaxLinkWeight = 3;
+  FBaseSettings = TPopulationSettings::Of(population);
   population.OnCalculateFitness = [this](TNEATPopulation& sender, TGenotype& genotype) {
     return CalculateFitness(sender, genotype);
   };
@@ -48,6 +54,7 @@ void TImageEvolutionModel::Rebuild(int imageCount) {
   population.InputNodeCount = InputCountFor(FRenderOptions);
   population.PopulationSize = imageCount;
   FClicks.assign(static_cast<std::size_t>(std::max(imageCount, 0)), 0);
+  FLocks.assign(FClicks.size(), false);
 }
 
 void TImageEvolutionModel::Restart(int imageCount) {
@@ -62,6 +69,9 @@ void TImageEvolutionModel::Restart(int imageCount) {
   population.ClearInnovations();
   population.CreateInitialPopulation();
   for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype);
+  FCurrentNode = FHistory.AddRoot(CaptureGrid(1));
+  GridRecorded(FCurrentNode);
+  HistoryChanged();
 }
 
 TGenotype& TImageEvolutionModel::Genotype(int image) const {
@@ -79,9 +89,13 @@ void TImageEvolutionModel::SetClicks(int image, int clicks) {
   if (OnClicksChanged) OnClicksChanged(image);
 }
 
-void TImageEvolutionModel::AddClick(int image) { SetClicks(image, Clicks(image) + 1); }
+void TImageEvolutionModel::AddClick(int image) {
+  SetClicks(image, Clicks(image) + 1);
+}
 
-void TImageEvolutionModel::RemoveClick(int image) { SetClicks(image, std::max(Clicks(image) - 1, 0)); }
+void TImageEvolutionModel::RemoveClick(int image) {
+  SetClicks(image, std::max(Clicks(image) - 1, 0));
+}
 
 void TImageEvolutionModel::ClearClicks() {
   for (int image = 0; image < ImageCount(); ++image) SetClicks(image, 0);
@@ -90,6 +104,8 @@ void TImageEvolutionModel::ClearClicks() {
 void TImageEvolutionModel::NewGeneration() {
   // The evaluation hands each image's clicks to its genotype and clears them.
   const std::vector<int> clicks = FClicks;
+  // Recorded before the evaluation, as the breeding will find it.
+  TGenerationPress press = CapturePress();
   try {
     TFlagScope running(FGenerationRunning);
     FPopulation->EvaluateGeneration();
@@ -101,6 +117,172 @@ void TImageEvolutionModel::NewGeneration() {
         SetClicks(image, std::max(Clicks(image), clicks[static_cast<std::size_t>(image)]));
     throw;
   }
+  KeepLockedImages();
+  auto bred = CaptureGrid(GenerationNumber() + 1);
+  if (FCurrentNode == TGenerationTree::NoNode) {
+    FCurrentNode = FHistory.AddRoot(std::move(bred));
+  } else {
+    // A grid pressed for the first time keeps the press as its own state.
+    if (FHistory.Children(FCurrentNode).empty()) {
+      TRecordedGeneration rated = FHistory.Record(FCurrentNode);
+      rated.State = press;
+      FHistory.Replace(FCurrentNode, std::move(rated));
+      GridRecorded(FCurrentNode);
+    }
+    bred.BredBy = std::move(press);
+    FCurrentNode = FHistory.AddChild(FCurrentNode, std::move(bred));
+  }
+  GridRecorded(FCurrentNode);
+  HistoryChanged();
+}
+
+void TImageEvolutionModel::KeepLockedImages() {
+  // The child bred for a locked place changes places with its parent there,
+  // so nothing is copied and nothing drawn; it goes with the parents at the
+  // next breeding.
+  std::vector<TGenotype*>& children = FPopulation->Genotypes->Items();
+  std::vector<TGenotype*>& parents = FPopulation->OldGenotypes->Items();
+  for (std::size_t image = 0; image < FLocks.size(); ++image)
+    if (FLocks[image] && image < children.size() && image < parents.size())
+      std::swap(children[image], parents[image]);
+}
+
+bool TImageEvolutionModel::Locked(int image) const {
+  if (image < 0 || image >= ImageCount()) RaiseListIndexError(image);
+  return FLocks[static_cast<std::size_t>(image)];
+}
+
+void TImageEvolutionModel::SetLocked(int image, bool locked) {
+  Locked(image);
+  FLocks[static_cast<std::size_t>(image)] = locked;
+}
+
+void TImageEvolutionModel::SetMutationStrength(TMutationStrength strength) {
+  WithMutationStrength(TPopulationSettings::Of(*FPopulation), FBaseSettings, strength)
+      .ApplyTo(*FPopulation);
+  FMutationStrength = strength;
+}
+
+TGenerationPress TImageEvolutionModel::CapturePress() const {
+  const TNEATPopulation& population = *FPopulation;
+  TGenerationPress press;
+  press.Clicks = FClicks;
+  press.Locks = FLocks;
+  press.MutationStrength = FMutationStrength;
+  press.Settings = TPopulationSettings::Of(population);
+  press.Engine.RandomSeed = RandomGenerator.Seed();
+  press.Engine.NextNodeID = population.NextNodeID;
+  press.Engine.NextInnovation = population.NextInnovation;
+  press.Engine.NextSpeciesID = population.NextSpeciesID;
+  press.Engine.Generation = population.Generation;
+  press.Engine.EvaluationCount = population.EvaluationCount;
+  press.Engine.SpareNodes = SpareNodesBeforeBreeding(population);
+  return press;
+}
+
+TRecordedGeneration TImageEvolutionModel::CaptureGrid(int generationNumber) const {
+  TRecordedGeneration grid;
+  const std::vector<TGenotype*>& genotypes = FPopulation->Genotypes->Items();
+  grid.Genotypes = TPackedGenotypes::Pack({genotypes.begin(), genotypes.end()});
+  grid.RenderOptions = FRenderOptions;
+  grid.GenerationNumber = generationNumber;
+  grid.State = CapturePress();
+  return grid;
+}
+
+int TImageEvolutionModel::GenerationNumber() const {
+  return FCurrentNode == TGenerationTree::NoNode ? 0
+                                                 : FHistory.Record(FCurrentNode).GenerationNumber;
+}
+
+bool TImageEvolutionModel::CanGoBack() const {
+  if (FCurrentNode == TGenerationTree::NoNode) return false;
+  const int parent = FHistory.Parent(FCurrentNode);
+  return parent != TGenerationTree::NoNode && FHistory.Kept(parent);
+}
+
+bool TImageEvolutionModel::CanGoForward() const {
+  if (FCurrentNode == TGenerationTree::NoNode) return false;
+  const int child = FHistory.ForwardChild(FCurrentNode);
+  return child != TGenerationTree::NoNode && FHistory.Kept(child);
+}
+
+void TImageEvolutionModel::GoBack() {
+  RefuseWhileGenerationRuns();
+  if (!CanGoBack()) throw EUserSlip("There is no earlier generation.", ModelUnitName);
+  const int child = FCurrentNode;
+  const int parent = FHistory.Parent(child);
+  RememberCurrentGrid();
+  FHistory.SetForwardChild(parent, child);
+  Show(parent, *FHistory.Record(child).BredBy);
+}
+
+void TImageEvolutionModel::GoForward() {
+  if (!CanGoForward()) throw EUserSlip("There is no later generation.", ModelUnitName);
+  GoTo(FHistory.ForwardChild(FCurrentNode));
+}
+
+void TImageEvolutionModel::GoTo(int node) {
+  FHistory.Record(node);
+  RefuseWhileGenerationRuns();
+  RememberCurrentGrid();
+  const int forward = FHistory.ForwardChild(node);
+  const int parent = FHistory.Parent(node);
+  if (parent != TGenerationTree::NoNode) FHistory.SetForwardChild(parent, node);
+  Show(node, forward == TGenerationTree::NoNode ? FHistory.Record(node).State
+                                                : *FHistory.Record(forward).BredBy);
+}
+
+void TImageEvolutionModel::RefuseWhileGenerationRuns() const {
+  // The evaluation walks the genotypes a move through the tree would free.
+  if (FGenerationRunning) throw EUserSlip("A generation is being bred.", ModelUnitName);
+}
+
+void TImageEvolutionModel::RememberCurrentGrid() {
+  if (FCurrentNode == TGenerationTree::NoNode || !FHistory.Children(FCurrentNode).empty()) return;
+  TRecordedGeneration left = FHistory.Record(FCurrentNode);
+  left.State = CapturePress();
+  FHistory.Replace(FCurrentNode, std::move(left));
+  GridRecorded(FCurrentNode);
+}
+
+void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
+  const TRecordedGeneration& grid = FHistory.Record(node);
+  TNEATPopulation& population = *FPopulation;
+  FRenderOptions = grid.RenderOptions;
+  Rebuild(grid.ImageCount());
+  press.Settings.ApplyTo(population);
+  FMutationStrength = press.MutationStrength;
+  for (auto& genotype : grid.Genotypes.Unpack(&population))
+    population.Genotypes->Add(genotype.release());
+  population.NextNodeID = press.Engine.NextNodeID;
+  population.NextInnovation = press.Engine.NextInnovation;
+  population.NextSpeciesID = press.Engine.NextSpeciesID;
+  population.Generation = press.Engine.Generation;
+  population.EvaluationCount = press.Engine.EvaluationCount;
+  // The parents' parents are gone, so the cache alone holds the spare nodes.
+  SetSpareNodeCount(press.Engine.SpareNodes);
+  RandomGenerator.SetSeed(press.Engine.RandomSeed);
+  if (press.Clicks.size() == FClicks.size()) FClicks = press.Clicks;
+  if (press.Locks.size() == FLocks.size()) FLocks = press.Locks;
+  FCurrentNode = node;
+  HistoryChanged();
+}
+
+void TImageEvolutionModel::ContinueFrom(TRecordedGeneration grid) {
+  RefuseWhileGenerationRuns();
+  RememberCurrentGrid();
+  const TGenerationPress state = grid.State;
+  const int node = FHistory.AddRoot(std::move(grid));
+  Show(node, state);
+}
+
+void TImageEvolutionModel::GridRecorded(int node) const {
+  if (OnGridRecorded) OnGridRecorded(node);
+}
+
+void TImageEvolutionModel::HistoryChanged() const {
+  if (OnHistoryChanged) OnHistoryChanged();
 }
 
 double TImageEvolutionModel::CalculateFitness(TNEATPopulation& population, TGenotype& genotype) {

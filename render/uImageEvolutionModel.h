@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Noise.h"
+#include "uGenerationHistory.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
 
@@ -57,6 +58,44 @@ class TImageEvolutionModel {
   // population meanwhile.
   bool GenerationRunning() const { return FGenerationRunning; }
 
+  // Image i keeps its genotype, unchanged and in its place, in every
+  // generation bred while it is locked. Checked.
+  bool Locked(int image) const;
+  void SetLocked(int image, bool locked);
+
+  // Scales the weight and structure mutations of the next breedings; Normal
+  // is the program's own settings.
+  TMutationStrength MutationStrength() const { return FMutationStrength; }
+  void SetMutationStrength(TMutationStrength strength);
+
+  // Every grid a restart or a "New Generation" made, as a tree; CurrentNode
+  // is the one shown, NoNode before the first restart.
+  const TGenerationTree& History() const { return FHistory; }
+  int CurrentNode() const { return FCurrentNode; }
+  int GenerationNumber() const;
+  bool CanGoBack() const;
+  bool CanGoForward() const;
+  // The grid this one was bred from, with the clicks, locks and engine state
+  // of that press: pressing "New Generation" again breeds this grid once
+  // more. Fails when there is none.
+  void GoBack();
+  // The grid bred last from this one, as it was left. Fails when there is none.
+  void GoForward();
+  // Any grid of the tree; a grid with children shows the press of the child
+  // that Forward would go to. Checked.
+  void GoTo(int node);
+  // Records the clicks and locks of the grid shown, when it was never
+  // pressed, as leaving it would: for a session that ends here.
+  void RememberShownGrid() { RememberCurrentGrid(); }
+  // A grid recorded elsewhere (a saved session) becomes a new root of the
+  // tree and the grid shown, with its clicks, locks and engine state.
+  void ContinueFrom(TRecordedGeneration grid);
+  // Told of each grid added to the tree or replaced in it, after the change.
+  std::function<void(int node)> OnGridRecorded;
+  // Told after the shown grid or the tree changed (a restart, a generation,
+  // a move through the tree), not of clicks.
+  std::function<void()> OnHistoryChanged;
+
   // Renders a genotype with this model's noise and options.
   void Render(TGenotype& genotype, TPixelBuffer& bitmap, int step) const;
 
@@ -73,8 +112,24 @@ class TImageEvolutionModel {
   std::unique_ptr<TNEATPopulation> FPopulation;
   TRenderOptions FRenderOptions;
   std::vector<int> FClicks;
+  std::vector<bool> FLocks;
   bool FGenerationRunning = false;
+  TMutationStrength FMutationStrength = TMutationStrength::Normal;
+  // The program's settings, which the mutation strength scales.
+  TPopulationSettings FBaseSettings;
+  // After FPopulation: the recorded genotypes point to it.
+  TGenerationTree FHistory;
+  int FCurrentNode = TGenerationTree::NoNode;
 
   void ApplyPopulationSettings();
   void SetClicks(int image, int clicks);
+  TGenerationPress CapturePress() const;
+  TRecordedGeneration CaptureGrid(int generationNumber) const;
+  // The shown grid as it is left, when it was never pressed.
+  void RememberCurrentGrid();
+  void RefuseWhileGenerationRuns() const;
+  void Show(int node, const TGenerationPress& press);
+  void KeepLockedImages();
+  void HistoryChanged() const;
+  void GridRecorded(int node) const;
 };

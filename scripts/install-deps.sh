@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
-          libjpeg-dev libpng-dev zlib1g-dev libpugixml-dev libgtest-dev libbenchmark-dev
+          libjpeg-dev libpng-dev zlib1g-dev libsqlite3-dev libpugixml-dev libgtest-dev libbenchmark-dev
           libwebp-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
           clang libclang-rt-14-dev
           librsvg2-bin help2man dpkg-dev file

@@ -16,7 +16,9 @@ TImageView::TImageView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
 }
 
-void TImageView::RepaintNow() { repaint(); }
+void TImageView::RepaintNow() {
+  repaint();
+}
 
 void TImageView::paintEvent(QPaintEvent* /*event*/) {
   Guarded([this] {
@@ -25,9 +27,9 @@ void TImageView::paintEvent(QPaintEvent* /*event*/) {
     // beyond the buffer.
     painter.fillRect(rect(), Qt::black);
     if (!FBitmap.Empty()) {
-      const QImage image(reinterpret_cast<const uchar*>(FBitmap.Bits()), FBitmap.Width(), FBitmap.Height(),
-                         FBitmap.Width() * static_cast<qsizetype>(sizeof(std::uint32_t)),
-                         QImage::Format_ARGB32);
+      const QImage image(
+          reinterpret_cast<const uchar*>(FBitmap.Bits()), FBitmap.Width(), FBitmap.Height(),
+          FBitmap.Width() * static_cast<qsizetype>(sizeof(std::uint32_t)), QImage::Format_ARGB32);
       painter.drawImage(0, 0, image);
     }
     PaintOverlays(painter);
@@ -42,12 +44,13 @@ QString TImageView::BadgeText() const {
 void TImageView::PaintOverlays(QPainter& painter) {
   if (hasFocus()) {
     // Drawn inside the view, where the grid's black gaps cannot hide it.
-    painter.setPen(QPen(palette().color(QPalette::Highlight), FocusFrameWidth, Qt::SolidLine, Qt::SquareCap,
-                        Qt::MiterJoin));
+    painter.setPen(QPen(palette().color(QPalette::Highlight), FocusFrameWidth, Qt::SolidLine,
+                        Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     const int inset = FocusFrameWidth / 2;
     painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
   }
+  if (ShowsLock) PaintPadlock(painter);
   const QString badge = BadgeText();
   if (badge.isEmpty()) return;
   QFont bold = font();
@@ -61,6 +64,22 @@ void TImageView::PaintOverlays(QPainter& painter) {
   painter.drawRoundedRect(box, 4, 4);
   painter.setPen(Qt::white);
   painter.drawText(box, Qt::AlignCenter, badge);
+}
+
+void TImageView::PaintPadlock(QPainter& painter) {
+  // On the same dark plate as the click badge, in the opposite corner.
+  const QRect plate(6, 6, 20, 22);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 170));
+  painter.drawRoundedRect(plate, 4, 4);
+  painter.setPen(QPen(Qt::white, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawArc(QRect(plate.left() + 6, plate.top() + 3, 8, 10), 0, 180 * 16);
+  painter.drawLine(plate.left() + 6, plate.top() + 8, plate.left() + 6, plate.top() + 11);
+  painter.drawLine(plate.left() + 14, plate.top() + 8, plate.left() + 14, plate.top() + 11);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+  painter.drawRect(QRect(plate.left() + 4, plate.top() + 11, 13, 8));
 }
 
 void TImageView::OpenPopupMenu(const QPoint& position) {
@@ -93,7 +112,9 @@ void TImageView::mouseDoubleClickEvent(QMouseEvent* event) {
   emit doubleClicked();
 }
 
-void TImageView::mouseMoveEvent(QMouseEvent* /*event*/) { emit mouseMoved(); }
+void TImageView::mouseMoveEvent(QMouseEvent* /*event*/) {
+  emit mouseMoved();
+}
 
 void TImageView::contextMenuEvent(QContextMenuEvent* event) {
   // From the keyboard the pointer may be anywhere: the menu opens on the image.

@@ -22,6 +22,9 @@ class TImageView : public QWidget {
   // Whether Tag is shown over the image, as "×2", while it is above 0. The
   // badge and the focus frame are painted over the image, never into Bitmap.
   bool ShowsClickBadge = false;
+  // A padlock over the image's top-left corner: the image is kept as it is
+  // in the following generations.
+  bool ShowsLock = false;
   // What the badge shows now; empty while it is hidden.
   QString BadgeText() const;
 
@@ -50,6 +53,7 @@ class TImageView : public QWidget {
 
  private:
   void PaintOverlays(QPainter& painter);
+  void PaintPadlock(QPainter& painter);
 
   static constexpr int FocusFrameWidth = 3;
 

@@ -28,7 +28,7 @@ constexpr QSize OuterSize(779, 612);
 constexpr QSize DesignClientSize(771, 581);
 constexpr double CompactFontPointSize = 8;
 // Room for one image in the grid and the whole column of buttons beside it.
-constexpr QSize MinimumClientSize(337, 393);
+constexpr QSize MinimumClientSize(337, 536);
 constexpr TAnchors akTopRight = akTop | akRight;
 
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
@@ -84,6 +84,7 @@ void TfrmVisaro::StartUp() {
   Randomize();
   RegisterGaussianTransferFunction();
   FModel->OnClicksChanged = [this](int image) { ShowClicks(image); };
+  FModel->OnHistoryChanged = [this] { ShowHistoryState(); };
   TfrmZoomImage::SetOwner(this);
   CreateControls();
   qApp->installEventFilter(this);
@@ -106,6 +107,7 @@ TfrmVisaro::~TfrmVisaro() {
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (child->isWindow()) delete child;
   ImageViews.clear();
+  FinishHistory();
   FModel.reset();
   UnregisterFromProgram();
 }
@@ -165,6 +167,7 @@ void TfrmVisaro::CreateControls() {
 
   CreateImageMenu();
   CreateHelpMenu();
+  CreateHistoryControls();
 }
 
 void TfrmVisaro::CreateOptionBoxes() {
@@ -219,6 +222,9 @@ void TfrmVisaro::CreateImageMenu() {
   PopupMenu_Image->addSeparator()->setObjectName("N3");
   ClearClicks1 = NewMenuItem(PopupMenu_Image, "ClearClicks1", "&Clear Clicks");
   Wire(ClearClicks1, &QAction::triggered, &TfrmVisaro::ClearClicks1Click);
+  LockImage1 = NewMenuItem(PopupMenu_Image, "LockImage1", "Loc&k Image");
+  LockImage1->setCheckable(true);
+  Wire(LockImage1, &QAction::triggered, &TfrmVisaro::LockImage1Click);
 }
 
 void TfrmVisaro::CreateHelpMenu() {

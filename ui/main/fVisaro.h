@@ -5,11 +5,14 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Noise.h"
 #include "uImageEvolution.h"
 #include "uFavoritesHost.h"
+#include "uHistoryDatabase.h"
 #include "uImageEvolutionModel.h"
 #include "uImageView.h"
 #include "uNeatClasses.h"
@@ -18,6 +21,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QKeyEvent;
@@ -60,6 +64,14 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   QMenu* PopupMenu_Help;
   QAction* About1;
   QAction* Animate1;
+  // The history of generations.
+  QPushButton* Button_Back;
+  QPushButton* Button_Forward;
+  QAction* LockImage1;
+  QComboBox* cbMutationStrength;
+  // "Continue where you left off", shown while an earlier session can be resumed.
+  QPushButton* Button_Continue;
+  QLabel* Label_HistoryStatus;
 
   // View i shows the model's genotype i; its Tag shows that image's clicks.
   std::vector<std::unique_ptr<TImageView>> ImageViews;
@@ -123,6 +135,16 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void ClearClicks1Click();
   void Button_FitnessMonitorClick();
   void About1Click();
+  void Button_BackClick();
+  void Button_ForwardClick();
+  void LockImage1Click();
+  void cbMutationStrengthChange();
+  void Button_ContinueClick();
+  // Records every generation in FileName from now on; offers to continue
+  // an earlier session there. A file that cannot be opened or was moved
+  // aside is said once in the status line.
+  void StartHistory(const std::string& fileName);
+  THistoryRecorder* HistoryRecorder() const { return FHistoryRecorder.get(); }
   // The keys of the focused image: arrows move the focus, Space adds a
   // click, Backspace takes one away, the menu key opens its pop-up menu.
   // Returns whether the key was one of these.
@@ -140,6 +162,9 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
  private:
   TQtPlatform FPlatform;
   std::unique_ptr<TImageEvolutionModel> FModel;
+  std::unique_ptr<THistoryRecorder> FHistoryRecorder;
+  // The last grid of an earlier session, while it may be continued.
+  std::optional<THistoryGeneration> FEarlierGeneration;
   bool FHandCursorSet = false;
   TImageGrid FGrid;
 
@@ -149,6 +174,12 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void CreateControls();
   void CreateImageMenu();
   void CreateHelpMenu();
+  void CreateHistoryControls();
+  // The buttons, the locks and the strength follow the model's tree.
+  void ShowHistoryState();
+  void ShowHistoryProblem();
+  // The clicks of the grid left at the end go with it, for a continue.
+  void FinishHistory() noexcept;
   int IndexOfView(const TImageView& view) const;
   void CreateOptionBoxes();
   // The grid of views that fits the panel; the population is not touched.

@@ -81,7 +81,7 @@ TEST_F(MainWindow, ImageMenuListsItsItemsInOrder) {
                                 "N1=-", "SaveGenotype1=&Add To Favorites", "SaveImage1=&Save Image",
                                 "N2=-", "ZoomImage1=&Zoom Image", "GodMode1=Bix's &God Mode",
                                 "ExportImage1=&Export Image…", "Animate1=A&nimate…", "N3=-",
-                                "ClearClicks1=&Clear Clicks"}));
+                                "ClearClicks1=&Clear Clicks", "LockImage1=Loc&k Image"}));
 }
 
 TEST_F(MainWindow, BuildsTwelveViewsColumnByColumnAtTheDesignSize) {

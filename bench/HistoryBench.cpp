@@ -1,0 +1,108 @@
+// What the history adds to "New Generation": keeping the grid in the tree
+// and writing it to the database in one transaction, measured apart from
+// the breeding. The counters give the file's size per 1,000 generations.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "uHistoryDatabase.h"
+#include "uImageEvolutionModel.h"
+#include "uNEATRandom.h"
+#include "uTransferFunctionClasses.h"
+
+namespace {
+
+constexpr int GridImages = 12;
+
+void PressRandomly(TImageEvolutionModel& model, std::mt19937& random) {
+  const int clicks = 1 + static_cast<int>(random() % 3);
+  for (int i = 0; i < clicks; ++i) model.AddClick(static_cast<int>(random() % GridImages));
+  model.NewGeneration();
+}
+
+std::filesystem::path ScratchFile(const char* name) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("visaro-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  return folder / name;
+}
+
+// One generation recorded: the grid packed for the tree and written to disk.
+void BM_RecordGeneration(benchmark::State& state) {
+  RegisterGaussianTransferFunction();
+  RandomGenerator.SetSeed(5);
+  const std::filesystem::path file = ScratchFile("record.sqlite");
+  std::filesystem::remove(file);
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(file.string()));
+  model.Restart(GridImages);
+  std::mt19937 random(5);
+  // A session some way in, with grown networks.
+  for (int generation = 0; generation < 200; ++generation) PressRandomly(model, random);
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.AddClick(static_cast<int>(random() % GridImages));
+    // The breeding alone, without the model's recording.
+    TNEATPopulation& population = model.Population();
+    population.EvaluateGeneration();
+    population.BreedNextGeneration();
+    state.ResumeTiming();
+    recorder.GridRecorded(model.CurrentNode());
+  }
+  std::filesystem::remove_all(file.parent_path());
+}
+BENCHMARK(BM_RecordGeneration)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// New Generation with and without the recording, for the difference.
+void BM_NewGeneration(benchmark::State& state) {
+  RegisterGaussianTransferFunction();
+  RandomGenerator.SetSeed(6);
+  const std::filesystem::path file = ScratchFile("generation.sqlite");
+  std::filesystem::remove(file);
+  TImageEvolutionModel model;
+  std::unique_ptr<THistoryRecorder> recorder;
+  if (state.range(0) != 0)
+    recorder = std::make_unique<THistoryRecorder>(
+        model, std::make_unique<THistoryDatabase>(file.string()));
+  model.Restart(GridImages);
+  std::mt19937 random(6);
+  for (int generation = 0; generation < 200; ++generation) PressRandomly(model, random);
+  for (auto _ : state) PressRandomly(model, random);
+  recorder.reset();
+  std::filesystem::remove_all(file.parent_path());
+}
+BENCHMARK(BM_NewGeneration)
+    ->ArgName("recorded")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
+
+// A scripted session of Arg generations: the file's size per 1,000.
+void BM_HistorySize(benchmark::State& state) {
+  RegisterGaussianTransferFunction();
+  const int generations = static_cast<int>(state.range(0));
+  double bytes = 0;
+  for (auto _ : state) {
+    RandomGenerator.SetSeed(7);
+    const std::filesystem::path file = ScratchFile("size.sqlite");
+    std::filesystem::remove(file);
+    {
+      TImageEvolutionModel model;
+      THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(file.string()));
+      model.Restart(GridImages);
+      std::mt19937 random(7);
+      for (int generation = 0; generation < generations; ++generation) PressRandomly(model, random);
+    }
+    bytes = static_cast<double>(std::filesystem::file_size(file));
+    std::filesystem::remove_all(file.parent_path());
+  }
+  state.counters["MB_per_1000_generations"] = bytes / 1e6 * 1000.0 / generations;
+  state.counters["MB_file"] = bytes / 1e6;
+}
+BENCHMARK(BM_HistorySize)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

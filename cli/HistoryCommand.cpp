@@ -1,0 +1,164 @@
+// visaro-cli history: the sessions and branches of the program's recorded
+// generations, and the images of one generation drawn into a folder.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Noise.h"
+#include "uCliCommands.h"
+#include "uHistoryDatabase.h"
+#include "uImageFiles.h"
+#include "uImageProgram.h"
+#include "uPatternRenderer.h"
+
+namespace {
+
+constexpr const char* HistoryHelp =
+    "Usage: visaro-cli history list [--history FILE]\n"
+    "       visaro-cli history render --generation ID -o DIR [--history FILE] [--size WxH]\n"
+    "\n"
+    "The generations the program recorded: every grid a restart or \"New Generation\"\n"
+    "made, in sessions, with their branches.\n"
+    "\n"
+    "  list               each session: its number, when it started, its generations and\n"
+    "                     branches, and its last generation; then one line per generation\n"
+    "                     (ID, the generation it was bred from, generation number, clicks)\n"
+    "  render             writes the images of generation ID as DIR/image-01.png and on,\n"
+    "                     in grid order, with the options they were bred with\n"
+    "  --history FILE     the history file (default: history.sqlite in the program's data\n"
+    "                     folder, $XDG_DATA_HOME/Visaro or ~/.local/share/Visaro)\n"
+    "  --generation ID    the ID that list shows\n"
+    "  -o DIR             the folder to write into; made when missing\n"
+    "  --size WxH         picture size in pixels, each from 1 to 4000 (default 420x256)\n";
+
+constexpr int MaxSide = 4000;
+
+class EUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct THistoryRequest {
+  std::string Action;
+  std::string HistoryFile = DefaultHistoryFile();
+  std::int64_t Generation = 0;
+  std::string Output;
+  int Width = 2 * 210;
+  int Height = 2 * 128;
+};
+
+long long NumberIn(const std::string& text, long long low, long long high,
+                   const std::string& option) {
+  std::size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value < low || value > high)
+    throw EUsageError(option + " needs a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high) + ", not '" + text + "'");
+  return value;
+}
+
+THistoryRequest ParseRequest(const std::vector<std::string>& arguments) {
+  THistoryRequest request;
+  if (arguments.empty()) throw EUsageError("give list or render");
+  request.Action = arguments[0];
+  if (request.Action != "list" && request.Action != "render")
+    throw EUsageError("unknown action '" + request.Action + "'");
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
+    auto value = [&]() -> std::string {
+      if (++i == arguments.size()) throw EUsageError(option + " needs a value");
+      return arguments[i];
+    };
+    if (option == "--history") {
+      request.HistoryFile = value();
+    } else if (option == "--generation" && request.Action == "render") {
+      request.Generation = NumberIn(value(), 1, INT64_MAX, option);
+    } else if ((option == "-o" || option == "--output") && request.Action == "render") {
+      request.Output = value();
+    } else if (option == "--size" && request.Action == "render") {
+      const std::string size = value();
+      const std::size_t separator = size.find_first_of("xX");
+      if (separator == std::string::npos)
+        throw EUsageError("--size needs WIDTHxHEIGHT, not '" + size + "'");
+      request.Width = static_cast<int>(NumberIn(size.substr(0, separator), 1, MaxSide, option));
+      request.Height = static_cast<int>(NumberIn(size.substr(separator + 1), 1, MaxSide, option));
+    } else {
+      throw EUsageError("unknown option '" + option + "'");
+    }
+  }
+  if (request.Action == "render" && (request.Generation == 0 || request.Output.empty()))
+    throw EUsageError("render needs --generation ID and -o DIR");
+  return request;
+}
+
+int ListHistory(const THistoryDatabase& database) {
+  for (const THistorySession& session : database.Sessions()) {
+    std::printf(
+        "Session %lld, started %s: %d generation%s, %d branch%s, last generation %d (ID %lld)\n",
+        static_cast<long long>(session.Id), PrintableText(session.Started).c_str(),
+        session.Generations, session.Generations == 1 ? "" : "s", session.Branches,
+        session.Branches == 1 ? "" : "es", session.LastGenerationNumber,
+        static_cast<long long>(session.LastGenerationId));
+    for (const THistoryGeneration& generation : database.Generations(session.Id)) {
+      const std::string parent =
+          generation.Parent == 0 ? "restart" : "from " + std::to_string(generation.Parent);
+      std::printf("  ID %-6lld %-12s generation %-5d clicks %-3d %s\n",
+                  static_cast<long long>(generation.Id), parent.c_str(), generation.Number,
+                  generation.Clicks, PrintableText(generation.Recorded).c_str());
+    }
+  }
+  return 0;
+}
+
+int RenderGeneration(const THistoryDatabase& database, const THistoryRequest& request) {
+  const TRecordedGeneration grid = database.LoadGeneration(request.Generation);
+  std::filesystem::create_directories(request.Output);
+  const TNoise noise(ImageNoiseSeed);
+  TNEATPopulation population(nullptr);
+  population.ActivationIterations = ImageActivationIterations;
+  int image = 0;
+  for (const auto& genotype : grid.Genotypes.Unpack(&population)) {
+    TPixelBuffer bitmap(request.Width, request.Height);
+    bitmap.Clear(Color32(0, 0, 0));
+    RenderGenotype(*genotype, bitmap, 1, noise, grid.RenderOptions);
+    char name[32];
+    std::snprintf(name, sizeof name, "image-%02d.png", ++image);
+    SaveImage(bitmap, (std::filesystem::path(request.Output) / name).string());
+  }
+  std::printf("%d images of generation %d written to %s\n", image, grid.GenerationNumber,
+              PrintableText(request.Output).c_str());
+  return 0;
+}
+
+int RunHistory(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(HistoryHelp, stdout);
+      return 0;
+    }
+  }
+  THistoryRequest request;
+  try {
+    request = ParseRequest(arguments);
+  } catch (const EUsageError& error) {
+    std::fprintf(stderr, "visaro-cli history: %s (visaro-cli history --help shows the options)\n",
+                 PrintableText(error.what()).c_str());
+    return ExitUsage;
+  }
+  RegisterGaussianTransferFunction();
+  const THistoryDatabase database(request.HistoryFile, THistoryDatabase::TReadOnly{});
+  return request.Action == "list" ? ListHistory(database) : RenderGeneration(database, request);
+}
+
+const TCliCommandRegistration HistoryRegistration(
+    "history", "list the recorded generations, or render one generation's images", RunHistory);
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The history of generations kept on disk, so that a session resumes where it
+// was left and every earlier one can be reached: one SQLite file in WAL mode,
+// one transaction per recorded generation, each distinct genotype stored once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "uGenerationHistory.h"
+
+struct sqlite3;
+class TImageEvolutionModel;
+
+// The file could not be read or written; the message says what and where.
+class EHistoryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr int HistorySchemaVersion = 1;
+
+struct THistorySession {
+  std::int64_t Id = 0;
+  std::string Started;
+  int Generations = 0;
+  // Generations bred from a grid that already had one.
+  int Branches = 0;
+  std::int64_t LastGenerationId = 0;
+  int LastGenerationNumber = 0;
+};
+
+struct THistoryGeneration {
+  std::int64_t Id = 0;
+  std::int64_t Session = 0;
+  // 0 for the grid a restart made.
+  std::int64_t Parent = 0;
+  int Number = 0;
+  int Clicks = 0;
+  std::string Recorded;
+};
+
+// The state of a grid as text and back: clicks, locks, mutation strength,
+// settings and engine state. A text that does not parse is an EConvertError.
+std::string GenerationPressText(const TGenerationPress& press);
+TGenerationPress GenerationPressFromText(const std::string& text);
+std::string RenderOptionsText(const TRenderOptions& options);
+TRenderOptions RenderOptionsFromText(const std::string& text);
+
+// Where the program keeps its history when nothing else is asked for: the
+// data folder ($XDG_DATA_HOME, else ~/.local/share) under "Visaro".
+std::string DefaultHistoryFile();
+
+class THistoryDatabase {
+ public:
+  // For a reader that must not change the file: it is opened read-only, and
+  // a damaged or foreign file is an EHistoryError that says what is wrong.
+  struct TReadOnly {};
+  THistoryDatabase(const std::string& fileName, TReadOnly);
+
+  // Opens FileName, or creates it with its folder. A damaged or foreign file
+  // (not a database, failing its check, or of a newer schema) is moved aside
+  // under a dated name that never replaces another file, and a new history
+  // starts; OpenMessage then says so in one sentence. EHistoryError when no
+  // history can be opened at all (a read-only folder).
+  explicit THistoryDatabase(const std::string& fileName);
+  ~THistoryDatabase();
+  THistoryDatabase(const THistoryDatabase&) = delete;
+  THistoryDatabase& operator=(const THistoryDatabase&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  const std::string& OpenMessage() const { return FOpenMessage; }
+  // Where a damaged file went; empty when none was.
+  const std::string& MovedAsideTo() const { return FMovedAsideTo; }
+
+  std::int64_t StartSession();
+  // One transaction each; EHistoryError when the file refuses it (a full
+  // disk), and nothing of it is kept.
+  std::int64_t AddGeneration(std::int64_t session, std::int64_t parent,
+                             const TRecordedGeneration& grid);
+  void UpdateGeneration(std::int64_t generation, const TRecordedGeneration& grid);
+
+  std::vector<THistorySession> Sessions() const;
+  std::vector<THistoryGeneration> Generations(std::int64_t session) const;
+  // The newest recorded generation, if any.
+  std::optional<THistoryGeneration> LastGeneration() const;
+  // EListError for an unknown generation, EConvertError for one whose
+  // genotypes or state do not read.
+  TRecordedGeneration LoadGeneration(std::int64_t generation) const;
+  // Caps the file at Pages pages of its page size, as a full disk would.
+  void LimitPages(int pages);
+  // Distinct genotypes stored.
+  int GenotypeCount() const;
+  // "ok" for a sound file.
+  std::string IntegrityCheck() const;
+
+ private:
+  std::string FFileName;
+  std::string FOpenMessage;
+  std::string FMovedAsideTo;
+  sqlite3* FDatabase = nullptr;
+
+  void OpenFile();
+  void Close();
+  // Empty when the file is a history this version reads; else what is wrong.
+  std::string ProblemWithFile();
+  void CreateSchema();
+  void MoveAside(const std::string& problem);
+  std::string StoreGenotype(const TGenotype& genotype);
+  void StoreSlots(std::int64_t generation, const TRecordedGeneration& grid);
+};
+
+// Records every grid of a model's tree as it is made or left, in a database
+// it owns. A failure to write stops the recording and is reported once by
+// Problem; the evolution goes on.
+class THistoryRecorder {
+ public:
+  THistoryRecorder(TImageEvolutionModel& model, std::unique_ptr<THistoryDatabase> database);
+  ~THistoryRecorder();
+  THistoryRecorder(const THistoryRecorder&) = delete;
+  THistoryRecorder& operator=(const THistoryRecorder&) = delete;
+
+  THistoryDatabase& Database() { return *FDatabase; }
+  bool Recording() const { return FProblem.empty(); }
+  // Why recording stopped; empty while it goes on.
+  const std::string& Problem() const { return FProblem; }
+  // Brings a recorded grid back as the model's grid, and its session goes
+  // on in the same rows. EListError or EConvertError when it does not read.
+  void Continue(const THistoryGeneration& generation);
+  // Continue with the newest recorded grid; false when there is none.
+  bool ContinueLastSession();
+  // Called by the model for each grid added or replaced in its tree.
+  void GridRecorded(int node);
+
+ private:
+  TImageEvolutionModel& FModel;
+  std::unique_ptr<THistoryDatabase> FDatabase;
+  std::int64_t FSession = 0;
+  std::map<int, std::int64_t> FGenerationOfNode;
+  std::string FProblem;
+};

@@ -1,0 +1,179 @@
+#include "uPackedGenotypes.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "uGenerationHistory.h"
+
+namespace {
+constexpr std::uint8_t InputFlag = 1;
+constexpr std::uint8_t OutputFlag = 2;
+constexpr std::uint8_t BiasFlag = 4;
+
+class TWriter {
+ public:
+  template <typename T>
+  void Put(T value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    FText.append(bytes, sizeof(T));
+  }
+  const std::string& Text() const { return FText; }
+
+ private:
+  std::string FText;
+};
+
+class TReader {
+ public:
+  explicit TReader(const std::string& text) : FText(text) {}
+  template <typename T>
+  T Get() {
+    if (FText.size() - FPosition < sizeof(T))
+      throw EConvertError("The packed genotypes end too early");
+    T value;
+    std::memcpy(&value, FText.data() + FPosition, sizeof(T));
+    FPosition += sizeof(T);
+    return value;
+  }
+  std::int32_t GetCount() {
+    const auto count = Get<std::int32_t>();
+    // Every gene takes more than one byte, so no count can exceed what is left.
+    if (count < 0 || static_cast<std::size_t>(count) > FText.size() - FPosition)
+      throw EConvertError("The packed genotypes hold a wrong count");
+    return count;
+  }
+  bool AtEnd() const { return FPosition == FText.size(); }
+
+ private:
+  const std::string& FText;
+  std::size_t FPosition = 0;
+};
+
+std::int32_t TransferFunctionIndex(const TTransferFunction* function) {
+  if (function && TransferFunctionList)
+    for (int index = 0; index < TransferFunctionList->Count(); ++index)
+      if ((*TransferFunctionList)[index] == function) return index;
+  return -1;
+}
+
+void PutGenotype(TWriter& out, const TGenotype& genotype) {
+  out.Put<std::int32_t>(genotype.NodeList.Count());
+  for (const TNode* node : genotype.NodeList) {
+    out.Put<std::int32_t>(node->ID);
+    out.Put<std::uint8_t>(static_cast<std::uint8_t>((node->IsInput ? InputFlag : 0) |
+                                                    (node->IsOutput ? OutputFlag : 0) |
+                                                    (node->IsBias ? BiasFlag : 0)));
+    out.Put<double>(node->YPos);
+    out.Put<std::int32_t>(TransferFunctionIndex(node->TransferFunction));
+  }
+  out.Put<std::int32_t>(genotype.ConnectList.Count());
+  for (const TConnect* connect : genotype.ConnectList) {
+    out.Put<std::int32_t>(connect->InnovationID);
+    out.Put<std::int32_t>(connect->TailNodeID);
+    out.Put<std::int32_t>(connect->HeadNodeID);
+    out.Put<std::int32_t>(connect->Delay);
+    out.Put<std::uint8_t>(connect->Enabled ? 1 : 0);
+    out.Put<double>(connect->Weight);
+  }
+  out.Put<std::int32_t>(genotype.MaxNodeDepth);
+}
+
+TTransferFunction* TransferFunctionAt(std::int32_t index) {
+  if (index == -1) return nullptr;
+  if (!TransferFunctionList || index < 0 || index >= TransferFunctionList->Count())
+    throw EConvertError("The packed genotypes name a transfer function that is not registered");
+  return (*TransferFunctionList)[index];
+}
+
+std::unique_ptr<TGenotype> GetGenotype(TReader& in, TNEATPopulation* population) {
+  auto genotype = std::make_unique<TGenotype>(population);
+  const std::int32_t nodes = in.GetCount();
+  genotype->NodeList.Reserve(nodes);
+  for (std::int32_t i = 0; i < nodes; ++i) {
+    auto node = std::make_unique<TNode>(genotype.get());
+    node->ID = in.Get<std::int32_t>();
+    const auto flags = in.Get<std::uint8_t>();
+    node->IsInput = (flags & InputFlag) != 0;
+    node->IsOutput = (flags & OutputFlag) != 0;
+    node->IsBias = (flags & BiasFlag) != 0;
+    node->YPos = in.Get<double>();
+    node->TransferFunction = TransferFunctionAt(in.Get<std::int32_t>());
+    genotype->NodeList.Add(node.release());
+  }
+  const std::int32_t connects = in.GetCount();
+  genotype->ConnectList.Reserve(connects);
+  for (std::int32_t i = 0; i < connects; ++i) {
+    auto connect = std::make_unique<TConnect>(genotype.get());
+    connect->InnovationID = in.Get<std::int32_t>();
+    connect->TailNodeID = in.Get<std::int32_t>();
+    connect->HeadNodeID = in.Get<std::int32_t>();
+    connect->SetDelay(in.Get<std::int32_t>());
+    connect->Enabled = in.Get<std::uint8_t>() != 0;
+    connect->Weight = in.Get<double>();
+    genotype->ConnectList.Add(connect.release());
+  }
+  genotype->MaxNodeDepth = in.Get<std::int32_t>();
+  genotype->PreparePhenotype();
+  return genotype;
+}
+
+std::string Compressed(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(sizeof(std::uint32_t) + size, '\0');
+  const auto rawSize = static_cast<std::uint32_t>(raw.size());
+  std::memcpy(packed.data(), &rawSize, sizeof(rawSize));
+  if (compress2(reinterpret_cast<Bytef*>(packed.data() + sizeof(rawSize)), &size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                Z_BEST_SPEED) != Z_OK)
+    throw EConvertError("The genotypes could not be packed");
+  packed.resize(sizeof(rawSize) + size);
+  return packed;
+}
+
+std::string Uncompressed(const std::string& packed) {
+  std::uint32_t rawSize = 0;
+  if (packed.size() < sizeof(rawSize)) throw EConvertError("The packed genotypes end too early");
+  std::memcpy(&rawSize, packed.data(), sizeof(rawSize));
+  std::string raw(rawSize, '\0');
+  uLongf size = rawSize;
+  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                 reinterpret_cast<const Bytef*>(packed.data() + sizeof(rawSize)),
+                 static_cast<uLong>(packed.size() - sizeof(rawSize))) != Z_OK ||
+      size != rawSize)
+    throw EConvertError("The packed genotypes are damaged");
+  return raw;
+}
+}  // namespace
+
+TPackedGenotypes TPackedGenotypes::Pack(const std::vector<const TGenotype*>& genotypes) {
+  TWriter out;
+  for (const TGenotype* genotype : genotypes) PutGenotype(out, *genotype);
+  TPackedGenotypes packed;
+  packed.FCount = static_cast<int>(genotypes.size());
+  packed.FBytes = Compressed(out.Text());
+  return packed;
+}
+
+TPackedGenotypes TPackedGenotypes::FromBytes(int count, std::string bytes) {
+  TPackedGenotypes packed;
+  packed.FCount = count;
+  packed.FBytes = std::move(bytes);
+  return packed;
+}
+
+std::vector<std::unique_ptr<TGenotype>> TPackedGenotypes::Unpack(
+    TNEATPopulation* population) const {
+  // A node's constructor draws a transfer function, which the packing replaces.
+  const TRandomGeneratorScope generator;
+  const std::string raw = Uncompressed(FBytes);
+  TReader in(raw);
+  std::vector<std::unique_ptr<TGenotype>> genotypes;
+  for (int i = 0; i < FCount; ++i) genotypes.push_back(GetGenotype(in, population));
+  if (!in.AtEnd()) throw EConvertError("The packed genotypes hold more than their count");
+  return genotypes;
+}

@@ -1,0 +1,37 @@
+// Genotypes packed into a few compressed bytes, for keeping many generations
+// in memory: a grid of twelve networks takes a kilobyte or two instead of the
+// tens of kilobytes its node and link objects take.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uNeatClasses.h"
+
+class TPackedGenotypes {
+ public:
+  TPackedGenotypes() = default;
+  // Copies every gene and the layer count; the transfer functions by their
+  // place in the registry. Not the fitness: the next evaluation sets it, and
+  // the same genes pack to the same bytes whatever clicks they had.
+  static TPackedGenotypes Pack(const std::vector<const TGenotype*>& genotypes);
+
+  // For storing and reading back: the count and the compressed bytes as
+  // Bytes gives them; nothing is checked before Unpack.
+  static TPackedGenotypes FromBytes(int count, std::string bytes);
+  const std::string& Bytes() const { return FBytes; }
+
+  int Count() const { return FCount; }
+  // Fresh genotypes of Population, made outside the object cache and with
+  // the random generator left where it was; prepared for rendering. A
+  // damaged packing or a transfer function no longer registered is an
+  // EConvertError.
+  std::vector<std::unique_ptr<TGenotype>> Unpack(TNEATPopulation* population) const;
+  bool operator==(const TPackedGenotypes&) const = default;
+
+ private:
+  int FCount = 0;
+  std::string FBytes;
+};

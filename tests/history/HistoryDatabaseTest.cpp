@@ -1,0 +1,277 @@
+// The history on disk: what is recorded reads back and replays exactly,
+// genotypes are stored once, damaged files are moved aside, a full disk stops
+// the recording, and a kill at any moment leaves a sound file.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "uFileBytes.h"
+#include "uHistoryDatabase.h"
+#include "uImageEvolutionModel.h"
+#include "uNEATMisc.h"
+#include "uNEATRandom.h"
+#include "uScratchFolder.h"
+#include "uTransferFunctionClasses.h"
+
+namespace {
+
+constexpr int GridImages = 12;
+
+std::vector<std::string> GridOf(const TImageEvolutionModel& model) {
+  std::vector<std::string> genes;
+  for (int image = 0; image < model.ImageCount(); ++image)
+    genes.push_back(model.Genotype(image).AsText());
+  return genes;
+}
+
+std::vector<std::string> GridOf(const TRecordedGeneration& grid) {
+  std::vector<std::string> genes;
+  for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) genes.push_back(genotype->AsText());
+  return genes;
+}
+
+void Press(TImageEvolutionModel& model, int generation) {
+  model.AddClick(generation % GridImages);
+  model.AddClick((generation * 7 + 3) % GridImages);
+  model.NewGeneration();
+}
+
+void Sql(const std::string& fileName, const char* sql) {
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(fileName.c_str(), &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(database);
+  sqlite3_close(database);
+}
+
+class HistoryDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGaussianTransferFunction();
+    RandomGenerator.SetSeed(4242);
+  }
+  std::string FileName() const { return Folder.File("data/history.sqlite"); }
+
+  TScratchFolder Folder;
+};
+
+TEST_F(HistoryDatabaseTest, ARecordedSessionReadsBackAndReplaysExactly) {
+  std::vector<std::string> bred;
+  std::int64_t pressed = 0;
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    model.Restart(GridImages);
+    for (int generation = 0; generation < 4; ++generation) Press(model, generation);
+    pressed = recorder.Database().LastGeneration()->Id;
+    Press(model, 4);
+    bred = GridOf(model);
+    const TRecordedGeneration last =
+        recorder.Database().LoadGeneration(recorder.Database().LastGeneration()->Id);
+    EXPECT_EQ(GridOf(last), bred);
+    EXPECT_EQ(last.State, model.History().Record(model.CurrentNode()).State);
+    EXPECT_EQ(last.GenerationNumber, 6);
+    EXPECT_TRUE(recorder.Recording());
+  }
+  // Another session brings back the grid of the last press and breeds the
+  // same grid from it.
+  TImageEvolutionModel model;
+  THistoryDatabase database(FileName());
+  EXPECT_EQ(database.OpenMessage(), "");
+  TRecordedGeneration grid = database.LoadGeneration(pressed);
+  EXPECT_GT(grid.State.TotalClicks(), 0);
+  model.ContinueFrom(std::move(grid));
+  model.NewGeneration();
+  EXPECT_EQ(GridOf(model), bred);
+
+  const std::vector<THistorySession> sessions = database.Sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].Generations, 6);
+  EXPECT_EQ(sessions[0].Branches, 0);
+  EXPECT_EQ(sessions[0].LastGenerationNumber, 6);
+}
+
+TEST_F(HistoryDatabaseTest, ContinuingGoesOnInTheSameSessionAndBranchesAreCounted) {
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    model.Restart(GridImages);
+    Press(model, 0);
+    Press(model, 1);
+    model.GoBack();
+    model.ClearClicks();
+    model.AddClick(5);
+    model.NewGeneration();
+  }
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+  ASSERT_TRUE(recorder.ContinueLastSession());
+  EXPECT_EQ(model.GenerationNumber(), 3);
+  Press(model, 2);
+  const std::vector<THistorySession> sessions = recorder.Database().Sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].Generations, 5);
+  EXPECT_EQ(sessions[0].Branches, 1);
+  EXPECT_EQ(sessions[0].LastGenerationNumber, 4);
+}
+
+TEST_F(HistoryDatabaseTest, AGenotypeKeptOverManyGenerationsIsStoredOnce) {
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+  model.Restart(GridImages);
+  model.SetLocked(0, true);
+  constexpr int Generations = 20;
+  for (int generation = 0; generation < Generations; ++generation) Press(model, generation);
+  // Every grid holds the locked genotype, and the best is kept in its place.
+  EXPECT_LE(recorder.Database().GenotypeCount(), (Generations + 1) * (GridImages - 1) + 1);
+  const int stored = recorder.Database().GenotypeCount();
+  const auto last = recorder.Database().LastGeneration();
+  recorder.Database().UpdateGeneration(last->Id, recorder.Database().LoadGeneration(last->Id));
+  EXPECT_EQ(recorder.Database().GenotypeCount(), stored);
+}
+
+struct TDamagedFile {
+  const char* Name;
+  // Spoils the file at FileName, a history with one session.
+  void (*Spoil)(const std::string& fileName);
+};
+
+const TDamagedFile DamagedFiles[] = {
+    {"truncated",
+     [](const std::string& fileName) {
+       const std::string bytes = ReadBytes(fileName);
+       WriteBytes(fileName, bytes.substr(0, bytes.size() / 3));
+     }},
+    {"random bytes",
+     [](const std::string& fileName) {
+       std::mt19937 random(7);
+       std::string bytes(20000, '\0');
+       for (char& c : bytes) c = static_cast<char>(random());
+       WriteBytes(fileName, bytes);
+     }},
+    {"a page overwritten",
+     [](const std::string& fileName) {
+       std::string bytes = ReadBytes(fileName);
+       for (std::size_t i = 4096; i < 4096 + 300 && i < bytes.size(); ++i) bytes[i] = '\x7F';
+       WriteBytes(fileName, bytes);
+     }},
+    {"another program's database",
+     [](const std::string& fileName) {
+       std::filesystem::remove(fileName);
+       Sql(fileName, "CREATE TABLE recipes(name TEXT)");
+     }},
+    {"a newer schema",
+     [](const std::string& fileName) { Sql(fileName, "UPDATE schema SET version = 99"); }},
+};
+
+class DamagedHistoryTest : public HistoryDatabaseTest,
+                           public ::testing::WithParamInterface<TDamagedFile> {};
+
+TEST_P(DamagedHistoryTest, IsMovedAsideUnderANewNameAndANewHistoryBegins) {
+  { THistoryDatabase(FileName()).StartSession(); }
+  GetParam().Spoil(FileName());
+  const std::string spoiled = ReadBytes(FileName());
+  std::string firstAside;
+  for (int time = 0; time < 2; ++time) {
+    {
+      THistoryDatabase database(FileName());
+      ASSERT_NE(database.OpenMessage(), "");
+      EXPECT_NE(database.OpenMessage().find(database.MovedAsideTo()), std::string::npos)
+          << database.OpenMessage();
+      EXPECT_EQ(ReadBytes(database.MovedAsideTo()), spoiled);
+      EXPECT_NE(database.MovedAsideTo(), firstAside);
+      firstAside = database.MovedAsideTo();
+      EXPECT_TRUE(database.Sessions().empty());
+      database.StartSession();
+      EXPECT_EQ(database.IntegrityCheck(), "ok");
+    }
+    // The same damage again, the same second: the first copy stays.
+    std::filesystem::remove(FileName());
+    WriteBytes(FileName(), spoiled);
+  }
+  EXPECT_EQ(ReadBytes(firstAside), spoiled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedHistoryTest, ::testing::ValuesIn(DamagedFiles),
+                         [](const auto& testInfo) {
+                           std::string name;
+                           for (const char c : std::string(testInfo.param.Name))
+                             name += std::isalnum(c) ? c : '_';
+                           return name;
+                         });
+
+TEST_F(HistoryDatabaseTest, AGenotypeThatDoesNotReadIsAConversionError) {
+  std::int64_t generation = 0;
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    model.Restart(GridImages);
+    generation = recorder.Database().LastGeneration()->Id;
+  }
+  Sql(FileName(), "UPDATE genotypes SET genes = x'0102030405'");
+  THistoryDatabase database(FileName());
+  EXPECT_THROW(database.LoadGeneration(generation), EConvertError);
+  EXPECT_THROW(database.LoadGeneration(generation + 100), EListError);
+}
+
+TEST_F(HistoryDatabaseTest, AFullDiskStopsTheRecordingOnceAndTheEvolutionGoesOn) {
+  TImageEvolutionModel model;
+  auto database = std::make_unique<THistoryDatabase>(FileName());
+  THistoryDatabase& file = *database;
+  THistoryRecorder recorder(model, std::move(database));
+  model.Restart(GridImages);
+  // No more pages than it has: the free room of the last page goes first.
+  file.LimitPages(1);
+  int generation = 0;
+  while (recorder.Recording() && generation < 50) Press(model, generation++);
+  ASSERT_FALSE(recorder.Recording());
+  EXPECT_NE(recorder.Problem().find("not recorded"), std::string::npos) << recorder.Problem();
+  const std::string problem = recorder.Problem();
+  Press(model, generation++);
+  EXPECT_EQ(recorder.Problem(), problem);
+  EXPECT_EQ(model.GenerationNumber(), generation + 1);
+}
+
+TEST_F(HistoryDatabaseTest, AnUnwritableFolderIsAHistoryError) {
+  WriteBytes(Folder.File("data"), "a file where the folder should be");
+  EXPECT_THROW(THistoryDatabase database(FileName()), EHistoryError);
+}
+
+// A session killed at random moments, over and over: every time the file
+// opens undamaged and passes its full check.
+TEST_F(HistoryDatabaseTest, AKillAtAnyMomentLeavesASoundFile) {
+  constexpr int Kills = 100;
+  std::mt19937 random(20261225);
+  int recordedBefore = 0;
+  for (int kill = 0; kill < Kills; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TImageEvolutionModel model;
+      THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+      if (!recorder.ContinueLastSession()) model.Restart(GridImages);
+      for (int generation = 0;; ++generation) Press(model, generation);
+    }
+    usleep(static_cast<useconds_t>(2000 + random() % 40000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    THistoryDatabase database(FileName());
+    ASSERT_EQ(database.OpenMessage(), "") << "after kill " << kill;
+    ASSERT_EQ(database.IntegrityCheck(), "ok") << "after kill " << kill;
+    if (const auto last = database.LastGeneration()) {
+      EXPECT_NO_THROW(database.LoadGeneration(last->Id)) << "after kill " << kill;
+      recordedBefore = last->Number;
+    }
+  }
+  EXPECT_GT(recordedBefore, 1);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The history of generations: exact replay after going back, branches,
+// locked images and the mutation strength, without a window.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "uImageEvolutionModel.h"
+#include "uNEATMisc.h"
+#include "uNEATRandom.h"
+#include "uTransferFunctionClasses.h"
+
+namespace {
+
+constexpr int GridImages = 12;
+
+using TGrid = std::vector<std::string>;
+
+// Clicks of one press: image, count.
+struct TClick {
+  int Image;
+  int Count;
+};
+
+// A few presses as a user makes them; every one rates at least one image.
+const std::vector<std::vector<TClick>> ScriptedPresses = {
+    {{1, 2}, {6, 1}}, {{4, 1}}, {{0, 1}, {11, 3}}, {{7, 2}}, {{2, 1}, {3, 1}, {9, 1}}, {{5, 4}},
+};
+
+class GenerationHistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGaussianTransferFunction();
+    // An empty cache makes the first breedings build nodes anew, each with a
+    // transfer function drawn: the draws then depend on the spare nodes.
+    CacheHandler.FreeAll();
+    RandomGenerator.SetSeed(20261225);
+    Model.Restart(GridImages);
+  }
+
+  TGrid Grid() const {
+    TGrid genes;
+    for (int image = 0; image < Model.ImageCount(); ++image)
+      genes.push_back(Model.Genotype(image).AsText());
+    return genes;
+  }
+
+  std::vector<int> Clicks() const {
+    std::vector<int> clicks;
+    for (int image = 0; image < Model.ImageCount(); ++image) clicks.push_back(Model.Clicks(image));
+    return clicks;
+  }
+
+  void Press(const std::vector<TClick>& clicks) {
+    for (const TClick& click : clicks)
+      for (int i = 0; i < click.Count; ++i) Model.AddClick(click.Image);
+    Model.NewGeneration();
+  }
+
+  // The grids after each scripted press, the restarted one first.
+  std::vector<TGrid> RunScript() {
+    std::vector<TGrid> grids{Grid()};
+    for (const auto& press : ScriptedPresses) {
+      Press(press);
+      grids.push_back(Grid());
+    }
+    return grids;
+  }
+
+  TImageEvolutionModel Model;
+};
+
+// FNV-1a over the genes of the grid: a fingerprint of every draw made.
+std::uint64_t Fingerprint(const TGrid& grid) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const std::string& genes : grid)
+    for (const unsigned char c : genes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+TEST_F(GenerationHistoryTest, RecordingLeavesEveryDrawAsItWas) {
+  // Taken with the loop as it was before generations were recorded.
+  const std::vector<TGrid> grids = RunScript();
+  EXPECT_EQ(Fingerprint(grids.back()), 10804236201598839444ull);
+}
+
+TEST_F(GenerationHistoryTest, BackThenTheSameClicksBreedsTheSameGridAgain) {
+  const std::vector<TGrid> grids = RunScript();
+  const int generations = static_cast<int>(ScriptedPresses.size());
+  // Back to every earlier grid in turn, from the newest; each shows the grid
+  // with the clicks of its press, and pressing breeds the grid that followed.
+  for (int back = 1; back <= generations; ++back) {
+    for (int step = 0; step < back; ++step) Model.GoBack();
+    const int shown = generations - back;
+    ASSERT_EQ(Grid(), grids[static_cast<std::size_t>(shown)]) << "back " << back;
+    std::vector<int> pressed(GridImages, 0);
+    for (const TClick& click : ScriptedPresses[static_cast<std::size_t>(shown)])
+      pressed[click.Image] = click.Count;
+    EXPECT_EQ(Clicks(), pressed) << "back " << back;
+    Model.NewGeneration();
+    EXPECT_EQ(Grid(), grids[static_cast<std::size_t>(shown) + 1]) << "back " << back;
+    // The old future is kept: its last grid, node by node as recorded.
+    Model.GoTo(generations);
+    ASSERT_EQ(Grid(), grids.back()) << "back " << back;
+  }
+}
+
+TEST_F(GenerationHistoryTest, ReplayNeedsTheSpareNodesOfThePress) {
+  Press(ScriptedPresses[0]);
+  const TGrid bred = Grid();
+  Model.GoBack();
+  // Going back returns the shown grid's nodes to the cache, which then holds
+  // more spares than at the press: breeding would draw fewer transfer
+  // functions, unless the cache is brought back to the press's count.
+  const int sparesAtThePress = Model.History().Record(1).BredBy->Engine.SpareNodes;
+  EXPECT_EQ(CacheHandler.NodeCache.Count(), sparesAtThePress);
+  const std::uint32_t seed = RandomGenerator.Seed();
+  SetSpareNodeCount(sparesAtThePress + 40);
+  RandomGenerator.SetSeed(seed);
+  Model.NewGeneration();
+  EXPECT_NE(Grid(), bred) << "the spare nodes make no difference here; the test shows nothing";
+  // Back from the first grid bred, to its own press.
+  Model.GoTo(1);
+  Model.GoBack();
+  Model.NewGeneration();
+  EXPECT_EQ(Grid(), bred);
+}
+
+TEST_F(GenerationHistoryTest, BranchesKeepTheOldFutureAndRestartAddsARoot) {
+  Press(ScriptedPresses[0]);
+  Press(ScriptedPresses[1]);
+  const TGrid oldFuture = Grid();
+  Model.GoBack();
+  Model.ClearClicks();
+  Model.AddClick(8);
+  Model.NewGeneration();
+  const TGrid newBranch = Grid();
+  EXPECT_NE(newBranch, oldFuture);
+  const int parent = Model.History().Parent(Model.CurrentNode());
+  ASSERT_EQ(Model.History().Children(parent).size(), 2u);
+  // Back shows the press of the branch it comes from.
+  Model.GoBack();
+  EXPECT_EQ(Model.Clicks(8), 1);
+  EXPECT_EQ(Model.Clicks(4), 0);
+  Model.GoTo(Model.History().Children(parent)[0]);
+  EXPECT_EQ(Grid(), oldFuture);
+  EXPECT_EQ(Model.GenerationNumber(), 3);
+  Model.GoBack();
+  EXPECT_EQ(Model.Clicks(4), 1);
+  EXPECT_EQ(Model.Clicks(8), 0);
+
+  const int nodes = Model.History().Count();
+  Model.Restart(GridImages);
+  EXPECT_EQ(Model.History().Count(), nodes + 1);
+  EXPECT_EQ(Model.History().Roots().size(), 2u);
+  EXPECT_FALSE(Model.CanGoBack());
+  EXPECT_FALSE(Model.CanGoForward());
+  EXPECT_EQ(Model.GenerationNumber(), 1);
+  EXPECT_THROW(Model.GoBack(), EUserSlip);
+  EXPECT_THROW(Model.GoForward(), EUserSlip);
+  EXPECT_THROW(Model.GoTo(Model.History().Count()), EListError);
+  Model.GoTo(Model.History().Children(parent)[1]);
+  EXPECT_EQ(Grid(), newBranch);
+}
+
+TEST_F(GenerationHistoryTest, AGridLeftUnpressedKeepsItsClicks) {
+  Press(ScriptedPresses[0]);
+  Model.AddClick(10);
+  Model.AddClick(10);
+  Model.GoBack();
+  Model.GoForward();
+  EXPECT_EQ(Model.Clicks(10), 2);
+}
+
+TEST_F(GenerationHistoryTest, ALockedImageStaysInItsPlaceAndTheOthersBreedAsWithoutLocks) {
+  Model.AddClick(1);
+  Model.AddClick(6);
+  const TGrid parents = Grid();
+  const std::uint32_t seed = RandomGenerator.Seed();
+  const int spares = CacheHandler.NodeCache.Count();
+  Model.NewGeneration();
+  const TGrid unlocked = Grid();
+  Model.GoBack();
+  ASSERT_EQ(RandomGenerator.Seed(), seed);
+  ASSERT_EQ(CacheHandler.NodeCache.Count(), spares);
+  Model.SetLocked(3, true);
+  Model.NewGeneration();
+  const TGrid locked = Grid();
+  for (int image = 0; image < GridImages; ++image)
+    EXPECT_EQ(locked[image], image == 3 ? parents[image] : unlocked[image]) << image;
+  // The lock holds for the following generations and goes back with them.
+  EXPECT_TRUE(Model.Locked(3));
+  Press({{0, 1}});
+  Press({{5, 1}});
+  EXPECT_EQ(Grid()[3], parents[3]);
+  Model.SetLocked(3, false);
+  Model.GoBack();
+  EXPECT_TRUE(Model.Locked(3));
+  EXPECT_THROW(Model.SetLocked(GridImages, true), EListError);
+}
+
+struct TStrengthCase {
+  TMutationStrength Strength;
+  double WeightChance;
+  double BigChangeChance;
+  float Peturbation;
+  double SplitChance;
+  double AddChance;
+};
+
+class MutationStrengthTest : public GenerationHistoryTest,
+                             public ::testing::WithParamInterface<TStrengthCase> {};
+
+TEST_P(MutationStrengthTest, ScalesTheMutationsAroundTheProgramsSettings) {
+  const TStrengthCase& row = GetParam();
+  Model.SetMutationStrength(row.Strength);
+  const TNEATPopulation& population = Model.Population();
+  EXPECT_EQ(population.ConnectionWeightMutationChance, row.WeightChance);
+  EXPECT_EQ(population.ConnectionMutationBigChangeChance, row.BigChangeChance);
+  EXPECT_EQ(population.WeightPeturbationFactor, row.Peturbation);
+  EXPECT_EQ(population.ConnectionSplitChance, row.SplitChance);
+  EXPECT_EQ(population.ConnectionAddChance, row.AddChance);
+  EXPECT_EQ(population.PopulationSize, GridImages);
+  // Recorded with the press and brought back with it.
+  Press(ScriptedPresses[0]);
+  Model.SetMutationStrength(row.Strength == TMutationStrength::Wild ? TMutationStrength::Gentle
+                                                                    : TMutationStrength::Wild);
+  Model.GoBack();
+  EXPECT_EQ(Model.MutationStrength(), row.Strength);
+  EXPECT_EQ(Model.Population().ConnectionSplitChance, row.SplitChance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, MutationStrengthTest,
+    ::testing::Values(TStrengthCase{TMutationStrength::Gentle, 0.25, 0.05, 1.25f, 0.03, 0.03},
+                      TStrengthCase{TMutationStrength::Normal, 0.5, 0.1, 2.5f, 0.06, 0.06},
+                      TStrengthCase{TMutationStrength::Wild, 1.0, 0.2, 5.0f, 0.12, 0.12}));
+
+TEST_F(GenerationHistoryTest, PackedGenotypesComeBackGeneForGeneWithoutADraw) {
+  Press(ScriptedPresses[0]);
+  const std::vector<TGenotype*>& genotypes = Model.Population().Genotypes->Items();
+  const TPackedGenotypes packed = TPackedGenotypes::Pack({genotypes.begin(), genotypes.end()});
+  const std::uint32_t seed = RandomGenerator.Seed();
+  const int spares = CacheHandler.NodeCache.Count();
+  const auto unpacked = packed.Unpack(&Model.Population());
+  EXPECT_EQ(RandomGenerator.Seed(), seed);
+  EXPECT_EQ(CacheHandler.NodeCache.Count(), spares);
+  ASSERT_EQ(static_cast<int>(unpacked.size()), GridImages);
+  for (int image = 0; image < GridImages; ++image) {
+    EXPECT_EQ(unpacked[image]->AsText(), Model.Genotype(image).AsText()) << image;
+    EXPECT_EQ(unpacked[image]->MaxNodeDepth, Model.Genotype(image).MaxNodeDepth) << image;
+    EXPECT_TRUE(unpacked[image]->PhenotypePrepared) << image;
+  }
+  std::printf("a grid of %d packs into %zu bytes\n", GridImages, packed.Bytes().size());
+}
+
+TEST_F(GenerationHistoryTest, DamagedPackingsAreConversionErrors) {
+  const std::vector<TGenotype*>& genotypes = Model.Population().Genotypes->Items();
+  const TPackedGenotypes packed = TPackedGenotypes::Pack({genotypes.begin(), genotypes.end()});
+  const std::string bytes = packed.Bytes();
+  std::string flipped = bytes;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5A);
+  const struct {
+    const char* Name;
+    int Count;
+    std::string Bytes;
+  } damaged[] = {
+      {"empty", GridImages, ""},
+      {"truncated", GridImages, bytes.substr(0, bytes.size() / 2)},
+      {"a flipped byte", GridImages, flipped},
+      {"one genotype more than packed", GridImages + 1, bytes},
+      {"one genotype less than packed", GridImages - 1, bytes},
+  };
+  for (const auto& row : damaged)
+    EXPECT_THROW(TPackedGenotypes::FromBytes(row.Count, row.Bytes).Unpack(&Model.Population()),
+                 EConvertError)
+        << row.Name;
+}
+
+TEST(GenerationTree, KeepsTheNewestGridsAndTheWholeTree) {
+  TGenerationTree tree;
+  int node = tree.AddRoot({});
+  for (int i = 0; i < TGenerationTree::RecordsKept + 4; ++i) node = tree.AddChild(node, {});
+  EXPECT_EQ(tree.Count(), TGenerationTree::RecordsKept + 5);
+  for (int old = 0; old < 5; ++old) {
+    EXPECT_FALSE(tree.Kept(old)) << old;
+    EXPECT_THROW(tree.Record(old), EListError) << old;
+  }
+  EXPECT_TRUE(tree.Kept(5));
+  EXPECT_EQ(tree.Parent(5), 4);
+  EXPECT_EQ(tree.Roots(), std::vector<int>{0});
+}
+
+TEST(MutationStrength, OnlyItsPositionsConvert) {
+  EXPECT_EQ(MutationStrengthFromIndex(1), TMutationStrength::Normal);
+  for (const int index : {-1, MutationStrengthCount})
+    EXPECT_THROW(MutationStrengthFromIndex(index), EConvertError) << index;
+}
+
+}  // namespace

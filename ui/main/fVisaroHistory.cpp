@@ -1,0 +1,181 @@
+// The main window's part of the history of generations: Back and Forward,
+// locked images, the mutation strength, and the recording with its offer to
+// continue an earlier session.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "fVisaro.h"
+#include "uAnchors.h"
+#include "uGuard.h"
+#include "uHistoryDatabase.h"
+
+namespace {
+constexpr TAnchors akTopRight = akTop | akRight;
+
+QPushButton* NewHistoryButton(QWidget* parent, const char* name, const QString& caption,
+                              const QRect& place) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(true);
+  PlaceAnchored(button, place, akTopRight);
+  return button;
+}
+}  // namespace
+
+void TfrmVisaro::CreateHistoryControls() {
+  Button_Back = NewHistoryButton(this, "Button_Back", "&Back", {671, 400, 47, 25});
+  Button_Back->setToolTip("Show the generation before this one, as it was (Ctrl+Z)");
+  Button_Back->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  connect(Button_Back, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button_BackClick(); }); });
+  Button_Forward = NewHistoryButton(this, "Button_Forward", "For&ward", {721, 400, 47, 25});
+  Button_Forward->setToolTip("Show the generation bred from this one (Ctrl+Shift+Z, Ctrl+Y)");
+  Button_Forward->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  connect(Button_Forward, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button_ForwardClick(); }); });
+  // A disabled button ignores the click, as it ignores its own shortcut.
+  auto* redo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this);
+  connect(redo, &QShortcut::activated, Button_Forward, &QPushButton::click);
+
+  auto* strengthLabel = new QLabel("Mutation:", this);
+  strengthLabel->setObjectName("Label_MutationStrength");
+  PlaceAnchored(strengthLabel, {671, 432, 97, 15}, akTopRight);
+  cbMutationStrength = new QComboBox(this);
+  cbMutationStrength->setObjectName("cbMutationStrength");
+  cbMutationStrength->addItems({"gentle", "normal", "wild"});
+  cbMutationStrength->setCurrentIndex(static_cast<int>(TMutationStrength::Normal));
+  cbMutationStrength->setToolTip("How far the next generations may stray from their parents");
+  strengthLabel->setBuddy(cbMutationStrength);
+  PlaceAnchored(cbMutationStrength, {671, 448, 97, 22}, akTopRight);
+  connect(cbMutationStrength, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded([this] { cbMutationStrengthChange(); }); });
+
+  Button_Continue = NewHistoryButton(this, "Button_Continue", QString(), {671, 480, 97, 48});
+  connect(Button_Continue, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button_ContinueClick(); }); });
+  Button_Continue->hide();
+
+  Label_HistoryStatus = new QLabel(this);
+  Label_HistoryStatus->setObjectName("Label_HistoryStatus");
+  Label_HistoryStatus->setWordWrap(true);
+  Label_HistoryStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PlaceAnchored(Label_HistoryStatus, {671, 532, 97, 45}, akTopRight);
+
+  connect(PopupMenu_Image, &QMenu::aboutToShow, this, [this] {
+    Guarded([this] {
+      LockImage1->setChecked(HoveredImage && FModel->Locked(IndexOfView(*HoveredImage)));
+    });
+  });
+  FModel->OnHistoryChanged = [this] { ShowHistoryState(); };
+  ShowHistoryState();
+}
+
+void TfrmVisaro::ShowHistoryState() {
+  const TGenerationTree& tree = FModel->History();
+  const int views = static_cast<int>(ImageViews.size());
+  // A grid of another size than the panel holds now cannot be shown.
+  auto fits = [&](int node) { return tree.Record(node).ImageCount() == views; };
+  Button_Back->setEnabled(FModel->CanGoBack() && fits(tree.Parent(FModel->CurrentNode())));
+  Button_Forward->setEnabled(FModel->CanGoForward() &&
+                             fits(tree.ForwardChild(FModel->CurrentNode())));
+  const QSignalBlocker blocker(cbMutationStrength);
+  cbMutationStrength->setCurrentIndex(static_cast<int>(FModel->MutationStrength()));
+  for (int image = 0; image < std::min(views, FModel->ImageCount()); ++image) {
+    TImageView& view = ImageView(image);
+    view.Tag = FModel->Clicks(image);
+    view.ShowsLock = FModel->Locked(image);
+    view.update();
+  }
+  ShowHistoryProblem();
+}
+
+void TfrmVisaro::ShowHistoryProblem() {
+  if (FHistoryRecorder && !FHistoryRecorder->Recording())
+    Label_HistoryStatus->setText(QString::fromStdString(FHistoryRecorder->Problem()));
+}
+
+void TfrmVisaro::Button_BackClick() {
+  if (RefuseWhileGenerationRuns() || !Button_Back->isEnabled()) return;
+  FModel->GoBack();
+  RedrawAllImages();
+}
+
+void TfrmVisaro::Button_ForwardClick() {
+  if (RefuseWhileGenerationRuns() || !Button_Forward->isEnabled()) return;
+  FModel->GoForward();
+  RedrawAllImages();
+}
+
+void TfrmVisaro::LockImage1Click() {
+  if (!HoveredImage) return;
+  const int image = IndexOfView(*HoveredImage);
+  FModel->SetLocked(image, !FModel->Locked(image));
+  HoveredImage->ShowsLock = FModel->Locked(image);
+  HoveredImage->update();
+}
+
+void TfrmVisaro::cbMutationStrengthChange() {
+  FModel->SetMutationStrength(MutationStrengthFromIndex(cbMutationStrength->currentIndex()));
+}
+
+void TfrmVisaro::StartHistory(const std::string& fileName) {
+  std::optional<THistoryGeneration> earlier;
+  try {
+    auto database = std::make_unique<THistoryDatabase>(fileName);
+    Label_HistoryStatus->setText(QString::fromStdString(database->OpenMessage()));
+    earlier = database->LastGeneration();
+    FHistoryRecorder = std::make_unique<THistoryRecorder>(*FModel, std::move(database));
+  } catch (const EHistoryError& error) {
+    Label_HistoryStatus->setText(QString("The history is not recorded: ") + error.what());
+    return;
+  }
+  // The grid of the start-up was made before the recording began.
+  if (FModel->CurrentNode() != TGenerationTree::NoNode)
+    FHistoryRecorder->GridRecorded(FModel->CurrentNode());
+  ShowHistoryProblem();
+  if (!earlier) return;
+  FEarlierGeneration = *earlier;
+  Button_Continue->setText(
+      QString("Continue where\nyou left off\n(generation %1)").arg(earlier->Number));
+  Button_Continue->setToolTip("Bring back the last grid of the earlier session, as it was left");
+  Button_Continue->show();
+}
+
+void TfrmVisaro::Button_ContinueClick() {
+  if (RefuseWhileGenerationRuns() || !FHistoryRecorder || !FEarlierGeneration) return;
+  const TRecordedGeneration grid =
+      FHistoryRecorder->Database().LoadGeneration(FEarlierGeneration->Id);
+  if (grid.ImageCount() != static_cast<int>(ImageViews.size())) {
+    Label_HistoryStatus->setText(
+        QString("The earlier grid had %1 images; size the window for them to continue.")
+            .arg(grid.ImageCount()));
+    return;
+  }
+  // The options the grid was bred with, without the restart a box's click makes.
+  for (QCheckBox* box : {cbUseColor, cbCoords, cbPerlinNoise}) box->blockSignals(true);
+  cbUseColor->setChecked(grid.RenderOptions.UseColor);
+  cbCoords->setChecked(grid.RenderOptions.Coords);
+  cbPerlinNoise->setChecked(grid.RenderOptions.PerlinNoise);
+  for (QCheckBox* box : {cbUseColor, cbCoords, cbPerlinNoise}) box->blockSignals(false);
+  FHistoryRecorder->Continue(*FEarlierGeneration);
+  FEarlierGeneration.reset();
+  Button_Continue->hide();
+  RedrawAllImages();
+}
+
+void TfrmVisaro::FinishHistory() noexcept {
+  if (!FHistoryRecorder) return;
+  try {
+    if (!GenerationRunning()) FModel->RememberShownGrid();
+  } catch (...) {
+    // The program is closing: a grid that cannot be recorded now is lost.
+  }
+  FHistoryRecorder.reset();
+}
