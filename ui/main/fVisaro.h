@@ -3,6 +3,7 @@
 // population from the click counts.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Noise.h"
+#include "fHistory.h"
 #include "uImageEvolution.h"
 #include "uFavoritesHost.h"
 #include "uHistoryDatabase.h"
@@ -72,6 +74,18 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   // "Continue where you left off", shown while an earlier session can be resumed.
   QPushButton* Button_Continue;
   QLabel* Label_HistoryStatus;
+  // The tree of generations: a button with its menu (the window, Back,
+  // Forward) and the History window, made when first opened.
+  QPushButton* Button_History;
+  QMenu* PopupMenu_History;
+  QAction* HistoryWindow1;
+  QAction* Back1;
+  QAction* Forward1;
+  TfrmHistory* HistoryWindow() const { return FHistoryWindow; }
+  void HistoryWindow1Click();
+  // Makes a node of the tree the grid, as the History window asks. A grid of
+  // another size than the panel holds is refused.
+  void GoToGeneration(int node);
 
   // View i shows the model's genotype i; its Tag shows that image's clicks.
   std::vector<std::unique_ptr<TImageView>> ImageViews;
@@ -166,6 +180,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   // The last grid of an earlier session, while it may be continued.
   std::optional<THistoryGeneration> FEarlierGeneration;
   bool FHandCursorSet = false;
+  QPointer<TfrmHistory> FHistoryWindow;
+  void CreateHistoryMenu();
   TImageGrid FGrid;
 
   // The start-up sequence of the constructor.

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "fHistory.h"
 #include "fVisaro.h"
 #include "uAnchors.h"
 #include "uGuard.h"
@@ -74,6 +75,7 @@ void TfrmVisaro::CreateHistoryControls() {
     });
   });
   FModel->OnHistoryChanged = [this] { ShowHistoryState(); };
+  CreateHistoryMenu();
   ShowHistoryState();
 }
 
@@ -85,6 +87,8 @@ void TfrmVisaro::ShowHistoryState() {
   Button_Back->setEnabled(FModel->CanGoBack() && fits(tree.Parent(FModel->CurrentNode())));
   Button_Forward->setEnabled(FModel->CanGoForward() &&
                              fits(tree.ForwardChild(FModel->CurrentNode())));
+  Back1->setEnabled(Button_Back->isEnabled());
+  Forward1->setEnabled(Button_Forward->isEnabled());
   const QSignalBlocker blocker(cbMutationStrength);
   cbMutationStrength->setCurrentIndex(static_cast<int>(FModel->MutationStrength()));
   for (int image = 0; image < std::min(views, FModel->ImageCount()); ++image) {
@@ -178,4 +182,53 @@ void TfrmVisaro::FinishHistory() noexcept {
     // The program is closing: a grid that cannot be recorded now is lost.
   }
   FHistoryRecorder.reset();
+}
+
+void TfrmVisaro::CreateHistoryMenu() {
+  // Beside Help, which gives up half of its width, and like it a button
+  // with a menu, as the window has no menu bar.
+  PlaceAnchored(Button_Help, {671, 360, 47, 25}, akTopRight);
+  Button_History = NewHistoryButton(this, "Button_History", "H&istory", {721, 360, 47, 25});
+  Button_History->setToolTip("The tree of generations, Back and Forward");
+  PopupMenu_History = new QMenu(Button_History);
+  PopupMenu_History->setObjectName("PopupMenu_History");
+  HistoryWindow1 = PopupMenu_History->addAction("History &Window…");
+  HistoryWindow1->setObjectName("HistoryWindow1");
+  HistoryWindow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  // The menu's shortcut works while the menu is closed too.
+  addAction(HistoryWindow1);
+  connect(HistoryWindow1, &QAction::triggered, this,
+          [this] { Guarded([this] { HistoryWindow1Click(); }); });
+  Back1 = PopupMenu_History->addAction("&Back");
+  Back1->setObjectName("Back1");
+  connect(Back1, &QAction::triggered, Button_Back, &QPushButton::click);
+  Forward1 = PopupMenu_History->addAction("&Forward");
+  Forward1->setObjectName("Forward1");
+  connect(Forward1, &QAction::triggered, Button_Forward, &QPushButton::click);
+  Button_History->setMenu(PopupMenu_History);
+  // Chained: the buttons' own handler stays.
+  FModel->OnHistoryChanged = [this, previous = FModel->OnHistoryChanged] {
+    if (previous) previous();
+    if (FHistoryWindow) FHistoryWindow->Refresh();
+  };
+}
+
+void TfrmVisaro::HistoryWindow1Click() {
+  if (!FHistoryWindow)
+    FHistoryWindow = new TfrmHistory(this, *FModel, [this](int node) { GoToGeneration(node); });
+  else
+    FHistoryWindow->Refresh();
+  FHistoryWindow->show();
+  FHistoryWindow->raise();
+  FHistoryWindow->activateWindow();
+}
+
+void TfrmVisaro::GoToGeneration(int node) {
+  if (RefuseWhileGenerationRuns()) return;
+  if (FModel->History().Record(node).ImageCount() != static_cast<int>(ImageViews.size())) {
+    Label_HistoryStatus->setText("That generation had another number of images than the grid.");
+    return;
+  }
+  FModel->GoTo(node);
+  RedrawAllImages();
 }

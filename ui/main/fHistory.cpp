@@ -1,0 +1,303 @@
+#include "fHistory.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "uGuard.h"
+#include "uPatternRenderer.h"
+#include "uPixelBuffer.h"
+
+namespace {
+constexpr int CellMargin = 10;
+constexpr int CaptionHeight = 16;
+constexpr double MinimumZoom = 0.25;
+constexpr double MaximumZoom = 3;
+constexpr double ZoomStep = 1.25;
+
+// The image the user liked best in that grid: the most clicked, the first
+// of them on a tie, the first image when nothing was clicked.
+int KeptImage(const TRecordedGeneration& record) {
+  const std::vector<int>& clicks = record.State.Clicks;
+  if (clicks.empty()) return 0;
+  return static_cast<int>(std::max_element(clicks.begin(), clicks.end()) - clicks.begin());
+}
+}  // namespace
+
+// Paints only what is exposed, so a tree of thousands of nodes costs what the
+// visible part costs.
+class THistoryCanvas : public QWidget {
+ public:
+  explicit THistoryCanvas(TfrmHistory& window) : FWindow(window) {
+    setObjectName("HistoryCanvas");
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    Guarded([&] {
+      QPainter painter(this);
+      FWindow.PaintCanvas(painter, event->rect());
+    });
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) Guarded([&] { FWindow.CanvasClicked(event->pos()); });
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+      event->ignore();
+      return;
+    }
+    Guarded([&] {
+      if (event->angleDelta().y() > 0) FWindow.ZoomIn();
+      if (event->angleDelta().y() < 0) FWindow.ZoomOut();
+    });
+    event->accept();
+  }
+
+ private:
+  TfrmHistory& FWindow;
+};
+
+TfrmHistory::TfrmHistory(QWidget* owner, TImageEvolutionModel& model,
+                         std::function<void(int node)> goTo)
+    : QWidget(owner, Qt::Window), FModel(model), FGoTo(std::move(goTo)) {
+  setObjectName("frmHistory");
+  setWindowTitle("History");
+  setFocusPolicy(Qt::StrongFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FScrollArea = new QScrollArea(this);
+  FScrollArea->setObjectName("HistoryScrollArea");
+  FScrollArea->setFocusPolicy(Qt::NoFocus);
+  FScrollArea->setBackgroundRole(QPalette::Dark);
+  FCanvas = new THistoryCanvas(*this);
+  FScrollArea->setWidget(FCanvas);
+  layout->addWidget(FScrollArea);
+  resize(640, 300);
+  Refresh();
+}
+
+TfrmHistory::~TfrmHistory() = default;
+
+QWidget* TfrmHistory::Canvas() const { return FCanvas; }
+
+void TfrmHistory::Refresh() {
+  FLayout = LayOutHistory(FModel.History());
+  // A node keeps its index, so the thumbnails stay valid; a tree started
+  // over (smaller than before) drops them.
+  if (FModel.History().Count() < static_cast<int>(FThumbnails.size())) FThumbnails.clear();
+  ResizeCanvas();
+  const int current = FModel.CurrentNode();
+  if (current != TGenerationTree::NoNode)
+    SelectNode(current);
+  else
+    FSelected = TGenerationTree::NoNode;
+  FCanvas->update();
+}
+
+QSize TfrmHistory::CellSize() const {
+  return QSize(static_cast<int>((ThumbnailWidth + CellMargin * 2) * FZoom),
+               static_cast<int>((ThumbnailHeight + CaptionHeight + CellMargin * 2) * FZoom));
+}
+
+void TfrmHistory::ResizeCanvas() {
+  const QSize cell = CellSize();
+  FCanvas->resize(std::max(1, cell.width() * FLayout.Columns),
+                  std::max(1, cell.height() * FLayout.Rows));
+}
+
+QRect TfrmHistory::NodeRect(int node) const {
+  const THistoryPlace& place = FLayout.Place(node);
+  const QSize cell = CellSize();
+  return QRect(QPoint(place.Column * cell.width(), place.Row * cell.height()), cell);
+}
+
+void TfrmHistory::SelectNode(int node) {
+  FLayout.Place(node);  // Checked.
+  FSelected = node;
+  const QRect rect = NodeRect(node);
+  FScrollArea->ensureVisible(rect.center().x(), rect.center().y(), rect.width(), rect.height());
+  FCanvas->update();
+}
+
+void TfrmHistory::GoToSelected() {
+  if (FSelected != TGenerationTree::NoNode) FGoTo(FSelected);
+}
+
+void TfrmHistory::SetZoom(double zoom) {
+  FZoom = std::clamp(zoom, MinimumZoom, MaximumZoom);
+  ResizeCanvas();
+  if (FSelected != TGenerationTree::NoNode) SelectNode(FSelected);
+  FCanvas->update();
+}
+
+void TfrmHistory::ZoomIn() { SetZoom(FZoom * ZoomStep); }
+void TfrmHistory::ZoomOut() { SetZoom(FZoom / ZoomStep); }
+
+const QImage* TfrmHistory::Thumbnail(int node) {
+  const TGenerationTree& tree = FModel.History();
+  if (!tree.Kept(node)) return nullptr;
+  const TRecordedGeneration& record = tree.Record(node);
+  if (record.ImageCount() == 0) return nullptr;
+  const int image = std::min(KeptImage(record), record.ImageCount() - 1);
+  TThumbnail& thumbnail = FThumbnails[node];
+  if (thumbnail.Image == image) return &thumbnail.Picture;
+  auto genotypes = record.Genotypes.Unpack(&FModel.Population());
+  TPixelBuffer bitmap(ThumbnailWidth, ThumbnailHeight);
+  RenderGenotype(*genotypes[static_cast<std::size_t>(image)], bitmap, 1, FModel.Noise(),
+                 record.RenderOptions);
+  thumbnail.Picture = QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(),
+                             bitmap.Height(), bitmap.Width() * static_cast<qsizetype>(4),
+                             QImage::Format_RGB32)
+                          .copy();
+  thumbnail.Image = image;
+  ++FThumbnailRenders;
+  return &thumbnail.Picture;
+}
+
+void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
+  painter.fillRect(exposed, palette().dark());
+  PaintLinks(painter, exposed);
+  const QSize cell = CellSize();
+  const int firstColumn = exposed.left() / cell.width();
+  const int lastColumn = exposed.right() / cell.width();
+  const int firstRow = exposed.top() / cell.height();
+  const int lastRow = exposed.bottom() / cell.height();
+  for (int node = 0; node < static_cast<int>(FLayout.Places.size()); ++node) {
+    const THistoryPlace& place = FLayout.Places[static_cast<std::size_t>(node)];
+    if (place.Column < firstColumn || place.Column > lastColumn || place.Row < firstRow ||
+        place.Row > lastRow)
+      continue;
+    PaintNode(painter, node);
+  }
+}
+
+void TfrmHistory::PaintLinks(QPainter& painter, const QRect& exposed) {
+  painter.setPen(QPen(palette().light().color(), std::max(1.0, 2 * FZoom)));
+  const TGenerationTree& tree = FModel.History();
+  for (int node = 0; node < tree.Count(); ++node) {
+    const int parent = tree.Parent(node);
+    if (parent == TGenerationTree::NoNode) continue;
+    const QRect from = NodeRect(parent);
+    const QRect to = NodeRect(node);
+    if (!exposed.intersects(from.united(to))) continue;
+    // Across from the parent, then down to the branch's row.
+    const QPoint start(from.right() - static_cast<int>(CellMargin * FZoom), from.center().y());
+    const QPoint bend(from.right(), from.center().y());
+    const QPoint corner(from.right(), to.center().y());
+    const QPoint end(to.left() + static_cast<int>(CellMargin * FZoom), to.center().y());
+    painter.drawLine(start, bend);
+    painter.drawLine(bend, corner);
+    painter.drawLine(corner, end);
+  }
+}
+
+void TfrmHistory::PaintNode(QPainter& painter, int node) {
+  const QRect cell = NodeRect(node);
+  const int margin = static_cast<int>(CellMargin * FZoom);
+  const QRect picture(cell.left() + margin, cell.top() + margin,
+                      static_cast<int>(ThumbnailWidth * FZoom),
+                      static_cast<int>(ThumbnailHeight * FZoom));
+  if (const QImage* thumbnail = Thumbnail(node))
+    painter.drawImage(picture, *thumbnail);
+  else
+    painter.fillRect(picture, Qt::gray);
+  const bool current = node == FModel.CurrentNode();
+  if (current || node == FSelected) {
+    painter.setPen(QPen(current ? QColor(Qt::yellow) : palette().highlight().color(),
+                        node == FSelected ? 3 : 2,
+                        node == FSelected && !current ? Qt::DotLine : Qt::SolidLine));
+    painter.drawRect(picture.adjusted(-2, -2, 1, 1));
+  }
+  const TGenerationTree& tree = FModel.History();
+  QString caption = "?";
+  if (tree.Kept(node)) {
+    const TRecordedGeneration& record = tree.Record(node);
+    caption = QString("%1 · %2 clicks").arg(record.GenerationNumber).arg(record.State.TotalClicks());
+  }
+  QFont small = painter.font();
+  small.setPointSizeF(std::max(5.0, 7.5 * FZoom));
+  painter.setFont(small);
+  painter.setPen(palette().brightText().color());
+  painter.drawText(QRect(picture.left(), picture.bottom() + 2, picture.width() + margin,
+                         static_cast<int>(CaptionHeight * FZoom)),
+                   Qt::AlignLeft | Qt::AlignVCenter, caption);
+}
+
+void TfrmHistory::CanvasClicked(const QPoint& point) {
+  const QSize cell = CellSize();
+  const int node = FLayout.NodeAt(point.x() / cell.width(), point.y() / cell.height());
+  if (node == TGenerationTree::NoNode) return;
+  SelectNode(node);
+  GoToSelected();
+}
+
+int TfrmHistory::NodeBeside(int node, int step) const {
+  const THistoryPlace& place = FLayout.Place(node);
+  int best = TGenerationTree::NoNode;
+  for (int other = 0; other < static_cast<int>(FLayout.Places.size()); ++other) {
+    const THistoryPlace& candidate = FLayout.Places[static_cast<std::size_t>(other)];
+    if (candidate.Column != place.Column || (candidate.Row - place.Row) * step <= 0) continue;
+    if (best == TGenerationTree::NoNode ||
+        std::abs(candidate.Row - place.Row) < std::abs(FLayout.Place(best).Row - place.Row))
+      best = other;
+  }
+  return best;
+}
+
+void TfrmHistory::keyPressEvent(QKeyEvent* event) {
+  bool known = true;
+  Guarded([&] {
+    const TGenerationTree& tree = FModel.History();
+    int next = TGenerationTree::NoNode;
+    switch (event->key()) {
+      case Qt::Key_Plus:
+      case Qt::Key_Equal:
+        ZoomIn();
+        return;
+      case Qt::Key_Minus:
+        ZoomOut();
+        return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        GoToSelected();
+        return;
+      default:
+        break;
+    }
+    if (FSelected == TGenerationTree::NoNode) {
+      known = false;
+      return;
+    }
+    switch (event->key()) {
+      case Qt::Key_Left:
+        next = tree.Parent(FSelected);
+        break;
+      case Qt::Key_Right:
+        next = tree.ForwardChild(FSelected);
+        if (next == TGenerationTree::NoNode && !tree.Children(FSelected).empty())
+          next = tree.Children(FSelected).front();
+        break;
+      case Qt::Key_Up:
+        next = NodeBeside(FSelected, -1);
+        break;
+      case Qt::Key_Down:
+        next = NodeBeside(FSelected, +1);
+        break;
+      default:
+        known = false;
+        return;
+    }
+    if (next != TGenerationTree::NoNode) SelectNode(next);
+  });
+  if (!known) QWidget::keyPressEvent(event);
+}
