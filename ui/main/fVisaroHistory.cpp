@@ -187,8 +187,8 @@ void TfrmVisaro::FinishHistory() noexcept {
 void TfrmVisaro::CreateHistoryMenu() {
   // Beside Help, which gives up half of its width, and like it a button
   // with a menu, as the window has no menu bar.
-  PlaceAnchored(Button_Help, {671, 360, 47, 25}, akTopRight);
-  Button_History = NewHistoryButton(this, "Button_History", "H&istory", {721, 360, 47, 25});
+  PlaceAnchored(Button_Help, {671, 360, 42, 25}, akTopRight);
+  Button_History = NewHistoryButton(this, "Button_History", "H&istory", {715, 360, 53, 25});
   Button_History->setToolTip("The tree of generations, Back and Forward");
   PopupMenu_History = new QMenu(Button_History);
   PopupMenu_History->setObjectName("PopupMenu_History");
