@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QWheelEvent>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,17 @@ TEST_F(HistoryWindow, ZoomsWithKeysAndCtrlWheel) {
   QTest::keyClick(&history, Qt::Key_Minus);
   QTest::keyClick(&history, Qt::Key_Minus);
   EXPECT_LT(history.Canvas()->width(), width);
+  const double zoom = history.Zoom();
+  auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+    const QPointF at(history.NodeRect(0).center());
+    QWheelEvent event(at, history.Canvas()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(history.Canvas(), &event);
+  };
+  wheel(Qt::NoModifier);
+  EXPECT_EQ(history.Zoom(), zoom) << "a plain wheel scrolls";
+  wheel(Qt::ControlModifier);
+  EXPECT_GT(history.Zoom(), zoom);
 }
 
 TEST_F(HistoryWindow, BackAndForwardMenuEntriesFollowTheButtons) {
@@ -154,8 +167,9 @@ TEST_F(HistoryWindow, AThousandGenerationsOpenWithOnlyTheVisibleThumbnailsRender
   QElapsedTimer opening;
   opening.start();
   TfrmHistory& history = OpenedWindow();
-  QTest::qWait(20);
-  RecordProperty("OpenMilliseconds", static_cast<int>(opening.elapsed()));
+  history.repaint();
+  RecordProperty("OpenAndDrawMilliseconds", static_cast<int>(opening.elapsed()));
+  RecordProperty("ThumbnailRenders", history.ThumbnailRenders());
   const int visible = history.ScrollArea()->viewport()->width() / history.NodeRect(0).width() + 2;
   EXPECT_GT(history.ThumbnailRenders(), 0);
   EXPECT_LE(history.ThumbnailRenders(), visible) << "only the visible row's end is drawn";
