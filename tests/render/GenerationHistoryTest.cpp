@@ -279,6 +279,21 @@ TEST_F(GenerationHistoryTest, DamagedPackingsAreConversionErrors) {
         << row.Name;
 }
 
+TEST_F(GenerationHistoryTest, APackingAgainstAReferenceIsSmallAndNeedsThatReference) {
+  const TGenotype* parent = &Model.Genotype(0);
+  const std::string reference = TPackedGenotypes::Raw({parent});
+  Press(ScriptedPresses[0]);
+  const TGenotype* child = &Model.Genotype(1);
+  const TPackedGenotypes whole = TPackedGenotypes::Pack({child});
+  const TPackedGenotypes delta = TPackedGenotypes::Pack({child}, reference);
+  EXPECT_EQ(delta.Uncompressed(reference), whole.Uncompressed());
+  EXPECT_EQ(delta.Unpack(nullptr, reference).front()->AsText(), child->AsText());
+  // The stream names its dictionary: without it, or with another, it does not read.
+  EXPECT_THROW(delta.Unpack(nullptr), EConvertError);
+  EXPECT_THROW(delta.Unpack(nullptr, TPackedGenotypes::Raw({child})), EConvertError);
+  EXPECT_LT(delta.Bytes().size(), whole.Bytes().size());
+}
+
 TEST(GenerationTree, KeepsTheNewestGridsAndTheWholeTree) {
   TGenerationTree tree;
   int node = tree.AddRoot({});
