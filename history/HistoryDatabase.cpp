@@ -262,7 +262,10 @@ void THistoryDatabase::Close() {
 std::string THistoryDatabase::ProblemWithFile() {
   try {
     {
-      TStatement check(FDatabase, "PRAGMA quick_check");
+      // The full check, not the quick one: a genotype row missing from the
+      // index of hashes passes the quick check, and recording on would
+      // store it again under the same hash.
+      TStatement check(FDatabase, "PRAGMA integrity_check");
       if (check.Step() && check.Text(0) != "ok") return "it is damaged";
     }
     TStatement tables(FDatabase, "SELECT count(*), sum(name='schema') FROM sqlite_master");
