@@ -156,7 +156,9 @@ std::string Uncompressed(const std::string& packed, const std::string& reference
   std::uint32_t rawSize = 0;
   if (packed.size() < sizeof(rawSize)) throw EConvertError("The packed genotypes end too early");
   std::memcpy(&rawSize, packed.data(), sizeof(rawSize));
-  if (rawSize > MaxRawSize) throw EConvertError("The packed genotypes are damaged");
+  // Nor can deflate make more than 1,032 bytes of one, dictionary or not.
+  if (rawSize > MaxRawSize || rawSize > 1032ull * packed.size() + 64)
+    throw EConvertError("The packed genotypes are damaged");
   // Leave one byte spare, so that a stream longer than its stated size shows.
   std::string raw(rawSize + 1, '\0');
   z_stream stream{};
