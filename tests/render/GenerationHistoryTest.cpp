@@ -272,6 +272,8 @@ TEST_F(GenerationHistoryTest, DamagedPackingsAreConversionErrors) {
       {"a flipped byte", GridImages, flipped},
       {"one genotype more than packed", GridImages + 1, bytes},
       {"one genotype less than packed", GridImages - 1, bytes},
+      {"a size beyond what the bytes can hold", GridImages,
+       std::string("\x00\x00\x00\x7f", 4) + bytes.substr(4)},
   };
   for (const auto& row : damaged)
     EXPECT_THROW(TPackedGenotypes::FromBytes(row.Count, row.Bytes).Unpack(&Model.Population()),
