@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -125,7 +126,8 @@ std::string ContentHash(const std::string& bytes) {
 constexpr const char* Schema = R"(
 CREATE TABLE schema(version INTEGER NOT NULL);
 CREATE TABLE sessions(id INTEGER PRIMARY KEY, started TEXT NOT NULL);
-CREATE TABLE genotypes(hash TEXT PRIMARY KEY, genes BLOB NOT NULL) WITHOUT ROWID;
+CREATE TABLE genotypes(id INTEGER PRIMARY KEY, hash TEXT NOT NULL UNIQUE, genes BLOB NOT NULL,
+  base TEXT, depth INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE generations(id INTEGER PRIMARY KEY, session INTEGER NOT NULL REFERENCES sessions(id),
   parent INTEGER REFERENCES generations(id), number INTEGER NOT NULL, recorded TEXT NOT NULL,
   options TEXT NOT NULL, state TEXT NOT NULL, bred_by TEXT, clicks INTEGER NOT NULL);
@@ -133,6 +135,25 @@ CREATE INDEX generations_of_session ON generations(session);
 CREATE TABLE slots(generation INTEGER NOT NULL REFERENCES generations(id), slot INTEGER NOT NULL,
   genotype TEXT NOT NULL REFERENCES genotypes(hash), PRIMARY KEY(generation, slot)) WITHOUT ROWID;
 )";
+std::vector<int> InnovationsOf(const TGenotype& genotype) {
+  std::vector<int> innovations;
+  for (const TConnect* connect : genotype.ConnectList) innovations.push_back(connect->InnovationID);
+  std::sort(innovations.begin(), innovations.end());
+  return innovations;
+}
+
+std::size_t SharedCount(const std::vector<int>& a, const std::vector<int>& b) {
+  std::size_t shared = 0;
+  for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
+    if (*i < *j)
+      ++i;
+    else if (*j < *i)
+      ++j;
+    else
+      ++shared, ++i, ++j;
+  }
+  return shared;
+}
 }  // namespace
 
 THistoryDatabase::THistoryDatabase(const std::string& fileName) : FFileName(fileName) {
@@ -150,9 +171,15 @@ THistoryDatabase::THistoryDatabase(const std::string& fileName) : FFileName(file
     // In WAL mode a crash of the program loses nothing committed; only a
     // power cut may lose the last generations, never the file.
     Execute(FDatabase, "PRAGMA synchronous=NORMAL");
-    TStatement tables(FDatabase, "SELECT count(*) FROM sqlite_master WHERE name='schema'");
-    tables.Step();
-    if (tables.Integer(0) == 0) CreateSchema();
+    bool empty = false;
+    {
+      TStatement tables(FDatabase, "SELECT count(*) FROM sqlite_master WHERE name='schema'");
+      tables.Step();
+      empty = tables.Integer(0) == 0;
+    }
+    if (empty) CreateSchema();
+    ReadSchemaVersion();
+    if (FSchemaVersion < HistorySchemaVersion) Upgrade();
   } catch (...) {
     Close();
     throw;
@@ -171,6 +198,35 @@ THistoryDatabase::THistoryDatabase(const std::string& fileName, TReadOnly) : FFi
     Close();
     throw EHistoryError("The history " + fileName + " cannot be read, as " + problem);
   }
+  try {
+    ReadSchemaVersion();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void THistoryDatabase::ReadSchemaVersion() {
+  TStatement version(FDatabase, "SELECT max(version) FROM schema");
+  version.Step();
+  FSchemaVersion = static_cast<int>(version.Integer(0));
+}
+
+// A file of the first version stored every genotype whole: it reads on as a
+// file of deltas none of which has a base. Its table kept the genes in the
+// key's order, which leaves pages half full; the new one appends them.
+void THistoryDatabase::Upgrade() {
+  TTransaction transaction(FDatabase);
+  Execute(FDatabase,
+          "CREATE TABLE genotypes_with_bases(id INTEGER PRIMARY KEY, hash TEXT NOT NULL UNIQUE, "
+          "  genes BLOB NOT NULL, base TEXT, depth INTEGER NOT NULL DEFAULT 0); "
+          "INSERT INTO genotypes_with_bases(hash, genes) SELECT hash, genes FROM genotypes; "
+          "DROP TABLE genotypes; "
+          "ALTER TABLE genotypes_with_bases RENAME TO genotypes;");
+  TStatement version(FDatabase, "UPDATE schema SET version = ?");
+  version.Bind(1, HistorySchemaVersion).Run();
+  transaction.Commit();
+  FSchemaVersion = HistorySchemaVersion;
 }
 
 THistoryDatabase::~THistoryDatabase() {
@@ -206,7 +262,10 @@ void THistoryDatabase::Close() {
 std::string THistoryDatabase::ProblemWithFile() {
   try {
     {
-      TStatement check(FDatabase, "PRAGMA quick_check");
+      // The full check, not the quick one: a genotype row missing from the
+      // index of hashes passes the quick check, and recording on would
+      // store it again under the same hash.
+      TStatement check(FDatabase, "PRAGMA integrity_check");
       if (check.Step() && check.Text(0) != "ok") return "it is damaged";
     }
     TStatement tables(FDatabase, "SELECT count(*), sum(name='schema') FROM sqlite_master");
@@ -259,22 +318,104 @@ std::int64_t THistoryDatabase::StartSession() {
   return sqlite3_last_insert_rowid(FDatabase);
 }
 
-std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype) {
-  const TPackedGenotypes packed = TPackedGenotypes::Pack({&genotype});
-  const std::string hash = ContentHash(packed.Bytes());
-  TStatement insert(FDatabase, "INSERT OR IGNORE INTO genotypes(hash, genes) VALUES (?, ?)");
-  insert.Bind(1, hash).BindBlob(2, packed.Bytes()).Run();
+std::string THistoryDatabase::GenesRaw(const std::string& hash,
+                                       std::map<std::string, std::string>& bases,
+                                       int budget) const {
+  if (const auto known = bases.find(hash); known != bases.end()) return known->second;
+  if (budget < 0) throw EConvertError("A genotype of the history is a delta of a delta too often");
+  TStatement query(FDatabase, FSchemaVersion >= 2
+                                  ? "SELECT genes, base FROM genotypes WHERE hash = ?"
+                                  : "SELECT genes, NULL FROM genotypes WHERE hash = ?");
+  query.Bind(1, hash);
+  if (!query.Step()) throw EConvertError("The history lacks the genotype " + hash);
+  const std::string reference =
+      query.IsNull(1) ? std::string() : GenesRaw(query.Text(1), bases, budget - 1);
+  std::string raw = TPackedGenotypes::FromBytes(1, query.Blob(0)).Uncompressed(reference);
+  bases.emplace(hash, raw);
+  return raw;
+}
+
+std::map<std::string, THistoryDatabase::TStoredGenes> THistoryDatabase::GenesOfGeneration(
+    std::int64_t generation) {
+  if (generation == 0) return {};
+  if (generation == FRecentGeneration) return FRecentGenes;
+  std::map<std::string, TStoredGenes> genes;
+  // A reference that does not read is no reference: the grid is stored whole.
+  try {
+    TStatement slots(FDatabase,
+                     "SELECT g.hash, g.depth FROM slots s JOIN genotypes g ON g.hash = s.genotype "
+                     "WHERE s.generation = ?");
+    slots.Bind(1, generation);
+    std::map<std::string, std::string> bases;
+    while (slots.Step()) {
+      TStoredGenes stored;
+      stored.Raw = GenesRaw(slots.Text(0), bases, HistoryMaxDeltaDepth);
+      stored.Depth = static_cast<int>(slots.Integer(1));
+      const auto genotypes =
+          TPackedGenotypes::FromRaw(1, stored.Raw, std::string()).Unpack(nullptr);
+      stored.Innovations = InnovationsOf(*genotypes.front());
+      genes.emplace(slots.Text(0), std::move(stored));
+    }
+  } catch (const EConvertError&) {
+    return {};
+  }
+  return genes;
+}
+
+std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
+                                            const std::map<std::string, TStoredGenes>& references,
+                                            std::map<std::string, TStoredGenes>& stored) {
+  TStoredGenes genes;
+  genes.Raw = TPackedGenotypes::Raw({&genotype});
+  const std::string hash = ContentHash(genes.Raw);
+  if (stored.count(hash)) return hash;
+  genes.Innovations = InnovationsOf(genotype);
+  TStatement existing(FDatabase, "SELECT depth FROM genotypes WHERE hash = ?");
+  existing.Bind(1, hash);
+  if (existing.Step()) {
+    genes.Depth = static_cast<int>(existing.Integer(0));
+  } else {
+    // The reference sharing most genes; its delta chain must stay short.
+    const std::pair<const std::string, TStoredGenes>* best = nullptr;
+    std::size_t bestShared = 0;
+    for (const auto& reference : references) {
+      const std::size_t shared = SharedCount(genes.Innovations, reference.second.Innovations);
+      if (reference.second.Depth < HistoryMaxDeltaDepth && shared > bestShared) {
+        best = &reference;
+        bestShared = shared;
+      }
+    }
+    TStatement insert(FDatabase,
+                      "INSERT INTO genotypes(hash, genes, base, depth) VALUES (?, ?, ?, ?)");
+    insert.Bind(1, hash);
+    if (best) {
+      genes.Depth = best->second.Depth + 1;
+      insert.BindBlob(2, TPackedGenotypes::FromRaw(1, genes.Raw, best->second.Raw).Bytes())
+          .Bind(3, best->first);
+    } else {
+      insert.BindBlob(2, TPackedGenotypes::FromRaw(1, genes.Raw, std::string()).Bytes())
+          .BindNull(3);
+    }
+    insert.Bind(4, genes.Depth).Run();
+  }
+  stored.emplace(hash, std::move(genes));
   return hash;
 }
 
-void THistoryDatabase::StoreSlots(std::int64_t generation, const TRecordedGeneration& grid) {
+void THistoryDatabase::StoreSlots(std::int64_t generation, std::int64_t parent,
+                                  const TRecordedGeneration& grid) {
+  const std::map<std::string, TStoredGenes> references = GenesOfGeneration(parent);
   TStatement clear(FDatabase, "DELETE FROM slots WHERE generation = ?");
   clear.Bind(1, generation).Run();
   TStatement insert(FDatabase, "INSERT INTO slots(generation, slot, genotype) VALUES (?, ?, ?)");
+  std::map<std::string, TStoredGenes> stored;
   int slot = 0;
   for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) {
-    insert.Bind(1, generation).Bind(2, slot++).Bind(3, StoreGenotype(*genotype)).Run();
+    insert.Bind(1, generation).Bind(2, slot++).Bind(3, StoreGenotype(*genotype, references, stored))
+        .Run();
   }
+  FRecentGenes = std::move(stored);
+  FRecentGeneration = generation;
 }
 
 std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t parent,
@@ -297,8 +438,14 @@ std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t 
     insert.BindNull(7);
   insert.Bind(8, grid.State.TotalClicks()).Run();
   const std::int64_t generation = sqlite3_last_insert_rowid(FDatabase);
-  StoreSlots(generation, grid);
-  transaction.Commit();
+  try {
+    StoreSlots(generation, parent, grid);
+    transaction.Commit();
+  } catch (...) {
+    // What was kept of the rolled-back generation is no reference.
+    FRecentGeneration = 0;
+    throw;
+  }
   return generation;
 }
 
@@ -309,8 +456,16 @@ void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecorded
       .Bind(2, grid.State.TotalClicks())
       .Bind(3, generation)
       .Run();
-  StoreSlots(generation, grid);
-  transaction.Commit();
+  TStatement parent(FDatabase, "SELECT parent FROM generations WHERE id = ?");
+  parent.Bind(1, generation);
+  const std::int64_t parentId = parent.Step() && !parent.IsNull(0) ? parent.Integer(0) : 0;
+  try {
+    StoreSlots(generation, parentId, grid);
+    transaction.Commit();
+  } catch (...) {
+    FRecentGeneration = 0;
+    throw;
+  }
 }
 
 std::vector<THistorySession> THistoryDatabase::Sessions() const {
@@ -376,15 +531,16 @@ TRecordedGeneration THistoryDatabase::LoadGeneration(std::int64_t generation) co
   grid.RenderOptions = RenderOptionsFromText(query.Text(1));
   grid.State = GenerationPressFromText(query.Text(2));
   if (!query.IsNull(3)) grid.BredBy = GenerationPressFromText(query.Text(3));
-  TStatement slots(
-      FDatabase,
-      "SELECT g.genes FROM slots s JOIN genotypes g ON g.hash = s.genotype WHERE s.generation = ? "
-      "ORDER BY s.slot");
+  TStatement slots(FDatabase,
+                   "SELECT genotype FROM slots WHERE generation = ? ORDER BY slot");
   slots.Bind(1, generation);
   std::vector<std::unique_ptr<TGenotype>> genotypes;
-  while (slots.Step())
-    for (auto& genotype : TPackedGenotypes::FromBytes(1, slots.Blob(0)).Unpack(nullptr))
+  std::map<std::string, std::string> bases;
+  while (slots.Step()) {
+    const std::string raw = GenesRaw(slots.Text(0), bases, HistoryMaxDeltaDepth);
+    for (auto& genotype : TPackedGenotypes::FromRaw(1, raw, std::string()).Unpack(nullptr))
       genotypes.push_back(std::move(genotype));
+  }
   std::vector<const TGenotype*> grid_genotypes;
   for (const auto& genotype : genotypes) grid_genotypes.push_back(genotype.get());
   grid.Genotypes = TPackedGenotypes::Pack(grid_genotypes);

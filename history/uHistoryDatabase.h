@@ -22,7 +22,11 @@ class EHistoryError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr int HistorySchemaVersion = 1;
+// 2: a genotype may be stored as a delta against an earlier one (its base).
+inline constexpr int HistorySchemaVersion = 2;
+// How many deltas may stand between a genotype and one stored whole: the
+// bound on what reading one genotype costs.
+inline constexpr int HistoryMaxDeltaDepth = 32;
 
 struct THistorySession {
   std::int64_t Id = 0;
@@ -103,6 +107,16 @@ class THistoryDatabase {
   std::string FOpenMessage;
   std::string FMovedAsideTo;
   sqlite3* FDatabase = nullptr;
+  int FSchemaVersion = HistorySchemaVersion;
+  // The genes of the generation stored last, by hash: the references the
+  // next generation is stored against.
+  struct TStoredGenes {
+    std::string Raw;
+    int Depth = 0;
+    std::vector<int> Innovations;
+  };
+  std::map<std::string, TStoredGenes> FRecentGenes;
+  std::int64_t FRecentGeneration = 0;
 
   void OpenFile();
   void Close();
@@ -110,8 +124,16 @@ class THistoryDatabase {
   std::string ProblemWithFile();
   void CreateSchema();
   void MoveAside(const std::string& problem);
-  std::string StoreGenotype(const TGenotype& genotype);
-  void StoreSlots(std::int64_t generation, const TRecordedGeneration& grid);
+  void ReadSchemaVersion();
+  void Upgrade();
+  // The uncompressed genes under Hash; Bases caches what was read on the way.
+  std::string GenesRaw(const std::string& hash, std::map<std::string, std::string>& bases,
+                       int budget) const;
+  std::map<std::string, TStoredGenes> GenesOfGeneration(std::int64_t generation);
+  std::string StoreGenotype(const TGenotype& genotype,
+                            const std::map<std::string, TStoredGenes>& references,
+                            std::map<std::string, TStoredGenes>& stored);
+  void StoreSlots(std::int64_t generation, std::int64_t parent, const TRecordedGeneration& grid);
 };
 
 // Records every grid of a model's tree as it is made or left, in a database

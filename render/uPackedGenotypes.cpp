@@ -122,41 +122,98 @@ std::unique_ptr<TGenotype> GetGenotype(TReader& in, TNEATPopulation* population)
   return genotype;
 }
 
-std::string Compressed(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(sizeof(std::uint32_t) + size, '\0');
-  const auto rawSize = static_cast<std::uint32_t>(raw.size());
-  std::memcpy(packed.data(), &rawSize, sizeof(rawSize));
-  if (compress2(reinterpret_cast<Bytef*>(packed.data() + sizeof(rawSize)), &size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                Z_BEST_SPEED) != Z_OK)
+// A raw size no grid of networks comes near: a damaged size must not make the
+// reader ask for gigabytes.
+constexpr std::uint32_t MaxRawSize = 64u << 20;
+
+std::string Compressed(const std::string& raw, const std::string& reference) {
+  z_stream stream{};
+  // Against a reference the history keeps for good: worth the slower level.
+  if (deflateInit(&stream, reference.empty() ? Z_BEST_SPEED : Z_BEST_COMPRESSION) != Z_OK)
     throw EConvertError("The genotypes could not be packed");
+  const auto rawSize = static_cast<std::uint32_t>(raw.size());
+  std::string packed(sizeof(rawSize) + deflateBound(&stream, static_cast<uLong>(raw.size())), '\0');
+  std::memcpy(packed.data(), &rawSize, sizeof(rawSize));
+  if (!reference.empty() &&
+      deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(reference.data()),
+                           static_cast<uInt>(reference.size())) != Z_OK) {
+    deflateEnd(&stream);
+    throw EConvertError("The genotypes could not be packed");
+  }
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  stream.avail_in = static_cast<uInt>(raw.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data() + sizeof(rawSize));
+  stream.avail_out = static_cast<uInt>(packed.size() - sizeof(rawSize));
+  const int result = deflate(&stream, Z_FINISH);
+  const auto size = stream.total_out;
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw EConvertError("The genotypes could not be packed");
   packed.resize(sizeof(rawSize) + size);
   return packed;
 }
 
-std::string Uncompressed(const std::string& packed) {
+std::string Uncompressed(const std::string& packed, const std::string& reference) {
   std::uint32_t rawSize = 0;
   if (packed.size() < sizeof(rawSize)) throw EConvertError("The packed genotypes end too early");
   std::memcpy(&rawSize, packed.data(), sizeof(rawSize));
-  std::string raw(rawSize, '\0');
-  uLongf size = rawSize;
-  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
-                 reinterpret_cast<const Bytef*>(packed.data() + sizeof(rawSize)),
-                 static_cast<uLong>(packed.size() - sizeof(rawSize))) != Z_OK ||
-      size != rawSize)
+  // Nor can deflate make more than 1,032 bytes of one, dictionary or not.
+  if (rawSize > MaxRawSize || rawSize > 1032ull * packed.size() + 64)
     throw EConvertError("The packed genotypes are damaged");
+  // Leave one byte spare, so that a stream longer than its stated size shows.
+  std::string raw(rawSize + 1, '\0');
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) throw EConvertError("The packed genotypes are damaged");
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + sizeof(rawSize)));
+  stream.avail_in = static_cast<uInt>(packed.size() - sizeof(rawSize));
+  stream.next_out = reinterpret_cast<Bytef*>(raw.data());
+  stream.avail_out = static_cast<uInt>(raw.size());
+  int result = inflate(&stream, Z_FINISH);
+  if (result == Z_NEED_DICT) {
+    // The stream names its dictionary by checksum: another reference fails here.
+    result = reference.empty() ? Z_DATA_ERROR
+                               : inflateSetDictionary(
+                                     &stream, reinterpret_cast<const Bytef*>(reference.data()),
+                                     static_cast<uInt>(reference.size()));
+    if (result == Z_OK) result = inflate(&stream, Z_FINISH);
+  }
+  const auto size = stream.total_out;
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END || size != rawSize)
+    throw EConvertError("The packed genotypes are damaged");
+  raw.resize(rawSize);
   return raw;
+}
+
+std::string Uncompressed(const std::vector<const TGenotype*>& genotypes) {
+  TWriter out;
+  for (const TGenotype* genotype : genotypes) PutGenotype(out, *genotype);
+  return out.Text();
 }
 }  // namespace
 
 TPackedGenotypes TPackedGenotypes::Pack(const std::vector<const TGenotype*>& genotypes) {
-  TWriter out;
-  for (const TGenotype* genotype : genotypes) PutGenotype(out, *genotype);
+  return Pack(genotypes, std::string());
+}
+
+TPackedGenotypes TPackedGenotypes::Pack(const std::vector<const TGenotype*>& genotypes,
+                                        const std::string& reference) {
+  return FromRaw(static_cast<int>(genotypes.size()), Raw(genotypes), reference);
+}
+
+std::string TPackedGenotypes::Raw(const std::vector<const TGenotype*>& genotypes) {
+  return ::Uncompressed(genotypes);
+}
+
+TPackedGenotypes TPackedGenotypes::FromRaw(int count, const std::string& raw,
+                                           const std::string& reference) {
   TPackedGenotypes packed;
-  packed.FCount = static_cast<int>(genotypes.size());
-  packed.FBytes = Compressed(out.Text());
+  packed.FCount = count;
+  packed.FBytes = Compressed(raw, reference);
   return packed;
+}
+
+std::string TPackedGenotypes::Uncompressed(const std::string& reference) const {
+  return ::Uncompressed(FBytes, reference);
 }
 
 TPackedGenotypes TPackedGenotypes::FromBytes(int count, std::string bytes) {
@@ -167,10 +224,10 @@ TPackedGenotypes TPackedGenotypes::FromBytes(int count, std::string bytes) {
 }
 
 std::vector<std::unique_ptr<TGenotype>> TPackedGenotypes::Unpack(
-    TNEATPopulation* population) const {
+    TNEATPopulation* population, const std::string& reference) const {
   // A node's constructor draws a transfer function, which the packing replaces.
   const TRandomGeneratorScope generator;
-  const std::string raw = Uncompressed(FBytes);
+  const std::string raw = ::Uncompressed(FBytes, reference);
   TReader in(raw);
   std::vector<std::unique_ptr<TGenotype>> genotypes;
   for (int i = 0; i < FCount; ++i) genotypes.push_back(GetGenotype(in, population));

@@ -18,6 +18,20 @@ class TPackedGenotypes {
   // the same genes pack to the same bytes whatever clicks they had.
   static TPackedGenotypes Pack(const std::vector<const TGenotype*>& genotypes);
 
+  // The same, compressed against Reference: the uncompressed packing of
+  // other genotypes (see Uncompressed), which zlib takes as a preset
+  // dictionary, so genes they share cost a few bytes. Unpacking then needs
+  // the same Reference.
+  static TPackedGenotypes Pack(const std::vector<const TGenotype*>& genotypes,
+                               const std::string& reference);
+  // The packing before compression, and packing from it: the same bytes as
+  // the Pack above.
+  static std::string Raw(const std::vector<const TGenotype*>& genotypes);
+  static TPackedGenotypes FromRaw(int count, const std::string& raw, const std::string& reference);
+  // The packing before compression; EConvertError when the bytes are
+  // damaged or were packed against another reference.
+  std::string Uncompressed(const std::string& reference = {}) const;
+
   // For storing and reading back: the count and the compressed bytes as
   // Bytes gives them; nothing is checked before Unpack.
   static TPackedGenotypes FromBytes(int count, std::string bytes);
@@ -28,7 +42,8 @@ class TPackedGenotypes {
   // the random generator left where it was; prepared for rendering. A
   // damaged packing or a transfer function no longer registered is an
   // EConvertError.
-  std::vector<std::unique_ptr<TGenotype>> Unpack(TNEATPopulation* population) const;
+  std::vector<std::unique_ptr<TGenotype>> Unpack(TNEATPopulation* population,
+                                                 const std::string& reference = {}) const;
   bool operator==(const TPackedGenotypes&) const = default;
 
  private:

@@ -5,7 +5,8 @@
 #  2. the render tests and the window tests built with clang's ThreadSanitizer
 #     (build-tsan/): the renderer's worker threads against every caller;
 #     any report fails it;
-#  3. the store fuzzers built with clang and libFuzzer (build-fuzz/), each run
+#  3. the store and history fuzzers built with clang and libFuzzer
+#     (build-fuzz/), each run
 #     for VISARO_FUZZ_SECONDS (60) on a copy of its corpus and regressions.
 # A fuzzer's finding is kept in build-fuzz/findings/. VISARO_JOBS sets the
 # number of parallel jobs (default: the number of cores).
@@ -63,22 +64,25 @@ run_thread_sanitizer() {
 run_fuzzers() {
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DVISARO_FUZZ=ON -DBUILD_TESTING=OFF -DVISARO_BUILD_BENCHMARKS=OFF
-  cmake --build build-fuzz --parallel "$jobs" --target visaro_fuzz_store_bytes visaro_fuzz_store_structure
+  cmake --build build-fuzz --parallel "$jobs" --target visaro_fuzz_store_bytes visaro_fuzz_store_structure \
+    visaro_fuzz_history
 
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mkdir -p build-fuzz/findings
   local harness
-  for harness in bytes structure; do
+  for harness in bytes structure history; do
     # A copy: libFuzzer adds what it finds to the corpus folder.
     mkdir "$work/$harness"
     cp fuzz/corpus/"$harness"/* fuzz/regressions/"$harness"/* "$work/$harness/"
     local options=(-max_total_time="$fuzz_seconds" -timeout=20 -print_final_stats=1
                    -artifact_prefix="$root/build-fuzz/findings/$harness-")
     if [[ $harness == bytes ]]; then options+=(-dict=fuzz/store.dict); fi
-    echo "Fuzzing the store reader ($harness) for $fuzz_seconds s"
+    local program=build-fuzz/bin/visaro_fuzz_store_$harness
+    if [[ $harness == history ]]; then program=build-fuzz/bin/visaro_fuzz_history; fi
+    echo "Fuzzing the $harness reader for $fuzz_seconds s"
     local log=$work/$harness.log status=0
-    build-fuzz/bin/visaro_fuzz_store_"$harness" "${options[@]}" "$work/$harness" >"$log" 2>&1 ||
+    "$program" "${options[@]}" "$work/$harness" >"$log" 2>&1 ||
       status=$?
     grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|Done )' "$log" || true
     if [[ $status -ne 0 ]]; then

@@ -137,6 +137,96 @@ TEST_F(HistoryDatabaseTest, AGenotypeKeptOverManyGenerationsIsStoredOnce) {
   EXPECT_EQ(recorder.Database().GenotypeCount(), stored);
 }
 
+TEST_F(HistoryDatabaseTest, GenotypesAreDeltasOfTheParentGridAndReadBackExactly) {
+  // Longer than the longest chain of deltas, so that some are stored whole again.
+  constexpr int Generations = HistoryMaxDeltaDepth + 8;
+  std::vector<std::pair<std::int64_t, std::vector<std::string>>> recorded;
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    model.Restart(GridImages);
+    for (int generation = 0; generation < Generations; ++generation) {
+      Press(model, generation);
+      recorded.emplace_back(recorder.Database().LastGeneration()->Id, GridOf(model));
+    }
+  }
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  for (const auto& [generation, genes] : recorded)
+    EXPECT_EQ(GridOf(database.LoadGeneration(generation)), genes) << generation;
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(FileName().c_str(), &file), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(file,
+                               "SELECT sum(base IS NOT NULL), sum(base IS NULL), max(depth) "
+                               "FROM genotypes",
+                               -1, &query, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+  const int deltas = sqlite3_column_int(query, 0);
+  const int whole = sqlite3_column_int(query, 1);
+  EXPECT_GT(deltas, 10 * whole);
+  EXPECT_EQ(sqlite3_column_int(query, 2), HistoryMaxDeltaDepth);
+  sqlite3_finalize(query);
+  sqlite3_close(file);
+}
+
+// The genotypes of a file stored whole under made-up names, as the first
+// version of the history kept them.
+void MakeFirstVersion(const std::string& fileName,
+                      const std::vector<std::pair<std::int64_t, TRecordedGeneration>>& grids) {
+  Sql(fileName,
+      "DROP TABLE genotypes; DELETE FROM slots; UPDATE schema SET version = 1; "
+      "CREATE TABLE genotypes(hash TEXT PRIMARY KEY, genes BLOB NOT NULL) WITHOUT ROWID;");
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(fileName.c_str(), &file), SQLITE_OK);
+  for (const auto& [generation, grid] : grids) {
+    int slot = 0;
+    for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) {
+      const std::string hash = std::to_string(generation) + "-" + std::to_string(slot);
+      const std::string genes = TPackedGenotypes::Pack({genotype.get()}).Bytes();
+      const std::string sql =
+          "INSERT INTO genotypes VALUES ('" + hash + "', ?); INSERT INTO slots VALUES (" +
+          std::to_string(generation) + ", " + std::to_string(slot++) + ", '" + hash + "');";
+      sqlite3_stmt* insert = nullptr;
+      const char* rest = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(file, sql.c_str(), -1, &insert, &rest), SQLITE_OK);
+      sqlite3_bind_blob(insert, 1, genes.data(), static_cast<int>(genes.size()), SQLITE_STATIC);
+      ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+      sqlite3_finalize(insert);
+      ASSERT_EQ(sqlite3_exec(file, rest, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+  }
+  sqlite3_close(file);
+}
+
+TEST_F(HistoryDatabaseTest, AFileOfTheFirstVersionReadsAndGoesOnRecording) {
+  std::vector<std::pair<std::int64_t, TRecordedGeneration>> grids;
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    model.Restart(GridImages);
+    for (int generation = 0; generation < 3; ++generation) Press(model, generation);
+    for (const auto& generation : recorder.Database().Generations(1))
+      grids.emplace_back(generation.Id, recorder.Database().LoadGeneration(generation.Id));
+  }
+  MakeFirstVersion(FileName(), grids);
+  {
+    const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+    for (const auto& [generation, grid] : grids)
+      EXPECT_EQ(GridOf(database.LoadGeneration(generation)), GridOf(grid)) << generation;
+  }
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+  EXPECT_TRUE(recorder.Database().OpenMessage().empty()) << recorder.Database().OpenMessage();
+  ASSERT_TRUE(recorder.ContinueLastSession());
+  Press(model, 3);
+  const auto last = recorder.Database().LastGeneration();
+  EXPECT_EQ(GridOf(recorder.Database().LoadGeneration(last->Id)), GridOf(model));
+  for (const auto& [generation, grid] : grids)
+    EXPECT_EQ(GridOf(recorder.Database().LoadGeneration(generation)), GridOf(grid)) << generation;
+  EXPECT_EQ(recorder.Database().IntegrityCheck(), "ok");
+}
+
 struct TDamagedFile {
   const char* Name;
   // Spoils the file at FileName, a history with one session.

@@ -1,5 +1,5 @@
-// Every input the store fuzzers start from or once failed on, run through the
-// fuzzers' own code with the normal build: fuzz/corpus/ holds the seeds,
+// Every input the store and history fuzzers start from or once failed on, run
+// through the fuzzers' own code with the normal build: fuzz/corpus/ holds the seeds,
 // fuzz/regressions/ the inputs of every fault found and fixed.
 #include <gtest/gtest.h>
 
@@ -7,15 +7,18 @@
 #include <filesystem>
 
 #include "uFileBytes.h"
+#include "uHistoryFuzzTargets.h"
 #include "uStoreFuzzTargets.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+enum class TReader { StoreBytes, GeneratedStore, History };
+
 struct TInputFolder {
   const char* Folder;
-  bool Generated;  // ReadGeneratedStore, else ReadStoreBytes
+  TReader Reader;
 };
 
 void PrintTo(const TInputFolder& folder, std::ostream* stream) {
@@ -40,13 +43,14 @@ TEST_P(FuzzInputs, PassEveryCheck) {
   for (const fs::path& file : files) {
     const std::string bytes = ReadBytes(file);
     try {
-      if (GetParam().Generated)
-        ReadGeneratedStore(bytes);
-      else
-        ReadStoreBytes(bytes);
+      switch (GetParam().Reader) {
+        case TReader::StoreBytes: ReadStoreBytes(bytes); break;
+        case TReader::GeneratedStore: ReadGeneratedStore(bytes); break;
+        case TReader::History: ReadHistoryBytes(bytes); break;
+      }
     } catch (const std::exception& error) {
       ADD_FAILURE() << file.filename() << ": " << error.what()
-                    << (GetParam().Generated
+                    << (GetParam().Reader == TReader::GeneratedStore
                             ? "\nThe store it stands for:\n" + GenerateStore(bytes).Text
                             : std::string());
     }
@@ -60,10 +64,13 @@ std::string FolderName(const ::testing::TestParamInfo<TInputFolder>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, FuzzInputs,
-                         ::testing::Values(TInputFolder{"corpus/bytes", false},
-                                           TInputFolder{"corpus/structure", true},
-                                           TInputFolder{"regressions/bytes", false},
-                                           TInputFolder{"regressions/structure", true}),
+                         ::testing::Values(TInputFolder{"corpus/bytes", TReader::StoreBytes},
+                                           TInputFolder{"corpus/structure", TReader::GeneratedStore},
+                                           TInputFolder{"corpus/history", TReader::History},
+                                           TInputFolder{"regressions/bytes", TReader::StoreBytes},
+                                           TInputFolder{"regressions/structure",
+                                                        TReader::GeneratedStore},
+                                           TInputFolder{"regressions/history", TReader::History}),
                          FolderName);
 
 }  // namespace

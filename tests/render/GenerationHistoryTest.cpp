@@ -272,11 +272,28 @@ TEST_F(GenerationHistoryTest, DamagedPackingsAreConversionErrors) {
       {"a flipped byte", GridImages, flipped},
       {"one genotype more than packed", GridImages + 1, bytes},
       {"one genotype less than packed", GridImages - 1, bytes},
+      {"a size beyond what the bytes can hold", GridImages,
+       std::string("\x00\x00\x00\x7f", 4) + bytes.substr(4)},
   };
   for (const auto& row : damaged)
     EXPECT_THROW(TPackedGenotypes::FromBytes(row.Count, row.Bytes).Unpack(&Model.Population()),
                  EConvertError)
         << row.Name;
+}
+
+TEST_F(GenerationHistoryTest, APackingAgainstAReferenceIsSmallAndNeedsThatReference) {
+  const TGenotype* parent = &Model.Genotype(0);
+  const std::string reference = TPackedGenotypes::Raw({parent});
+  Press(ScriptedPresses[0]);
+  const TGenotype* child = &Model.Genotype(1);
+  const TPackedGenotypes whole = TPackedGenotypes::Pack({child});
+  const TPackedGenotypes delta = TPackedGenotypes::Pack({child}, reference);
+  EXPECT_EQ(delta.Uncompressed(reference), whole.Uncompressed());
+  EXPECT_EQ(delta.Unpack(nullptr, reference).front()->AsText(), child->AsText());
+  // The stream names its dictionary: without it, or with another, it does not read.
+  EXPECT_THROW(delta.Unpack(nullptr), EConvertError);
+  EXPECT_THROW(delta.Unpack(nullptr, TPackedGenotypes::Raw({child})), EConvertError);
+  EXPECT_LT(delta.Bytes().size(), whole.Bytes().size());
 }
 
 TEST(GenerationTree, KeepsTheNewestGridsAndTheWholeTree) {
