@@ -240,9 +240,11 @@ void TfrmHistory::PaintNode(QPainter& painter, int node) {
 QString TfrmHistory::Caption(int node) const {
   const TGenerationTree& tree = FModel.History();
   if (!tree.Kept(node)) return "?";
-  return QString("%1 · %2 clicks")
+  const int clicks = ShownPress(tree, node).TotalClicks();
+  return QString("%1 · %2 %3")
       .arg(tree.Record(node).GenerationNumber)
-      .arg(ShownPress(tree, node).TotalClicks());
+      .arg(clicks)
+      .arg(clicks == 1 ? "click" : "clicks");
 }
 
 void TfrmHistory::CanvasClicked(const QPoint& point) {
