@@ -23,10 +23,19 @@ constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 3;
 constexpr double ZoomStep = 1.25;
 
+// The clicks the grid comes back with: for a grid bred from, those of the
+// press that bred the child Forward goes to, as going to it shows them.
+const TGenerationPress& ShownPress(const TGenerationTree& tree, int node) {
+  const int child = tree.ForwardChild(node);
+  if (child != TGenerationTree::NoNode && tree.Kept(child) && tree.Record(child).BredBy)
+    return *tree.Record(child).BredBy;
+  return tree.Record(node).State;
+}
+
 // The image the user liked best in that grid: the most clicked, the first
 // of them on a tie, the first image when nothing was clicked.
-int KeptImage(const TRecordedGeneration& record) {
-  const std::vector<int>& clicks = record.State.Clicks;
+int KeptImage(const TGenerationPress& press) {
+  const std::vector<int>& clicks = press.Clicks;
   if (clicks.empty()) return 0;
   return static_cast<int>(std::max_element(clicks.begin(), clicks.end()) - clicks.begin());
 }
@@ -148,7 +157,7 @@ const QImage* TfrmHistory::Thumbnail(int node) {
   if (!tree.Kept(node)) return nullptr;
   const TRecordedGeneration& record = tree.Record(node);
   if (record.ImageCount() == 0) return nullptr;
-  const int image = std::min(KeptImage(record), record.ImageCount() - 1);
+  const int image = std::min(KeptImage(ShownPress(tree, node)), record.ImageCount() - 1);
   TThumbnail& thumbnail = FThumbnails[node];
   if (thumbnail.Image == image) return &thumbnail.Picture;
   auto genotypes = record.Genotypes.Unpack(&FModel.Population());
@@ -218,12 +227,7 @@ void TfrmHistory::PaintNode(QPainter& painter, int node) {
                         node == FSelected && !current ? Qt::DotLine : Qt::SolidLine));
     painter.drawRect(picture.adjusted(-2, -2, 1, 1));
   }
-  const TGenerationTree& tree = FModel.History();
-  QString caption = "?";
-  if (tree.Kept(node)) {
-    const TRecordedGeneration& record = tree.Record(node);
-    caption = QString("%1 · %2 clicks").arg(record.GenerationNumber).arg(record.State.TotalClicks());
-  }
+  const QString caption = Caption(node);
   QFont small = painter.font();
   small.setPointSizeF(std::max(5.0, 7.5 * FZoom));
   painter.setFont(small);
@@ -231,6 +235,16 @@ void TfrmHistory::PaintNode(QPainter& painter, int node) {
   painter.drawText(QRect(picture.left(), picture.bottom() + 2, picture.width() + margin,
                          static_cast<int>(CaptionHeight * FZoom)),
                    Qt::AlignLeft | Qt::AlignVCenter, caption);
+}
+
+QString TfrmHistory::Caption(int node) const {
+  const TGenerationTree& tree = FModel.History();
+  if (!tree.Kept(node)) return "?";
+  const int clicks = ShownPress(tree, node).TotalClicks();
+  return QString("%1 · %2 %3")
+      .arg(tree.Record(node).GenerationNumber)
+      .arg(clicks)
+      .arg(clicks == 1 ? "click" : "clicks");
 }
 
 void TfrmHistory::CanvasClicked(const QPoint& point) {

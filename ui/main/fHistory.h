@@ -41,6 +41,9 @@ class TfrmHistory : public QWidget {
   // The node's cell on the canvas, at the current zoom.
   QRect NodeRect(int node) const;
   QWidget* Canvas() const;
+  // The generation number and the clicks the grid comes back with, as the
+  // node shows them.
+  QString Caption(int node) const;
   QScrollArea* ScrollArea() const { return FScrollArea; }
   // How many thumbnails were rendered so far: each node once while its kept
   // image stays the same.

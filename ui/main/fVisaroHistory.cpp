@@ -225,6 +225,11 @@ void TfrmVisaro::HistoryWindow1Click() {
 
 void TfrmVisaro::GoToGeneration(int node) {
   if (RefuseWhileGenerationRuns()) return;
+  // Only the newest grids are kept in memory; the tree itself stays whole.
+  if (!FModel->History().Kept(node)) {
+    Label_HistoryStatus->setText("That generation is no longer kept in memory.");
+    return;
+  }
   if (FModel->History().Record(node).ImageCount() != static_cast<int>(ImageViews.size())) {
     Label_HistoryStatus->setText("That generation had another number of images than the grid.");
     return;

@@ -66,6 +66,15 @@ TEST_F(HistoryWindow, ShowsTheTreeAndAClickedNodeBecomesTheGrid) {
   EXPECT_EQ(history.Layout().Place(Node(3)).Row, history.Layout().Place(Node(2)).Row + 1);
   EXPECT_EQ(history.SelectedNode(), Node(3));
 
+  // The grid that was bred from twice shows the clicks of the later press,
+  // which going to it brings back.
+  EXPECT_EQ(history.Caption(Node(1)).toStdString(), "2 · 2 clicks");
+  EXPECT_EQ(history.Caption(Node(3)).toStdString(), "3 · 0 clicks");
+  QTest::mouseClick(history.Canvas(), Qt::LeftButton, {}, history.NodeRect(Node(1)).center());
+  int clicks = 0;
+  for (int image = 0; image < ViewCount(); ++image) clicks += Window->Model().Clicks(image);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(Grid(), Grids[1]);
   QTest::mouseClick(history.Canvas(), Qt::LeftButton, {}, history.NodeRect(Node(2)).center());
   EXPECT_EQ(Window->Model().CurrentNode(), Node(2));
   EXPECT_EQ(Grid(), Grids[2]);
