@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -30,7 +32,8 @@ std::filesystem::path ScratchFile(const char* name) {
   return folder / name;
 }
 
-// One generation recorded: the grid packed for the tree and written to disk.
+// One generation recorded: the grid checked to breed again from its parent,
+// and written to disk in one transaction.
 void BM_RecordGeneration(benchmark::State& state) {
   RegisterGaussianTransferFunction();
   RandomGenerator.SetSeed(5);
@@ -44,11 +47,10 @@ void BM_RecordGeneration(benchmark::State& state) {
   for (int generation = 0; generation < 200; ++generation) PressRandomly(model, random);
   for (auto _ : state) {
     state.PauseTiming();
-    model.AddClick(static_cast<int>(random() % GridImages));
-    // The breeding alone, without the model's recording.
-    TNEATPopulation& population = model.Population();
-    population.EvaluateGeneration();
-    population.BreedNextGeneration();
+    // The press alone, without the model's recording.
+    auto recordGrid = std::move(model.OnGridRecorded);
+    PressRandomly(model, random);
+    model.OnGridRecorded = std::move(recordGrid);
     state.ResumeTiming();
     recorder.GridRecorded(model.CurrentNode());
   }
@@ -81,11 +83,31 @@ BENCHMARK(BM_NewGeneration)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 
-// A scripted session of Arg generations: the file's size per 1,000.
+// The longest a grid of the newest stored stretch takes to read from a file
+// just opened, in milliseconds: a grid far from one whose genes are stored is
+// bred again from it.
+double SlowestOfTheLastGrids(const std::string& fileName) {
+  double slowest = 0;
+  const auto last = THistoryDatabase(fileName, THistoryDatabase::TReadOnly{}).LastGeneration();
+  for (std::int64_t generation = last->Id; generation > last->Id - HistoryMaxBredAgain - 1 &&
+                                            generation > 0;
+       --generation) {
+    const THistoryDatabase database(fileName, THistoryDatabase::TReadOnly{});
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(database.LoadGeneration(generation));
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    slowest = std::max(slowest, took.count());
+  }
+  return slowest;
+}
+
+// A scripted session of Arg generations: the file's size per 1,000, and the
+// slowest read of a grid near its end.
 void BM_HistorySize(benchmark::State& state) {
   RegisterGaussianTransferFunction();
   const int generations = static_cast<int>(state.range(0));
   double bytes = 0;
+  double slowestRead = 0;
   for (auto _ : state) {
     RandomGenerator.SetSeed(7);
     const std::filesystem::path file = ScratchFile("size.sqlite");
@@ -98,11 +120,13 @@ void BM_HistorySize(benchmark::State& state) {
       for (int generation = 0; generation < generations; ++generation) PressRandomly(model, random);
     }
     bytes = static_cast<double>(std::filesystem::file_size(file));
+    slowestRead = SlowestOfTheLastGrids(file.string());
     std::filesystem::remove_all(file.parent_path());
   }
   state.counters["MB_per_1000_generations"] = bytes / 1e6 * 1000.0 / generations;
   state.counters["MB_file"] = bytes / 1e6;
+  state.counters["ms_slowest_read"] = slowestRead;
 }
-BENCHMARK(BM_HistorySize)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_HistorySize)->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -9,119 +9,12 @@
 #include <system_error>
 
 #include "uHistoryDatabase.h"
+#include "uHistorySql.h"
 #include "uNEATMisc.h"
 
+using namespace history_sql;
+
 namespace {
-
-// One prepared statement, finalized when it goes.
-class TStatement {
- public:
-  TStatement(sqlite3* database, const char* sql) : FDatabase(database) {
-    if (sqlite3_prepare_v2(database, sql, -1, &FStatement, nullptr) != SQLITE_OK) Fail();
-  }
-  ~TStatement() { sqlite3_finalize(FStatement); }
-  TStatement(const TStatement&) = delete;
-  TStatement& operator=(const TStatement&) = delete;
-
-  TStatement& Bind(int index, std::int64_t value) {
-    if (sqlite3_bind_int64(FStatement, index, value) != SQLITE_OK) Fail();
-    return *this;
-  }
-  TStatement& Bind(int index, const std::string& text) {
-    if (sqlite3_bind_text(FStatement, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK)
-      Fail();
-    return *this;
-  }
-  TStatement& BindBlob(int index, const std::string& bytes) {
-    if (sqlite3_bind_blob(FStatement, index, bytes.data(), static_cast<int>(bytes.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK)
-      Fail();
-    return *this;
-  }
-  TStatement& BindNull(int index) {
-    if (sqlite3_bind_null(FStatement, index) != SQLITE_OK) Fail();
-    return *this;
-  }
-  // True while there is a row.
-  bool Step() {
-    const int result = sqlite3_step(FStatement);
-    if (result == SQLITE_ROW) return true;
-    if (result != SQLITE_DONE) Fail();
-    return false;
-  }
-  void Run() {
-    Step();
-    sqlite3_reset(FStatement);
-  }
-  std::int64_t Integer(int column) const { return sqlite3_column_int64(FStatement, column); }
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStatement, column));
-    return text ? std::string(text,
-                              static_cast<std::size_t>(sqlite3_column_bytes(FStatement, column)))
-                : std::string();
-  }
-  std::string Blob(int column) const {
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(FStatement, column));
-    return bytes ? std::string(bytes,
-                               static_cast<std::size_t>(sqlite3_column_bytes(FStatement, column)))
-                 : std::string();
-  }
-  bool IsNull(int column) const { return sqlite3_column_type(FStatement, column) == SQLITE_NULL; }
-
- private:
-  [[noreturn]] void Fail() const { throw EHistoryError(sqlite3_errmsg(FDatabase)); }
-  sqlite3* FDatabase;
-  sqlite3_stmt* FStatement = nullptr;
-};
-
-void Execute(sqlite3* database, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(database, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : sqlite3_errmsg(database);
-    sqlite3_free(error);
-    throw EHistoryError(message);
-  }
-}
-
-// Commits when Commit is called, rolls back otherwise.
-class TTransaction {
- public:
-  explicit TTransaction(sqlite3* database) : FDatabase(database) {
-    Execute(database, "BEGIN IMMEDIATE");
-  }
-  ~TTransaction() {
-    if (!FCommitted) sqlite3_exec(FDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  TTransaction(const TTransaction&) = delete;
-  TTransaction& operator=(const TTransaction&) = delete;
-  void Commit() {
-    Execute(FDatabase, "COMMIT");
-    FCommitted = true;
-  }
-
- private:
-  sqlite3* FDatabase;
-  bool FCommitted = false;
-};
-
-std::string UtcNow(const char* format) {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, format, &utc);
-  return text;
-}
-
-// FNV-1a: the genes' packed bytes name them.
-std::string ContentHash(const std::string& bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-  char text[24];
-  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
-  return text;
-}
 
 constexpr const char* Schema = R"(
 CREATE TABLE schema(version INTEGER NOT NULL);
@@ -130,30 +23,14 @@ CREATE TABLE genotypes(id INTEGER PRIMARY KEY, hash TEXT NOT NULL UNIQUE, genes 
   base TEXT, depth INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE generations(id INTEGER PRIMARY KEY, session INTEGER NOT NULL REFERENCES sessions(id),
   parent INTEGER REFERENCES generations(id), number INTEGER NOT NULL, recorded TEXT NOT NULL,
-  options TEXT NOT NULL, state TEXT NOT NULL, bred_by TEXT, clicks INTEGER NOT NULL);
+  options TEXT NOT NULL, state TEXT NOT NULL, bred_by TEXT, clicks INTEGER NOT NULL,
+  bred_again INTEGER NOT NULL DEFAULT 0, grid_hash TEXT);
 CREATE INDEX generations_of_session ON generations(session);
+CREATE INDEX generations_of_parent ON generations(parent);
 CREATE TABLE slots(generation INTEGER NOT NULL REFERENCES generations(id), slot INTEGER NOT NULL,
   genotype TEXT NOT NULL REFERENCES genotypes(hash), PRIMARY KEY(generation, slot)) WITHOUT ROWID;
 )";
-std::vector<int> InnovationsOf(const TGenotype& genotype) {
-  std::vector<int> innovations;
-  for (const TConnect* connect : genotype.ConnectList) innovations.push_back(connect->InnovationID);
-  std::sort(innovations.begin(), innovations.end());
-  return innovations;
-}
 
-std::size_t SharedCount(const std::vector<int>& a, const std::vector<int>& b) {
-  std::size_t shared = 0;
-  for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
-    if (*i < *j)
-      ++i;
-    else if (*j < *i)
-      ++j;
-    else
-      ++shared, ++i, ++j;
-  }
-  return shared;
-}
 }  // namespace
 
 THistoryDatabase::THistoryDatabase(const std::string& fileName) : FFileName(fileName) {
@@ -212,21 +89,42 @@ void THistoryDatabase::ReadSchemaVersion() {
   FSchemaVersion = static_cast<int>(version.Integer(0));
 }
 
+void THistoryDatabase::Upgrade() {
+  TTransaction transaction(FDatabase);
+  if (FSchemaVersion < 2) StoreGenotypesAsDeltas();
+  if (FSchemaVersion < 3) KeepGridsAsTheirPress();
+  TStatement version(FDatabase, "UPDATE schema SET version = ?");
+  version.Bind(1, HistorySchemaVersion).Run();
+  transaction.Commit();
+  FSchemaVersion = HistorySchemaVersion;
+}
+
 // A file of the first version stored every genotype whole: it reads on as a
 // file of deltas none of which has a base. Its table kept the genes in the
 // key's order, which leaves pages half full; the new one appends them.
-void THistoryDatabase::Upgrade() {
-  TTransaction transaction(FDatabase);
+void THistoryDatabase::StoreGenotypesAsDeltas() {
   Execute(FDatabase,
           "CREATE TABLE genotypes_with_bases(id INTEGER PRIMARY KEY, hash TEXT NOT NULL UNIQUE, "
           "  genes BLOB NOT NULL, base TEXT, depth INTEGER NOT NULL DEFAULT 0); "
           "INSERT INTO genotypes_with_bases(hash, genes) SELECT hash, genes FROM genotypes; "
           "DROP TABLE genotypes; "
           "ALTER TABLE genotypes_with_bases RENAME TO genotypes;");
-  TStatement version(FDatabase, "UPDATE schema SET version = ?");
-  version.Bind(1, HistorySchemaVersion).Run();
-  transaction.Commit();
-  FSchemaVersion = HistorySchemaVersion;
+}
+
+// Every grid of an earlier file has its genes stored.
+void THistoryDatabase::KeepGridsAsTheirPress() {
+  bool hasColumns = false;
+  {
+    TStatement columns(FDatabase,
+                       "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_again'");
+    columns.Step();
+    hasColumns = columns.Integer(0) > 0;
+  }
+  if (!hasColumns)
+    Execute(FDatabase,
+            "ALTER TABLE generations ADD COLUMN bred_again INTEGER NOT NULL DEFAULT 0; "
+            "ALTER TABLE generations ADD COLUMN grid_hash TEXT;");
+  Execute(FDatabase, "CREATE INDEX IF NOT EXISTS generations_of_parent ON generations(parent)");
 }
 
 THistoryDatabase::~THistoryDatabase() {
@@ -318,155 +216,11 @@ std::int64_t THistoryDatabase::StartSession() {
   return sqlite3_last_insert_rowid(FDatabase);
 }
 
-std::string THistoryDatabase::GenesRaw(const std::string& hash,
-                                       std::map<std::string, std::string>& bases,
-                                       int budget) const {
-  if (const auto known = bases.find(hash); known != bases.end()) return known->second;
-  if (budget < 0) throw EConvertError("A genotype of the history is a delta of a delta too often");
-  TStatement query(FDatabase, FSchemaVersion >= 2
-                                  ? "SELECT genes, base FROM genotypes WHERE hash = ?"
-                                  : "SELECT genes, NULL FROM genotypes WHERE hash = ?");
-  query.Bind(1, hash);
-  if (!query.Step()) throw EConvertError("The history lacks the genotype " + hash);
-  const std::string reference =
-      query.IsNull(1) ? std::string() : GenesRaw(query.Text(1), bases, budget - 1);
-  std::string raw = TPackedGenotypes::FromBytes(1, query.Blob(0)).Uncompressed(reference);
-  bases.emplace(hash, raw);
-  return raw;
-}
 
-std::map<std::string, THistoryDatabase::TStoredGenes> THistoryDatabase::GenesOfGeneration(
-    std::int64_t generation) {
-  if (generation == 0) return {};
-  if (generation == FRecentGeneration) return FRecentGenes;
-  std::map<std::string, TStoredGenes> genes;
-  // A reference that does not read is no reference: the grid is stored whole.
-  try {
-    TStatement slots(FDatabase,
-                     "SELECT g.hash, g.depth FROM slots s JOIN genotypes g ON g.hash = s.genotype "
-                     "WHERE s.generation = ?");
-    slots.Bind(1, generation);
-    std::map<std::string, std::string> bases;
-    while (slots.Step()) {
-      TStoredGenes stored;
-      stored.Raw = GenesRaw(slots.Text(0), bases, HistoryMaxDeltaDepth);
-      stored.Depth = static_cast<int>(slots.Integer(1));
-      const auto genotypes =
-          TPackedGenotypes::FromRaw(1, stored.Raw, std::string()).Unpack(nullptr);
-      stored.Innovations = InnovationsOf(*genotypes.front());
-      genes.emplace(slots.Text(0), std::move(stored));
-    }
-  } catch (const EConvertError&) {
-    return {};
-  }
-  return genes;
-}
 
-std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
-                                            const std::map<std::string, TStoredGenes>& references,
-                                            std::map<std::string, TStoredGenes>& stored) {
-  TStoredGenes genes;
-  genes.Raw = TPackedGenotypes::Raw({&genotype});
-  const std::string hash = ContentHash(genes.Raw);
-  if (stored.count(hash)) return hash;
-  genes.Innovations = InnovationsOf(genotype);
-  TStatement existing(FDatabase, "SELECT depth FROM genotypes WHERE hash = ?");
-  existing.Bind(1, hash);
-  if (existing.Step()) {
-    genes.Depth = static_cast<int>(existing.Integer(0));
-  } else {
-    // The reference sharing most genes; its delta chain must stay short.
-    const std::pair<const std::string, TStoredGenes>* best = nullptr;
-    std::size_t bestShared = 0;
-    for (const auto& reference : references) {
-      const std::size_t shared = SharedCount(genes.Innovations, reference.second.Innovations);
-      if (reference.second.Depth < HistoryMaxDeltaDepth && shared > bestShared) {
-        best = &reference;
-        bestShared = shared;
-      }
-    }
-    TStatement insert(FDatabase,
-                      "INSERT INTO genotypes(hash, genes, base, depth) VALUES (?, ?, ?, ?)");
-    insert.Bind(1, hash);
-    if (best) {
-      genes.Depth = best->second.Depth + 1;
-      insert.BindBlob(2, TPackedGenotypes::FromRaw(1, genes.Raw, best->second.Raw).Bytes())
-          .Bind(3, best->first);
-    } else {
-      insert.BindBlob(2, TPackedGenotypes::FromRaw(1, genes.Raw, std::string()).Bytes())
-          .BindNull(3);
-    }
-    insert.Bind(4, genes.Depth).Run();
-  }
-  stored.emplace(hash, std::move(genes));
-  return hash;
-}
 
-void THistoryDatabase::StoreSlots(std::int64_t generation, std::int64_t parent,
-                                  const TRecordedGeneration& grid) {
-  const std::map<std::string, TStoredGenes> references = GenesOfGeneration(parent);
-  TStatement clear(FDatabase, "DELETE FROM slots WHERE generation = ?");
-  clear.Bind(1, generation).Run();
-  TStatement insert(FDatabase, "INSERT INTO slots(generation, slot, genotype) VALUES (?, ?, ?)");
-  std::map<std::string, TStoredGenes> stored;
-  int slot = 0;
-  for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) {
-    insert.Bind(1, generation).Bind(2, slot++).Bind(3, StoreGenotype(*genotype, references, stored))
-        .Run();
-  }
-  FRecentGenes = std::move(stored);
-  FRecentGeneration = generation;
-}
 
-std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t parent,
-                                             const TRecordedGeneration& grid) {
-  TTransaction transaction(FDatabase);
-  TStatement insert(
-      FDatabase,
-      "INSERT INTO generations(session, parent, number, recorded, options, state, bred_by, clicks) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  insert.Bind(1, session);
-  if (parent == 0)
-    insert.BindNull(2);
-  else
-    insert.Bind(2, parent);
-  insert.Bind(3, grid.GenerationNumber).Bind(4, UtcNow("%Y-%m-%d %H:%M:%S"));
-  insert.Bind(5, RenderOptionsText(grid.RenderOptions)).Bind(6, GenerationPressText(grid.State));
-  if (grid.BredBy)
-    insert.Bind(7, GenerationPressText(*grid.BredBy));
-  else
-    insert.BindNull(7);
-  insert.Bind(8, grid.State.TotalClicks()).Run();
-  const std::int64_t generation = sqlite3_last_insert_rowid(FDatabase);
-  try {
-    StoreSlots(generation, parent, grid);
-    transaction.Commit();
-  } catch (...) {
-    // What was kept of the rolled-back generation is no reference.
-    FRecentGeneration = 0;
-    throw;
-  }
-  return generation;
-}
 
-void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecordedGeneration& grid) {
-  TTransaction transaction(FDatabase);
-  TStatement update(FDatabase, "UPDATE generations SET state = ?, clicks = ? WHERE id = ?");
-  update.Bind(1, GenerationPressText(grid.State))
-      .Bind(2, grid.State.TotalClicks())
-      .Bind(3, generation)
-      .Run();
-  TStatement parent(FDatabase, "SELECT parent FROM generations WHERE id = ?");
-  parent.Bind(1, generation);
-  const std::int64_t parentId = parent.Step() && !parent.IsNull(0) ? parent.Integer(0) : 0;
-  try {
-    StoreSlots(generation, parentId, grid);
-    transaction.Commit();
-  } catch (...) {
-    FRecentGeneration = 0;
-    throw;
-  }
-}
 
 std::vector<THistorySession> THistoryDatabase::Sessions() const {
   TStatement query(
@@ -520,45 +274,11 @@ std::optional<THistoryGeneration> THistoryDatabase::LastGeneration() const {
                             query.Text(5)};
 }
 
-TRecordedGeneration THistoryDatabase::LoadGeneration(std::int64_t generation) const {
-  TStatement query(FDatabase,
-                   "SELECT number, options, state, bred_by FROM generations WHERE id = ?");
-  query.Bind(1, generation);
-  if (!query.Step())
-    throw EListError("There is no generation " + std::to_string(generation) + " in the history");
-  TRecordedGeneration grid;
-  grid.GenerationNumber = static_cast<int>(query.Integer(0));
-  grid.RenderOptions = RenderOptionsFromText(query.Text(1));
-  grid.State = GenerationPressFromText(query.Text(2));
-  if (!query.IsNull(3)) grid.BredBy = GenerationPressFromText(query.Text(3));
-  TStatement slots(FDatabase,
-                   "SELECT genotype FROM slots WHERE generation = ? ORDER BY slot");
-  slots.Bind(1, generation);
-  std::vector<std::unique_ptr<TGenotype>> genotypes;
-  std::map<std::string, std::string> bases;
-  while (slots.Step()) {
-    const std::string raw = GenesRaw(slots.Text(0), bases, HistoryMaxDeltaDepth);
-    for (auto& genotype : TPackedGenotypes::FromRaw(1, raw, std::string()).Unpack(nullptr))
-      genotypes.push_back(std::move(genotype));
-  }
-  std::vector<const TGenotype*> grid_genotypes;
-  for (const auto& genotype : genotypes) grid_genotypes.push_back(genotype.get());
-  grid.Genotypes = TPackedGenotypes::Pack(grid_genotypes);
-  if (grid.State.Clicks.size() != genotypes.size())
-    throw EConvertError("Generation " + std::to_string(generation) +
-                        " has clicks for another number of images");
-  return grid;
-}
 
 void THistoryDatabase::LimitPages(int pages) {
   Execute(FDatabase, ("PRAGMA max_page_count=" + std::to_string(pages)).c_str());
 }
 
-int THistoryDatabase::GenotypeCount() const {
-  TStatement query(FDatabase, "SELECT count(*) FROM genotypes");
-  query.Step();
-  return static_cast<int>(query.Integer(0));
-}
 
 std::string THistoryDatabase::IntegrityCheck() const {
   TStatement query(FDatabase, "PRAGMA integrity_check");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,10 +24,15 @@ class EHistoryError : public std::runtime_error {
 };
 
 // 2: a genotype may be stored as a delta against an earlier one (its base).
-inline constexpr int HistorySchemaVersion = 2;
+// 3: a grid may be kept as the press that bred it from its parent.
+inline constexpr int HistorySchemaVersion = 3;
 // How many deltas may stand between a genotype and one stored whole: the
 // bound on what reading one genotype costs.
 inline constexpr int HistoryMaxDeltaDepth = 32;
+// How many grids kept as their press may follow one another before a grid's
+// genes are stored again: the bound on the breedings that reading one grid
+// costs.
+inline constexpr int HistoryMaxBredAgain = 32;
 
 struct THistorySession {
   std::int64_t Id = 0;
@@ -95,6 +101,9 @@ class THistoryDatabase {
   // EListError for an unknown generation, EConvertError for one whose
   // genotypes or state do not read.
   TRecordedGeneration LoadGeneration(std::int64_t generation) const;
+  // Keeps a grid as its press for at most Limit grids in a row (0 stores the
+  // genes of every grid); for measuring what each way costs.
+  void SetBredAgainLimit(int limit);
   // Caps the file at Pages pages of its page size, as a full disk would.
   void LimitPages(int pages);
   // Distinct genotypes stored.
@@ -117,6 +126,11 @@ class THistoryDatabase {
   };
   std::map<std::string, TStoredGenes> FRecentGenes;
   std::int64_t FRecentGeneration = 0;
+  int FBredAgainLimit = HistoryMaxBredAgain;
+  // The genes of the grids read or recorded last, by generation: the path
+  // from a grid whose genes are stored to the grids bred from it.
+  mutable std::map<std::int64_t, TPackedGenotypes> FGridsAtHand;
+  mutable std::deque<std::int64_t> FGridsAtHandOrder;
 
   void OpenFile();
   void Close();
@@ -126,6 +140,8 @@ class THistoryDatabase {
   void MoveAside(const std::string& problem);
   void ReadSchemaVersion();
   void Upgrade();
+  void StoreGenotypesAsDeltas();
+  void KeepGridsAsTheirPress();
   // The uncompressed genes under Hash; Bases caches what was read on the way.
   std::string GenesRaw(const std::string& hash, std::map<std::string, std::string>& bases,
                        int budget) const;
@@ -133,7 +149,21 @@ class THistoryDatabase {
   std::string StoreGenotype(const TGenotype& genotype,
                             const std::map<std::string, TStoredGenes>& references,
                             std::map<std::string, TStoredGenes>& stored);
-  void StoreSlots(std::int64_t generation, std::int64_t parent, const TRecordedGeneration& grid);
+  // The genes of Grid, stored as deltas of the genotypes of Reference.
+  void StoreSlots(std::int64_t generation, std::int64_t reference, const TRecordedGeneration& grid);
+  int BredAgainOf(std::int64_t generation) const;
+  // The nearest generation, Generation itself or an ancestor, whose genes are
+  // stored; 0 when there is none.
+  std::int64_t StoredAncestor(std::int64_t generation) const;
+  // How many grids kept as their press Grid would end, bred from Parent;
+  // 0 when its genes must be stored.
+  int BredAgainDepth(std::int64_t parent, const TRecordedGeneration& grid) const;
+  // Budget: the breedings the grid may still take to read.
+  TRecordedGeneration ReadGrid(std::int64_t generation, int budget) const;
+  TPackedGenotypes StoredGenes(std::int64_t generation) const;
+  TPackedGenotypes BredAgainGenes(std::int64_t generation, std::int64_t parent,
+                                  const std::optional<TGenerationPress>& bredBy, int budget) const;
+  void KeepAtHand(std::int64_t generation, const TPackedGenotypes& genotypes) const;
 };
 
 // Records every grid of a model's tree as it is made or left, in a database

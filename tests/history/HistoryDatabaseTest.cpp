@@ -144,6 +144,8 @@ TEST_F(HistoryDatabaseTest, GenotypesAreDeltasOfTheParentGridAndReadBackExactly)
   {
     TImageEvolutionModel model;
     THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    // Every grid's genes stored, none kept as its press.
+    recorder.Database().SetBredAgainLimit(0);
     model.Restart(GridImages);
     for (int generation = 0; generation < Generations; ++generation) {
       Press(model, generation);

@@ -1,0 +1,332 @@
+// How the history keeps a grid's genotypes: a grid that its press breeds
+// again from its parent is kept as that press alone, checked by a hash of its
+// genes; every so many generations, and wherever breeding again would not
+// give the same genes, the genes themselves are stored, each distinct
+// genotype once, as a zlib delta of the most alike genotype of the grid
+// stored before.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "uGenerationReplay.h"
+#include "uHistoryDatabase.h"
+#include "uHistorySql.h"
+#include "uNEATMisc.h"
+
+using namespace history_sql;
+
+namespace {
+
+// FNV-1a: the genes' packed bytes name them.
+std::string ContentHash(const std::string& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  char text[24];
+  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+  return text;
+}
+
+std::vector<int> InnovationsOf(const TGenotype& genotype) {
+  std::vector<int> innovations;
+  for (const TConnect* connect : genotype.ConnectList) innovations.push_back(connect->InnovationID);
+  std::sort(innovations.begin(), innovations.end());
+  return innovations;
+}
+
+std::size_t SharedCount(const std::vector<int>& a, const std::vector<int>& b) {
+  std::size_t shared = 0;
+  for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
+    if (*i < *j)
+      ++i;
+    else if (*j < *i)
+      ++j;
+    else
+      ++shared, ++i, ++j;
+  }
+  return shared;
+}
+
+// The hash of a whole grid's genes, which a grid kept as its press must
+// breed again to.
+std::string GridHash(const TPackedGenotypes& genotypes) {
+  return ContentHash(genotypes.Uncompressed());
+}
+
+// How many grids read back stay at hand: enough for the path from a grid
+// whose genes are stored to the furthest grid bred from it.
+constexpr std::size_t GridsAtHand = HistoryMaxBredAgain + 8;
+
+}  // namespace
+
+std::string THistoryDatabase::GenesRaw(const std::string& hash,
+                                       std::map<std::string, std::string>& bases,
+                                       int budget) const {
+  if (const auto known = bases.find(hash); known != bases.end()) return known->second;
+  if (budget < 0) throw EConvertError("A genotype of the history is a delta of a delta too often");
+  TStatement query(FDatabase, FSchemaVersion >= 2
+                                  ? "SELECT genes, base FROM genotypes WHERE hash = ?"
+                                  : "SELECT genes, NULL FROM genotypes WHERE hash = ?");
+  query.Bind(1, hash);
+  if (!query.Step()) throw EConvertError("The history lacks the genotype " + hash);
+  const std::string reference =
+      query.IsNull(1) ? std::string() : GenesRaw(query.Text(1), bases, budget - 1);
+  std::string raw = TPackedGenotypes::FromBytes(1, query.Blob(0)).Uncompressed(reference);
+  bases.emplace(hash, raw);
+  return raw;
+}
+
+std::map<std::string, THistoryDatabase::TStoredGenes> THistoryDatabase::GenesOfGeneration(
+    std::int64_t generation) {
+  if (generation == 0) return {};
+  if (generation == FRecentGeneration) return FRecentGenes;
+  std::map<std::string, TStoredGenes> genes;
+  // A reference that does not read is no reference: the grid is stored whole.
+  try {
+    TStatement slots(FDatabase,
+                     "SELECT g.hash, g.depth FROM slots s JOIN genotypes g ON g.hash = s.genotype "
+                     "WHERE s.generation = ?");
+    slots.Bind(1, generation);
+    std::map<std::string, std::string> bases;
+    while (slots.Step()) {
+      TStoredGenes stored;
+      stored.Raw = GenesRaw(slots.Text(0), bases, HistoryMaxDeltaDepth);
+      stored.Depth = static_cast<int>(slots.Integer(1));
+      const auto genotypes =
+          TPackedGenotypes::FromRaw(1, stored.Raw, std::string()).Unpack(nullptr);
+      stored.Innovations = InnovationsOf(*genotypes.front());
+      genes.emplace(slots.Text(0), std::move(stored));
+    }
+  } catch (const EConvertError&) {
+    return {};
+  }
+  return genes;
+}
+
+std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
+                                            const std::map<std::string, TStoredGenes>& references,
+                                            std::map<std::string, TStoredGenes>& stored) {
+  TStoredGenes genes;
+  genes.Raw = TPackedGenotypes::Raw({&genotype});
+  const std::string hash = ContentHash(genes.Raw);
+  if (stored.count(hash)) return hash;
+  genes.Innovations = InnovationsOf(genotype);
+  TStatement existing(FDatabase, "SELECT depth FROM genotypes WHERE hash = ?");
+  existing.Bind(1, hash);
+  if (existing.Step()) {
+    genes.Depth = static_cast<int>(existing.Integer(0));
+  } else {
+    // The reference sharing most genes; its delta chain must stay short.
+    const std::pair<const std::string, TStoredGenes>* best = nullptr;
+    std::size_t bestShared = 0;
+    for (const auto& reference : references) {
+      const std::size_t shared = SharedCount(genes.Innovations, reference.second.Innovations);
+      if (reference.second.Depth < HistoryMaxDeltaDepth && shared > bestShared) {
+        best = &reference;
+        bestShared = shared;
+      }
+    }
+    TStatement insert(FDatabase,
+                      "INSERT INTO genotypes(hash, genes, base, depth) VALUES (?, ?, ?, ?)");
+    insert.Bind(1, hash);
+    if (best) {
+      genes.Depth = best->second.Depth + 1;
+      insert.BindBlob(2, TPackedGenotypes::FromRaw(1, genes.Raw, best->second.Raw).Bytes())
+          .Bind(3, best->first);
+    } else {
+      insert.BindBlob(2, TPackedGenotypes::FromRaw(1, genes.Raw, std::string()).Bytes())
+          .BindNull(3);
+    }
+    insert.Bind(4, genes.Depth).Run();
+  }
+  stored.emplace(hash, std::move(genes));
+  return hash;
+}
+
+
+
+
+
+int THistoryDatabase::GenotypeCount() const {
+  TStatement query(FDatabase, "SELECT count(*) FROM genotypes");
+  query.Step();
+  return static_cast<int>(query.Integer(0));
+}
+
+void THistoryDatabase::StoreSlots(std::int64_t generation, std::int64_t reference,
+                                  const TRecordedGeneration& grid) {
+  const std::map<std::string, TStoredGenes> references = GenesOfGeneration(reference);
+  TStatement clear(FDatabase, "DELETE FROM slots WHERE generation = ?");
+  clear.Bind(1, generation).Run();
+  TStatement insert(FDatabase, "INSERT INTO slots(generation, slot, genotype) VALUES (?, ?, ?)");
+  std::map<std::string, TStoredGenes> stored;
+  int slot = 0;
+  for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) {
+    insert.Bind(1, generation).Bind(2, slot++).Bind(3, StoreGenotype(*genotype, references, stored))
+        .Run();
+  }
+  FRecentGenes = std::move(stored);
+  FRecentGeneration = generation;
+}
+
+int THistoryDatabase::BredAgainOf(std::int64_t generation) const {
+  if (FSchemaVersion < 3) return 0;
+  TStatement query(FDatabase, "SELECT bred_again FROM generations WHERE id = ?");
+  query.Bind(1, generation);
+  if (!query.Step())
+    throw EListError("There is no generation " + std::to_string(generation) + " in the history");
+  return static_cast<int>(query.Integer(0));
+}
+
+std::int64_t THistoryDatabase::StoredAncestor(std::int64_t generation) const {
+  for (int step = 0; generation != 0 && step <= HistoryMaxBredAgain; ++step) {
+    if (BredAgainOf(generation) == 0) return generation;
+    TStatement parent(FDatabase, "SELECT parent FROM generations WHERE id = ?");
+    parent.Bind(1, generation);
+    generation = parent.Step() && !parent.IsNull(0) ? parent.Integer(0) : 0;
+  }
+  return 0;
+}
+
+int THistoryDatabase::BredAgainDepth(std::int64_t parent, const TRecordedGeneration& grid) const {
+  if (parent == 0 || !grid.BredBy) return 0;
+  try {
+    const int depth = BredAgainOf(parent) + 1;
+    if (depth > FBredAgainLimit) return 0;
+    // Kept as its press only when the press is seen to breed these very genes.
+    const TPackedGenotypes again = BreedAgain(LoadGeneration(parent), *grid.BredBy);
+    return again.Uncompressed() == grid.Genotypes.Uncompressed() ? depth : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t parent,
+                                             const TRecordedGeneration& grid) {
+  TTransaction transaction(FDatabase);
+  const int bredAgain = BredAgainDepth(parent, grid);
+  TStatement insert(FDatabase,
+                    "INSERT INTO generations(session, parent, number, recorded, options, state, "
+                    "  bred_by, clicks, bred_again, grid_hash) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  insert.Bind(1, session);
+  if (parent == 0)
+    insert.BindNull(2);
+  else
+    insert.Bind(2, parent);
+  insert.Bind(3, grid.GenerationNumber).Bind(4, UtcNow("%Y-%m-%d %H:%M:%S"));
+  insert.Bind(5, RenderOptionsText(grid.RenderOptions)).Bind(6, GenerationPressText(grid.State));
+  if (grid.BredBy)
+    insert.Bind(7, GenerationPressText(*grid.BredBy));
+  else
+    insert.BindNull(7);
+  insert.Bind(8, grid.State.TotalClicks()).Bind(9, bredAgain);
+  if (bredAgain > 0)
+    insert.Bind(10, GridHash(grid.Genotypes));
+  else
+    insert.BindNull(10);
+  insert.Run();
+  const std::int64_t generation = sqlite3_last_insert_rowid(FDatabase);
+  try {
+    if (bredAgain == 0) StoreSlots(generation, StoredAncestor(parent), grid);
+    transaction.Commit();
+  } catch (...) {
+    // What was kept of the rolled-back generation is no reference.
+    FRecentGeneration = 0;
+    throw;
+  }
+  KeepAtHand(generation, grid.Genotypes);
+  return generation;
+}
+
+void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecordedGeneration& grid) {
+  // A grid's genes never change once recorded; only how it was left does.
+  TStatement update(FDatabase, "UPDATE generations SET state = ?, clicks = ? WHERE id = ?");
+  update.Bind(1, GenerationPressText(grid.State))
+      .Bind(2, grid.State.TotalClicks())
+      .Bind(3, generation)
+      .Run();
+  if (sqlite3_changes(FDatabase) == 0)
+    throw EListError("There is no generation " + std::to_string(generation) + " in the history");
+}
+
+TRecordedGeneration THistoryDatabase::LoadGeneration(std::int64_t generation) const {
+  TRecordedGeneration grid = ReadGrid(generation, HistoryMaxBredAgain);
+  if (grid.State.Clicks.size() != static_cast<std::size_t>(grid.ImageCount()))
+    throw EConvertError("Generation " + std::to_string(generation) +
+                        " has clicks for another number of images");
+  return grid;
+}
+
+TRecordedGeneration THistoryDatabase::ReadGrid(std::int64_t generation, int budget) const {
+  TStatement query(FDatabase, FSchemaVersion >= 3
+                                  ? "SELECT number, options, state, bred_by, parent, bred_again, "
+                                    "  grid_hash FROM generations WHERE id = ?"
+                                  : "SELECT number, options, state, bred_by, parent, 0, NULL "
+                                    "  FROM generations WHERE id = ?");
+  query.Bind(1, generation);
+  if (!query.Step())
+    throw EListError("There is no generation " + std::to_string(generation) + " in the history");
+  TRecordedGeneration grid;
+  grid.GenerationNumber = static_cast<int>(query.Integer(0));
+  grid.RenderOptions = RenderOptionsFromText(query.Text(1));
+  grid.State = GenerationPressFromText(query.Text(2));
+  if (!query.IsNull(3)) grid.BredBy = GenerationPressFromText(query.Text(3));
+  if (const auto atHand = FGridsAtHand.find(generation); atHand != FGridsAtHand.end()) {
+    grid.Genotypes = atHand->second;
+  } else if (query.Integer(5) == 0) {
+    grid.Genotypes = StoredGenes(generation);
+  } else {
+    const std::int64_t parent = query.IsNull(4) ? 0 : query.Integer(4);
+    grid.Genotypes = BredAgainGenes(generation, parent, grid.BredBy, budget);
+    if (GridHash(grid.Genotypes) != query.Text(6))
+      throw EConvertError("Generation " + std::to_string(generation) +
+                          " does not breed again to the grid that was recorded");
+  }
+  KeepAtHand(generation, grid.Genotypes);
+  return grid;
+}
+
+TPackedGenotypes THistoryDatabase::StoredGenes(std::int64_t generation) const {
+  TStatement slots(FDatabase, "SELECT genotype FROM slots WHERE generation = ? ORDER BY slot");
+  slots.Bind(1, generation);
+  std::vector<std::unique_ptr<TGenotype>> genotypes;
+  std::map<std::string, std::string> bases;
+  while (slots.Step()) {
+    const std::string raw = GenesRaw(slots.Text(0), bases, HistoryMaxDeltaDepth);
+    for (auto& genotype : TPackedGenotypes::FromRaw(1, raw, std::string()).Unpack(nullptr))
+      genotypes.push_back(std::move(genotype));
+  }
+  std::vector<const TGenotype*> grid;
+  for (const auto& genotype : genotypes) grid.push_back(genotype.get());
+  return TPackedGenotypes::Pack(grid);
+}
+
+TPackedGenotypes THistoryDatabase::BredAgainGenes(std::int64_t generation, std::int64_t parent,
+                                                  const std::optional<TGenerationPress>& bredBy,
+                                                  int budget) const {
+  const std::string name = "Generation " + std::to_string(generation);
+  if (parent == 0 || !bredBy) throw EConvertError(name + " has no parent to be bred again from");
+  if (budget <= 0) throw EConvertError(name + " is bred from its parent too many times over");
+  const TRecordedGeneration parentGrid = ReadGrid(parent, budget - 1);
+  try {
+    return BreedAgain(parentGrid, *bredBy);
+  } catch (const EConvertError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw EConvertError(name + " cannot be bred again from its parent: " + error.what());
+  }
+}
+
+void THistoryDatabase::KeepAtHand(std::int64_t generation, const TPackedGenotypes& genotypes) const {
+  if (FGridsAtHand.count(generation)) return;
+  FGridsAtHand.emplace(generation, genotypes);
+  FGridsAtHandOrder.push_back(generation);
+  if (FGridsAtHandOrder.size() > GridsAtHand) {
+    FGridsAtHand.erase(FGridsAtHandOrder.front());
+    FGridsAtHandOrder.pop_front();
+  }
+}
+
+void THistoryDatabase::SetBredAgainLimit(int limit) {
+  FBredAgainLimit = std::clamp(limit, 0, HistoryMaxBredAgain);
+}

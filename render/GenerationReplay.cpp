@@ -1,0 +1,57 @@
+#include "uGenerationReplay.h"
+
+#include <cmath>
+
+#include "uImageEvolution.h"
+#include "uImageEvolutionModel.h"
+#include "uNEATMisc.h"
+
+namespace {
+
+bool IsChance(double chance) {
+  return chance >= 0 && chance <= 1;
+}
+
+// A press read from a file may be damaged: it must not make the breeding ask
+// for millions of genotypes or loop on impossible chances.
+void CheckPressFits(const TRecordedGeneration& parent, const TGenerationPress& press) {
+  const TPopulationSettings& settings = press.Settings;
+  const auto images = static_cast<std::size_t>(parent.ImageCount());
+  const bool fits =
+      settings.PopulationSize == parent.ImageCount() && press.Clicks.size() == images &&
+      press.Locks.size() == images &&
+      settings.InputNodeCount == InputCountFor(parent.RenderOptions) &&
+      IsChance(settings.ConnectionWeightMutationChance) &&
+      IsChance(settings.ConnectionMutationBigChangeChance) &&
+      IsChance(settings.ConnectionSplitChance) && IsChance(settings.ConnectionAddChance) &&
+      std::isfinite(settings.WeightPeturbationFactor);
+  if (!fits) throw EConvertError("The press recorded for a grid does not fit the grid it bred from");
+}
+
+// Puts the cache's spare node count back when it goes: the grid bred here
+// returns its nodes to the cache, which the next breeding would find.
+class TSpareNodesScope {
+ public:
+  TSpareNodesScope() : FCount(CacheHandler.NodeCache.Count()) {}
+  ~TSpareNodesScope() { SetSpareNodeCount(FCount); }
+  TSpareNodesScope(const TSpareNodesScope&) = delete;
+  TSpareNodesScope& operator=(const TSpareNodesScope&) = delete;
+
+ private:
+  std::int32_t FCount;
+};
+
+}  // namespace
+
+TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGenerationPress& press) {
+  CheckPressFits(parent, press);
+  const TSpareNodesScope spareNodes;
+  const TRandomGeneratorScope generator;
+  TImageEvolutionModel model;
+  TRecordedGeneration start = parent;
+  start.State = press;
+  start.BredBy.reset();
+  model.ContinueFrom(std::move(start));
+  model.NewGeneration();
+  return model.History().Record(model.CurrentNode()).Genotypes;
+}

@@ -1,0 +1,15 @@
+// Breeding a recorded grid again: the press that bred a grid, applied to its
+// parent grid, gives the very same genotypes, since the press holds every
+// draw the breeding made. The history uses it to keep a grid as the press
+// that made it rather than as its genes.
+#pragma once
+
+#include "uGenerationHistory.h"
+
+// The grid Press bred from Parent, as "New Generation" bred it: the same
+// genotypes in the same places, locked images kept. It is bred apart from
+// every window's population; the random generator and the object cache's
+// spare nodes are left as they were, so no later draw changes. A press that
+// does not fit the parent (another number of images or inputs, a chance
+// outside 0..1) is an EConvertError.
+TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGenerationPress& press);

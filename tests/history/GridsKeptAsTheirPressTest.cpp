@@ -1,0 +1,254 @@
+// Grids kept as the press that bred them: they read back gene for gene,
+// recording and reading them changes no draw of the session, and a file whose
+// presses no longer breed what was recorded says so instead of showing other
+// images.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "uGenerationReplay.h"
+#include "uHistoryDatabase.h"
+#include "uImageEvolutionModel.h"
+#include "uNEATMisc.h"
+#include "uNEATRandom.h"
+#include "uScratchFolder.h"
+#include "uTransferFunctionClasses.h"
+
+namespace {
+
+constexpr int GridImages = 12;
+
+std::string GenesOf(const TImageEvolutionModel& model) {
+  std::string genes;
+  for (int image = 0; image < model.ImageCount(); ++image)
+    genes += model.Genotype(image).AsText() + '\n';
+  return genes;
+}
+
+std::string GenesOf(const TRecordedGeneration& grid) {
+  std::string genes;
+  for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) genes += genotype->AsText() + '\n';
+  return genes;
+}
+
+void Press(TImageEvolutionModel& model, int generation) {
+  model.AddClick(generation % GridImages);
+  model.AddClick((generation * 5 + 1) % GridImages);
+  model.NewGeneration();
+}
+
+// A session with everything that changes a breeding: locks, each mutation
+// strength, a branch from an earlier grid and a restart. Returns the genes
+// shown after each step, in order.
+std::vector<std::string> ScriptedSession(TImageEvolutionModel& model) {
+  std::vector<std::string> shown;
+  model.Restart(GridImages);
+  shown.push_back(GenesOf(model));
+  for (int generation = 0; generation < 110; ++generation) {
+    if (generation == 10) model.SetLocked(3, true);
+    if (generation == 25) model.SetMutationStrength(TMutationStrength::Gentle);
+    if (generation == 40) model.SetLocked(3, false);
+    if (generation == 45) model.SetMutationStrength(TMutationStrength::Wild);
+    if (generation == 60) {
+      model.GoBack();
+      model.GoBack();
+      model.ClearClicks();
+      model.SetMutationStrength(TMutationStrength::Normal);
+    }
+    if (generation == 90) {
+      model.Restart(GridImages);
+      shown.push_back(GenesOf(model));
+    }
+    Press(model, generation);
+    shown.push_back(GenesOf(model));
+  }
+  return shown;
+}
+
+struct TGenerationRow {
+  std::int64_t Id = 0;
+  int BredAgain = 0;
+};
+
+std::vector<TGenerationRow> Rows(const std::string& fileName) {
+  sqlite3* file = nullptr;
+  EXPECT_EQ(sqlite3_open(fileName.c_str(), &file), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(file, "SELECT id, bred_again FROM generations ORDER BY id", -1,
+                               &query, nullptr),
+            SQLITE_OK);
+  std::vector<TGenerationRow> rows;
+  while (sqlite3_step(query) == SQLITE_ROW)
+    rows.push_back({sqlite3_column_int64(query, 0), sqlite3_column_int(query, 1)});
+  sqlite3_finalize(query);
+  sqlite3_close(file);
+  return rows;
+}
+
+void Sql(const std::string& fileName, const std::string& sql) {
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(fileName.c_str(), &file), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(file, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(file);
+  sqlite3_close(file);
+}
+
+class GridsKeptAsTheirPressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGaussianTransferFunction();
+    RandomGenerator.SetSeed(777);
+  }
+  std::string FileName() const { return Folder.File("history.sqlite"); }
+
+  // Records the scripted session; the genes recorded under each generation.
+  std::map<std::int64_t, std::string> RecordSession() {
+    std::map<std::int64_t, std::string> recorded;
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    model.OnHistoryChanged = [&] {
+      if (const auto last = recorder.Database().LastGeneration())
+        recorded[last->Id] = GenesOf(recorder.Database().LoadGeneration(last->Id));
+    };
+    ScriptedSession(model);
+    EXPECT_TRUE(recorder.Recording()) << recorder.Problem();
+    return recorded;
+  }
+
+  TScratchFolder Folder;
+};
+
+TEST_F(GridsKeptAsTheirPressTest, EveryGridOfASessionReadsBackGeneForGene) {
+  std::vector<std::string> shown;
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    shown = ScriptedSession(model);
+  }
+  const std::vector<TGenerationRow> rows = Rows(FileName());
+  ASSERT_EQ(rows.size(), shown.size());
+  int kept = 0;
+  int longest = 0;
+  for (const TGenerationRow& row : rows) {
+    kept += row.BredAgain > 0;
+    longest = std::max(longest, row.BredAgain);
+  }
+  // Only the two roots and a grid every so many are stored as genes.
+  EXPECT_GT(kept, static_cast<int>(rows.size()) * 9 / 10);
+  EXPECT_EQ(longest, HistoryMaxBredAgain);
+  // Newest first, from a file just opened: every path is bred from its start.
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  std::vector<std::string> read(rows.size());
+  for (std::size_t row = rows.size(); row-- > 0;)
+    read[row] = GenesOf(database.LoadGeneration(rows[row].Id));
+  // The rows are in the order the grids were first shown, the branch's
+  // first grid after the grids it branched from.
+  EXPECT_EQ(read, shown);
+}
+
+TEST_F(GridsKeptAsTheirPressTest, RecordingAndReadingChangeNoDrawOfTheSession) {
+  // Both sessions start from the same generator and the same spare nodes.
+  SetSpareNodeCount(0);
+  std::vector<std::string> unrecorded;
+  {
+    TImageEvolutionModel model;
+    unrecorded = ScriptedSession(model);
+  }
+  SetSpareNodeCount(0);
+  RandomGenerator.SetSeed(777);
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+  // Reading grids back between the presses breeds them apart from the session.
+  model.OnHistoryChanged = [&] {
+    if (const auto last = recorder.Database().LastGeneration())
+      recorder.Database().LoadGeneration(std::max<std::int64_t>(1, last->Id - 7));
+  };
+  EXPECT_EQ(ScriptedSession(model), unrecorded);
+}
+
+TEST_F(GridsKeptAsTheirPressTest, ReadingLeavesTheGeneratorAndTheObjectCacheAsTheyWere) {
+  RecordSession();
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  RandomGenerator.SetSeed(31337);
+  const int spareNodes = CacheHandler.NodeCache.Count();
+  const std::vector<TGenerationRow> rows = Rows(FileName());
+  ASSERT_GT(rows.back().BredAgain, 0);
+  database.LoadGeneration(rows.back().Id);
+  EXPECT_EQ(RandomGenerator.Seed(), 31337u);
+  EXPECT_EQ(CacheHandler.NodeCache.Count(), spareNodes);
+}
+
+TEST_F(GridsKeptAsTheirPressTest, AGridItsPressDoesNotBreedAgainIsStoredAsItsGenes) {
+  THistoryDatabase database(FileName());
+  TImageEvolutionModel model;
+  model.Restart(GridImages);
+  const std::int64_t session = database.StartSession();
+  const std::int64_t root = database.AddGeneration(session, 0, model.History().Record(0));
+  Press(model, 0);
+  TRecordedGeneration bred = model.History().Record(model.CurrentNode());
+  // The same genes under a press that breeds others.
+  bred.BredBy->Engine.RandomSeed ^= 1;
+  const std::int64_t child = database.AddGeneration(session, root, bred);
+  EXPECT_EQ(Rows(FileName()).back().BredAgain, 0);
+  EXPECT_EQ(GenesOf(THistoryDatabase(FileName(), THistoryDatabase::TReadOnly{})
+                        .LoadGeneration(child)),
+            GenesOf(model));
+}
+
+struct TSpoiledPress {
+  const char* Name;
+  // SQL run on the newest generation, kept as its press.
+  const char* Spoil;
+  const char* Message;
+};
+
+const TSpoiledPress SpoiledPresses[] = {
+    {"another hash", "UPDATE generations SET grid_hash = '0123456789abcdef' WHERE id = {id}",
+     "does not breed again to the grid that was recorded"},
+    {"other clicks",
+     "UPDATE generations SET bred_by = replace(bred_by, 'clicks 12 ', 'clicks 12 9') "
+     "WHERE id = {id}",
+     "does not breed again"},
+    {"no parent", "UPDATE generations SET parent = NULL WHERE id = {id}", "has no parent"},
+    {"its own parent", "UPDATE generations SET parent = id WHERE id = {id}",
+     "too many times over"},
+    {"a press for another grid",
+     "UPDATE generations SET bred_by = replace(bred_by, 'settings 12 ', 'settings 900000 ') "
+     "WHERE id = {id}",
+     "does not fit the grid"},
+};
+
+class SpoiledPressTest : public GridsKeptAsTheirPressTest,
+                         public ::testing::WithParamInterface<TSpoiledPress> {};
+
+TEST_P(SpoiledPressTest, IsAConversionErrorThatSaysWhy) {
+  RecordSession();
+  const std::vector<TGenerationRow> rows = Rows(FileName());
+  ASSERT_GT(rows.back().BredAgain, 0);
+  std::string sql = GetParam().Spoil;
+  sql.replace(sql.find("{id}"), 4, std::to_string(rows.back().Id));
+  Sql(FileName(), sql);
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  try {
+    database.LoadGeneration(rows.back().Id);
+    FAIL() << "read a spoiled grid";
+  } catch (const EConvertError& error) {
+    EXPECT_NE(std::string(error.what()).find(GetParam().Message), std::string::npos)
+        << error.what();
+  }
+  // The grid before it reads as it did.
+  EXPECT_NO_THROW(database.LoadGeneration(rows[rows.size() - 2].Id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, SpoiledPressTest, ::testing::ValuesIn(SpoiledPresses),
+                         [](const auto& testInfo) {
+                           std::string name;
+                           for (const char c : std::string(testInfo.param.Name))
+                             name += std::isalnum(c) ? c : '_';
+                           return name;
+                         });
+
+}  // namespace
