@@ -43,8 +43,8 @@ void BM_RecordGeneration(benchmark::State& state) {
   THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(file.string()));
   model.Restart(GridImages);
   std::mt19937 random(5);
-  // A session some way in, with grown networks.
-  for (int generation = 0; generation < 200; ++generation) PressRandomly(model, random);
+  // A session Arg generations in, with grown networks.
+  for (int generation = 0; generation < state.range(0); ++generation) PressRandomly(model, random);
   for (auto _ : state) {
     state.PauseTiming();
     // The press alone, without the model's recording.
@@ -56,7 +56,7 @@ void BM_RecordGeneration(benchmark::State& state) {
   }
   std::filesystem::remove_all(file.parent_path());
 }
-BENCHMARK(BM_RecordGeneration)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_RecordGeneration)->ArgName("after")->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // New Generation with and without the recording, for the difference.
 void BM_NewGeneration(benchmark::State& state) {
