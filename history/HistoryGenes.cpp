@@ -193,9 +193,7 @@ int THistoryDatabase::BredAgainDepth(std::int64_t parent, const TRecordedGenerat
     const int depth = BredAgainOf(parent) + 1;
     if (depth > FBredAgainLimit) return 0;
     // Kept as its press only when the press is seen to breed these very genes.
-    // Both are packed here and alike, so equal genes give equal bytes.
-    const TPackedGenotypes again = BreedAgain(LoadGeneration(parent), *grid.BredBy);
-    return again == grid.Genotypes ? depth : 0;
+    return BreedsAgainTo(LoadGeneration(parent), *grid.BredBy, grid.Genotypes) ? depth : 0;
   } catch (const std::exception&) {
     return 0;
   }

@@ -41,9 +41,11 @@ class TSpareNodesScope {
   std::int32_t FCount;
 };
 
-}  // namespace
-
-TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGenerationPress& press) {
+// Breeds as BreedAgain says and hands the bred grid's packing, before
+// compression, to Take.
+template <typename TTake>
+auto WithGridBredAgain(const TRecordedGeneration& parent, const TGenerationPress& press,
+                       TTake take) {
   CheckPressFits(parent, press);
   const TSpareNodesScope spareNodes;
   const TRandomGeneratorScope generator;
@@ -52,6 +54,23 @@ TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGeneration
   start.State = press;
   start.BredBy.reset();
   model.ContinueFrom(std::move(start));
-  model.NewGeneration();
-  return model.History().Record(model.CurrentNode()).Genotypes;
+  model.BreedUnrecorded();
+  std::vector<const TGenotype*> bred;
+  for (int image = 0; image < model.ImageCount(); ++image) bred.push_back(&model.Genotype(image));
+  return take(TPackedGenotypes::Raw(bred), static_cast<int>(bred.size()));
+}
+
+}  // namespace
+
+TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGenerationPress& press) {
+  return WithGridBredAgain(parent, press, [](const std::string& raw, int count) {
+    return TPackedGenotypes::FromRaw(count, raw, std::string());
+  });
+}
+
+bool BreedsAgainTo(const TRecordedGeneration& parent, const TGenerationPress& press,
+                   const TPackedGenotypes& grid) {
+  return WithGridBredAgain(parent, press, [&](const std::string& raw, int count) {
+    return count == grid.Count() && raw == grid.Uncompressed();
+  });
 }

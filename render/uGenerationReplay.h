@@ -13,3 +13,7 @@
 // does not fit the parent (another number of images or inputs, a chance
 // outside 0..1) is an EConvertError.
 TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGenerationPress& press);
+// Whether Press breeds Grid from Parent: BreedAgain without packing the
+// grid it breeds.
+bool BreedsAgainTo(const TRecordedGeneration& parent, const TGenerationPress& press,
+                   const TPackedGenotypes& grid);

@@ -102,22 +102,9 @@ void TImageEvolutionModel::ClearClicks() {
 }
 
 void TImageEvolutionModel::NewGeneration() {
-  // The evaluation hands each image's clicks to its genotype and clears them.
-  const std::vector<int> clicks = FClicks;
   // Recorded before the evaluation, as the breeding will find it.
   TGenerationPress press = CapturePress();
-  try {
-    TFlagScope running(FGenerationRunning);
-    FPopulation->EvaluateGeneration();
-    FPopulation->BreedNextGeneration();
-  } catch (...) {
-    // Clicks made while the failed generation ran events are kept as well.
-    if (static_cast<int>(clicks.size()) == ImageCount())
-      for (int image = 0; image < ImageCount(); ++image)
-        SetClicks(image, std::max(Clicks(image), clicks[static_cast<std::size_t>(image)]));
-    throw;
-  }
-  KeepLockedImages();
+  BreedUnrecorded();
   auto bred = CaptureGrid(GenerationNumber() + 1);
   if (FCurrentNode == TGenerationTree::NoNode) {
     FCurrentNode = FHistory.AddRoot(std::move(bred));
@@ -134,6 +121,23 @@ void TImageEvolutionModel::NewGeneration() {
   }
   GridRecorded(FCurrentNode);
   HistoryChanged();
+}
+
+void TImageEvolutionModel::BreedUnrecorded() {
+  // The evaluation hands each image's clicks to its genotype and clears them.
+  const std::vector<int> clicks = FClicks;
+  try {
+    TFlagScope running(FGenerationRunning);
+    FPopulation->EvaluateGeneration();
+    FPopulation->BreedNextGeneration();
+  } catch (...) {
+    // Clicks made while the failed generation ran events are kept as well.
+    if (static_cast<int>(clicks.size()) == ImageCount())
+      for (int image = 0; image < ImageCount(); ++image)
+        SetClicks(image, std::max(Clicks(image), clicks[static_cast<std::size_t>(image)]));
+    throw;
+  }
+  KeepLockedImages();
 }
 
 void TImageEvolutionModel::KeepLockedImages() {

@@ -54,6 +54,9 @@ class TImageEvolutionModel {
   // was and gives every click back, so pressing again retries the same
   // generation.
   void NewGeneration();
+  // Evaluates and breeds as NewGeneration does, but leaves the tree alone and
+  // tells no one: for breeding a recorded grid again.
+  void BreedUnrecorded();
   // "New Generation" is evaluating or breeding: nothing may replace the
   // population meanwhile.
   bool GenerationRunning() const { return FGenerationRunning; }
