@@ -3,7 +3,7 @@
 #include "uPackedGenotypes.h"
 
 std::optional<TPictureKey> TPictureKey::Of(TGenotype& genotype, const TRenderOptions& options,
-                                            int width, int height) {
+                                           int width, int height) {
   if (genotype.InputNodes.Count() != InputCountFor(options)) return std::nullopt;
   genotype.InputNodes[0]->IsBias = true;
   TPictureKey key;

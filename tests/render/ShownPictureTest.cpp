@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "uGenotypeText.h"
@@ -105,7 +105,8 @@ TEST_F(PictureKeyTest, EqualKeysDrawEqualPixelsAndEveryChangeTheRendererSeesChan
        TKeyExpectation::Other},
       {"another height", [](TPictureInputs& in, TTestPopulation&) { --in.Height; },
        TKeyExpectation::Other},
-      {"ModifyPerlin off", [](TPictureInputs& in, TTestPopulation&) { in.Options.ModifyPerlin = false; },
+      {"ModifyPerlin off",
+       [](TPictureInputs& in, TTestPopulation&) { in.Options.ModifyPerlin = false; },
        TKeyExpectation::Other},
       {"other activation iterations",
        [](TPictureInputs&, TTestPopulation& population) { population.ActivationIterations = 3; },
@@ -201,18 +202,18 @@ TEST_P(LeaveAsRenderedTest, LeavesTheGenotypeAsTheRenderDoes) {
     LeaveAsRendered(*left, c.Width, c.Height, 1, Noise, c.Options);
     const TActivationState expected = ActivationStateOf(*rendered);
     const TActivationState actual = ActivationStateOf(*left);
-    ASSERT_TRUE(actual == expected) << "seed " << seed << ": " << DescribeDifference(expected, actual);
+    ASSERT_TRUE(actual == expected)
+        << "seed " << seed << ": " << DescribeDifference(expected, actual);
   }
   EXPECT_GT(drawn, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, LeaveAsRenderedTest,
-    ::testing::Values(TLeaveCase{"GreyAtTheGridSize", Grey, 210, 128, 4},
-                      TLeaveCase{"ColourWithNoise", ColorNoise, 37, 23, 4},
-                      TLeaveCase{"ModifiedNoise", ModifiedNoise, 31, 19, 4},
-                      TLeaveCase{"IterationsFromTheDepth", Grey, 20, 20, 0},
-                      TLeaveCase{"Relaxation", ColorNoise, 24, 16, -1}),
-    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Options, LeaveAsRenderedTest,
+                         ::testing::Values(TLeaveCase{"GreyAtTheGridSize", Grey, 210, 128, 4},
+                                           TLeaveCase{"ColourWithNoise", ColorNoise, 37, 23, 4},
+                                           TLeaveCase{"ModifiedNoise", ModifiedNoise, 31, 19, 4},
+                                           TLeaveCase{"IterationsFromTheDepth", Grey, 20, 20, 0},
+                                           TLeaveCase{"Relaxation", ColorNoise, 24, 16, -1}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 }  // namespace

@@ -94,65 +94,86 @@ struct TRedrawCase {
   // The views it leaves alone, ascending.
   std::vector<int> Kept;
 };
-void PrintTo(const TRedrawCase& row, std::ostream* out) { *out << row.Name; }
+void PrintTo(const TRedrawCase& row, std::ostream* out) {
+  *out << row.Name;
+}
 
-void LockFiveAndBreed(Redraw& test) { test.LockFiveAndBreed(); }
+void LockFiveAndBreed(Redraw& test) {
+  test.LockFiveAndBreed();
+}
 void NoStep(Redraw&) {}
-void PressNewGeneration(Redraw& test) { test.NewGeneration(2); }
-void PressBack(Redraw& test) { test.PressBack(); }
-void PressForward(Redraw& test) { test.PressForward(); }
+void PressNewGeneration(Redraw& test) {
+  test.NewGeneration(2);
+}
+void PressBack(Redraw& test) {
+  test.PressBack();
+}
+void PressForward(Redraw& test) {
+  test.PressForward();
+}
 
 // The image clicked three times is the best, which the breeding copies
 // unchanged into its own place: it is kept even without a lock.
 const TRedrawCase RedrawCases[] = {
-    {"NewGenerationKeepsTheLockedAndTheBestImage", [](Redraw& t) { t.ToggleLock(5); },
-     [](Redraw& t) { t.NewGeneration(2, 3); }, {2, 5}},
-    {"NewGenerationWithoutALockKeepsOnlyTheBestImage", NoStep,
-     [](Redraw& t) { t.NewGeneration(2, 3); }, {2}},
+    {"NewGenerationKeepsTheLockedAndTheBestImage",
+     [](Redraw& t) { t.ToggleLock(5); },
+     [](Redraw& t) { t.NewGeneration(2, 3); },
+     {2, 5}},
+    {"NewGenerationWithoutALockKeepsOnlyTheBestImage",
+     NoStep,
+     [](Redraw& t) { t.NewGeneration(2, 3); },
+     {2}},
     {"SeveralLockedImages",
      [](Redraw& t) {
        for (int image : {0, 6, 11}) t.ToggleLock(image);
      },
-     [](Redraw& t) { t.NewGeneration(2, 3); }, {0, 2, 6, 11}},
+     [](Redraw& t) { t.NewGeneration(2, 3); },
+     {0, 2, 6, 11}},
     {"AnUnlockedImageIsDrawnAgain",
      [](Redraw& t) {
        t.LockFiveAndBreed();
        t.ToggleLock(5);
      },
-     [](Redraw& t) { t.NewGeneration(7, 2); }, {7}},
+     [](Redraw& t) { t.NewGeneration(7, 2); },
+     {7}},
     {"BackKeepsTheImagesBothGridsShare", LockFiveAndBreed, PressBack, {2, 5}},
     {"ForwardKeepsThemToo",
      [](Redraw& t) {
        t.LockFiveAndBreed();
        t.PressBack();
      },
-     PressForward, {2, 5}},
+     PressForward,
+     {2, 5}},
     {"ANodeOfTheHistoryWindowKeepsThemToo",
      [](Redraw& t) {
        t.LockFiveAndBreed();
        t.NewGeneration(2);
      },
-     [](Redraw& t) { t.GoThroughTheHistoryWindow(t.SessionStart); }, {2, 5}},
+     [](Redraw& t) { t.GoThroughTheHistoryWindow(t.SessionStart); },
+     {2, 5}},
     // God Mode draws the edited image at once; a later redraw keeps it.
     {"AnImageEditedInGodModeIsKeptWhileLocked",
      [](Redraw& t) {
        t.LockFiveAndBreed();
        t.EditInGodMode(5);
      },
-     PressNewGeneration, {2, 5}},
+     PressNewGeneration,
+     {2, 5}},
     // Back brings the genes from before the edit, which the view no longer shows.
     {"BackAfterAGodModeEditDrawsTheImageAgain",
      [](Redraw& t) {
        t.LockFiveAndBreed();
        t.EditInGodMode(5);
      },
-     PressBack, {2}},
+     PressBack,
+     {2}},
     {"AResizedViewIsDrawnAgainAtItsSize",
      [](Redraw& t) {
        t.LockFiveAndBreed();
        t.ResizeView(5, 200, 120);
      },
-     PressNewGeneration, {2}},
+     PressNewGeneration,
+     {2}},
 };
 
 class GridRedraw : public Redraw, public ::testing::WithParamInterface<TRedrawCase> {};
