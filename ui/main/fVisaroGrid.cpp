@@ -103,8 +103,8 @@ void TfrmVisaro::RedrawAllImages() {
   for (int i = 0; i < count; ++i) {
     TImageView& view = ImageView(i);
     if (kept[static_cast<std::size_t>(i)]) {
-      // Where its render would have started: the genotype ends as that render
-      // leaves it, and fails where it would.
+      // Where its render would have begun: the genotype ends as that render
+      // leaves it, and a network that cannot run fails here as it would there.
       LeaveAsRendered(*genotypes[i], view.width(), view.height(), 1, Noise(), RenderOptions());
       continue;
     }
