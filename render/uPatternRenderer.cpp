@@ -115,6 +115,13 @@ double EvaluateThroughGenotype(TGenotype& genotype, const TFedInputs& inputs, in
   return genotype.GetOutputValue(0);
 }
 
+void EvaluateLastBlock(TGenotype& genotype, const TRenderFrame& frame, const TNoise& noise) {
+  TFedInputs inputs{};
+  ComputeBlockInputs(frame, noise, frame.BlockColumns - 1, frame.BlockRows - 1, inputs);
+  EvaluateThroughGenotype(genotype, inputs, FedInputCount(frame.Options), frame.Options.UseColor,
+                          ColorPassCount(frame.Options) - 1);
+}
+
 }  // namespace render_detail
 
 using namespace render_detail;
@@ -155,4 +162,11 @@ void render_detail::RenderReference(TGenotype& genotype, TPixelBuffer& bitmap, i
       FillBlock(bitmap, step, bx, by, BlockColor(channels, options.UseColor));
     }
   }
+}
+
+void LeaveAsRendered(TGenotype& genotype, int width, int height, int step, const TNoise& noise,
+                     const TRenderOptions& options) {
+  const TRenderFrame frame = BeginRender(genotype, width, height, step, options);
+  if (frame.BlockColumns <= 0 || frame.BlockRows <= 0) return;
+  EvaluateLastBlock(genotype, frame, noise);
 }

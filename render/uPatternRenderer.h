@@ -61,6 +61,13 @@ void RenderGenotypeReference(TGenotype& genotype, TPixelBuffer& bitmap, int step
                              const TNoise& noise, const TRenderOptions& options);
 
 
+// Leaves the genotype as RenderGenotype into a buffer of Width x Height
+// leaves it (node values, IsBias, InputCursor, delay lines), without drawing:
+// for a picture of these genes that is on screen already. Fails where the
+// render's first steps or its last evaluation fail.
+void LeaveAsRendered(TGenotype& genotype, int width, int height, int step, const TNoise& noise,
+                     const TRenderOptions& options);
+
 // How many threads RenderGenotype uses; starts at the number of cores.
 // A count below 1 means the number of cores.
 void SetRenderThreadCount(int count);

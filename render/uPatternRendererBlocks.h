@@ -121,4 +121,9 @@ inline void FillBlock(TPixelBuffer& bitmap, int step, int bx, int by, std::uint3
 double EvaluateThroughGenotype(TGenotype& genotype, const TFedInputs& inputs, int fedCount,
                                bool useColor, int colorPass);
 
+// The reference path's last evaluation (the last block's last colour pass)
+// through the genotype's own calls: it alone fixes the state a render leaves
+// the genotype in, since every evaluation starts from reset values.
+void EvaluateLastBlock(TGenotype& genotype, const TRenderFrame& frame, const TNoise& noise);
+
 }  // namespace render_detail

@@ -358,10 +358,7 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
 
   // The genotype ends as the reference path leaves it: with the activation
   // of the last evaluation, made by its own calls.
-  TFedInputs inputs{};
-  ComputeBlockInputs(frame, noise, frame.BlockColumns - 1, frame.BlockRows - 1, inputs);
-  EvaluateThroughGenotype(genotype, inputs, FedInputCount(options), options.UseColor,
-                          ColorPassCount(options) - 1);
+  EvaluateLastBlock(genotype, frame, noise);
 }
 
 struct TBlockRowRenderer::TState {

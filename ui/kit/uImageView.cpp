@@ -20,6 +20,13 @@ void TImageView::RepaintNow() {
   repaint();
 }
 
+void TImageView::BeginPicture() {
+  FShownPicture.Forget();
+  ++FPicturesBegun;
+  FBitmap.SetSize(width(), height());
+  FBitmap.Clear(0);
+}
+
 void TImageView::paintEvent(QPaintEvent* /*event*/) {
   Guarded([this] {
     QPainter painter(this);

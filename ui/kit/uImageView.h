@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "uPixelBuffer.h"
+#include "uShownPicture.h"
 
 class QMenu;
 class QPainter;
@@ -35,6 +36,18 @@ class TImageView : public QWidget {
   // Paints the buffer at once, not at the next turn of the event loop.
   void RepaintNow();
 
+  // A picture is begun: the buffer sized to the view and cleared, the
+  // picture it showed forgotten.
+  void BeginPicture();
+  // The buffer now holds the picture of Key, sharp and complete.
+  void PictureDrawn(const TPictureKey& key) { FShownPicture.Remember(key, FBitmap); }
+  // Whether the buffer still holds the picture of Key, untouched since it
+  // was drawn: a redraw may leave it as it is.
+  bool ShowsPicture(const TPictureKey& key) const { return FShownPicture.Shows(key, FBitmap); }
+  // How many pictures were begun here, for the tests and benchmarks that
+  // count what a redraw drew.
+  int PicturesBegun() const { return FPicturesBegun; }
+
  signals:
   void clicked();
   void doubleClicked();
@@ -58,6 +71,8 @@ class TImageView : public QWidget {
   static constexpr int FocusFrameWidth = 3;
 
   TPixelBuffer FBitmap;
+  TShownPicture FShownPicture;
+  int FPicturesBegun = 0;
   QMenu* FPopupMenu = nullptr;
   // The release that ends a double-click is not a click of its own.
   bool FReleaseEndsDoubleClick = false;

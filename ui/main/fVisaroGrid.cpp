@@ -2,11 +2,14 @@
 // and drawing the images.
 #include <QCheckBox>
 #include <QFrame>
+#include <optional>
+#include <vector>
 
 #include "fVisaro.h"
 #include "fZoomImage.h"
 #include "uGuard.h"
 #include "uImageEvolution.h"
+#include "uShownPicture.h"
 
 TRenderOptions TfrmVisaro::OptionBoxes() const {
   TRenderOptions options;
@@ -84,18 +87,36 @@ void TfrmVisaro::ShowClicks(int image) {
 void TfrmVisaro::RedrawAllImages() {
   TBusyCursor busy;
   const TGenotypeList& genotypes = *Population().Genotypes;
+  const int count = static_cast<int>(ImageViews.size());
+  // A view that shows its genotype's picture in full already keeps it: a
+  // locked image neither flickers through the coarse pass nor costs a
+  // render. The keys come from the genes as they are before any drawing.
+  std::vector<std::optional<TPictureKey>> keys;
+  std::vector<bool> kept;
+  for (int i = 0; i < count; ++i) {
+    const TImageView& view = ImageView(i);
+    keys.push_back(TPictureKey::Of(*genotypes[i], RenderOptions(), view.width(), view.height()));
+    kept.push_back(keys.back() && view.ShowsPicture(*keys.back()));
+  }
   // The coarse pass costs a sixteenth of the full one, so every image is on
   // screen before any is drawn in full.
-  for (int i = 0; i < static_cast<int>(ImageViews.size()); ++i) {
+  for (int i = 0; i < count; ++i) {
     TImageView& view = ImageView(i);
-    view.Bitmap().SetSize(view.width(), view.height());
-    view.Bitmap().Clear(0);
+    if (kept[static_cast<std::size_t>(i)]) {
+      // Where its render would have begun: the genotype ends as that render
+      // leaves it, and a network that cannot run fails here as it would there.
+      LeaveAsRendered(*genotypes[i], view.width(), view.height(), 1, Noise(), RenderOptions());
+      continue;
+    }
+    view.BeginPicture();
     RenderGenotype(*genotypes[i], view.Bitmap(), 4);
     view.RepaintNow();
   }
-  for (int i = 0; i < static_cast<int>(ImageViews.size()); ++i) {
+  for (int i = 0; i < count; ++i) {
+    if (kept[static_cast<std::size_t>(i)]) continue;
     TImageView& view = ImageView(i);
     RenderGenotype(*genotypes[i], view.Bitmap(), 1);
+    if (const auto& key = keys[static_cast<std::size_t>(i)]) view.PictureDrawn(*key);
     view.RepaintNow();
   }
 }
@@ -106,8 +127,7 @@ void TfrmVisaro::RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int s
 
 void TfrmVisaro::RenderGenotypeToView(TGenotype& genotype, TImageView& view, int step) {
   TBusyCursor busy;
-  view.Bitmap().SetSize(view.width(), view.height());
-  view.Bitmap().Clear(0);
+  view.BeginPicture();
   RenderGenotype(genotype, view.Bitmap(), step);
 }
 

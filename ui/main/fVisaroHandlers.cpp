@@ -222,6 +222,11 @@ void TfrmVisaro::OpenGodMode() {
   // the window was open has nothing to show them in.
   if (!view) return;
   RenderGenotype(genotype, view->Bitmap(), 1);
+  // Every pixel is drawn again at the buffer's size: the picture is whole,
+  // and a redraw that finds these genes need not draw it once more.
+  if (const auto key = TPictureKey::Of(genotype, RenderOptions(), view->Bitmap().Width(),
+                                       view->Bitmap().Height()))
+    view->PictureDrawn(*key);
   view->RepaintNow();
 }
 
