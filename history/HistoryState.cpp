@@ -22,6 +22,12 @@ class TStateReader {
  public:
   explicit TStateReader(const std::string& text) : FIn(text) {}
 
+  // The next word; empty at the end of the text.
+  std::string NextWord() {
+    std::string word;
+    FIn >> word;
+    return word;
+  }
   void Expect(const char* name) {
     std::string word;
     if (!(FIn >> word) || word != name)
@@ -34,8 +40,9 @@ class TStateReader {
     return value;
   }
   template <typename T>
+  // Name: the word before the list, or null when it was read already.
   std::vector<T> GetList(const char* name) {
-    Expect(name);
+    if (name) Expect(name);
     const auto count = Get<int>();
     if (count < 0 || count > 100000) throw EConvertError("The state holds a bad count");
     std::vector<T> values;
@@ -63,6 +70,9 @@ std::string GenerationPressText(const TGenerationPress& press) {
   out << "engine " << engine.RandomSeed << ' ' << engine.NextNodeID << ' ' << engine.NextInnovation
       << ' ' << engine.NextSpeciesID << ' ' << engine.Generation << ' ' << engine.EvaluationCount
       << ' ' << engine.SpareNodes << '\n';
+  if (press.Breeding)
+    out << "breeding " << press.Breeding->RandomSeed << ' ' << press.Breeding->SpareNodes << '\n';
+  if (!press.BiasMarked.empty()) PutList(out, "bias", press.BiasMarked);
   return out.str();
 }
 
@@ -94,6 +104,18 @@ TGenerationPress GenerationPressFromText(const std::string& text) {
   engine.SpareNodes = in.Get<std::int32_t>();
   if (settings.PopulationSize < 0 || engine.SpareNodes < 0)
     throw EConvertError("The state holds a bad count");
+  // Files of the first versions end here; the later parts are each optional.
+  std::string part = in.NextWord();
+  if (part == "breeding") {
+    press.Breeding = TBreedingStart{in.Get<std::uint32_t>(), in.Get<std::int32_t>()};
+    if (press.Breeding->SpareNodes < 0) throw EConvertError("The state holds a bad count");
+    part = in.NextWord();
+  }
+  if (part == "bias") {
+    press.BiasMarked = in.GetList<bool>(nullptr);
+    part = in.NextWord();
+  }
+  if (!part.empty()) throw EConvertError("The state holds '" + part + "' where it ends");
   return press;
 }
 

@@ -20,6 +20,7 @@ void CheckPressFits(const TRecordedGeneration& parent, const TGenerationPress& p
   const bool fits =
       settings.PopulationSize == parent.ImageCount() && press.Clicks.size() == images &&
       press.Locks.size() == images &&
+      (press.BiasMarked.empty() || press.BiasMarked.size() == images) &&
       settings.InputNodeCount == InputCountFor(parent.RenderOptions) &&
       IsChance(settings.ConnectionWeightMutationChance) &&
       IsChance(settings.ConnectionMutationBigChangeChance) &&

@@ -85,6 +85,12 @@ void SetSpareNodeCount(std::int32_t count) {
   while (cache.Count() < count) CacheHandler.RecycleNode(new TNode(&owner));
 }
 
+void SetSpareNodesBeforeBreeding(const TNEATPopulation& population, std::int32_t count) {
+  std::int32_t parents = 0;
+  for (const TGenotype* genotype : *population.OldGenotypes) parents += genotype->NodeList.Count();
+  SetSpareNodeCount(std::max(count - parents, 0));
+}
+
 // ---------------------------------------------------------------------------
 // TGenerationTree
 

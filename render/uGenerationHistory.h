@@ -58,6 +58,17 @@ struct TEngineState {
   bool operator==(const TEngineState&) const = default;
 };
 
+// Where the breeding itself began. The evaluation runs events between the
+// press and the breeding, and the fitness monitor draws the champion then,
+// with a layout that draws from the random generator, so the breeding may
+// start further on than the press did.
+struct TBreedingStart {
+  std::uint32_t RandomSeed = 0;
+  // As SpareNodesBeforeBreeding counts them.
+  std::int32_t SpareNodes = 0;
+  bool operator==(const TBreedingStart&) const = default;
+};
+
 // What a press of "New Generation" rated and what its breeding drew from,
 // apart from the genotypes: the clicks, the locks, the mutation strength with
 // the settings it gave, and the engine state.
@@ -67,6 +78,13 @@ struct TGenerationPress {
   TMutationStrength MutationStrength = TMutationStrength::Normal;
   TPopulationSettings Settings;
   TEngineState Engine;
+  // Known once the press has bred; none for a grid left unpressed, and for
+  // presses recorded before it was kept.
+  std::optional<TBreedingStart> Breeding;
+  // Per image, whether its first input was marked as the bias: every render
+  // marks it, after the grid was recorded, and breeding never splits a link
+  // from the bias. Empty in presses recorded before it was kept.
+  std::vector<bool> BiasMarked;
 
   int TotalClicks() const;
   bool operator==(const TGenerationPress&) const = default;
@@ -107,6 +125,8 @@ std::int32_t SpareNodesBeforeBreeding(const TNEATPopulation& population);
 // Makes or frees spare nodes until the cache holds Count; the generator is
 // left where it was.
 void SetSpareNodeCount(std::int32_t count);
+// The same for the count SpareNodesBeforeBreeding gives.
+void SetSpareNodesBeforeBreeding(const TNEATPopulation& population, std::int32_t count);
 
 // The tree of recorded generations. A node is an index; a restart adds a
 // root, and a generation bred from a node that already has one adds a branch

@@ -55,6 +55,7 @@ void TImageEvolutionModel::Rebuild(int imageCount) {
   population.PopulationSize = imageCount;
   FClicks.assign(static_cast<std::size_t>(std::max(imageCount, 0)), 0);
   FLocks.assign(FClicks.size(), false);
+  FShownPress.reset();
 }
 
 void TImageEvolutionModel::Restart(int imageCount) {
@@ -102,9 +103,7 @@ void TImageEvolutionModel::ClearClicks() {
 }
 
 void TImageEvolutionModel::NewGeneration() {
-  // Recorded before the evaluation, as the breeding will find it.
-  TGenerationPress press = CapturePress();
-  BreedUnrecorded();
+  TGenerationPress press = BreedUnrecorded();
   auto bred = CaptureGrid(GenerationNumber() + 1);
   if (FCurrentNode == TGenerationTree::NoNode) {
     FCurrentNode = FHistory.AddRoot(std::move(bred));
@@ -123,12 +122,16 @@ void TImageEvolutionModel::NewGeneration() {
   HistoryChanged();
 }
 
-void TImageEvolutionModel::BreedUnrecorded() {
-  // The evaluation hands each image's clicks to its genotype and clears them.
+TGenerationPress TImageEvolutionModel::BreedUnrecorded() {
+  // Recorded before the evaluation, which hands each image's clicks to its
+  // genotype and clears them.
+  TGenerationPress press = CapturePress();
   const std::vector<int> clicks = FClicks;
   try {
     TFlagScope running(FGenerationRunning);
     FPopulation->EvaluateGeneration();
+    StartBreedingAsShown(press);
+    press.Breeding = TBreedingStart{RandomGenerator.Seed(), SpareNodesBeforeBreeding(*FPopulation)};
     FPopulation->BreedNextGeneration();
   } catch (...) {
     // Clicks made while the failed generation ran events are kept as well.
@@ -138,6 +141,27 @@ void TImageEvolutionModel::BreedUnrecorded() {
     throw;
   }
   KeepLockedImages();
+  FShownPress.reset();
+  return press;
+}
+
+void TImageEvolutionModel::MarkBias(const std::vector<bool>& marked) {
+  if (static_cast<int>(marked.size()) != ImageCount()) return;
+  for (int image = 0; image < ImageCount(); ++image) {
+    TGenotype& genotype = Genotype(image);
+    if (marked[static_cast<std::size_t>(image)] && !genotype.InputNodes.Empty())
+      genotype.InputNodes[0]->IsBias = true;
+  }
+}
+
+void TImageEvolutionModel::StartBreedingAsShown(const TGenerationPress& press) const {
+  if (!FShownPress || !FShownPress->Breeding) return;
+  const TGenerationPress& shown = *FShownPress;
+  if (shown.Clicks != press.Clicks || shown.Locks != press.Locks ||
+      shown.MutationStrength != press.MutationStrength || shown.Settings != press.Settings)
+    return;
+  RandomGenerator.SetSeed(shown.Breeding->RandomSeed);
+  SetSpareNodesBeforeBreeding(*FPopulation, shown.Breeding->SpareNodes);
 }
 
 void TImageEvolutionModel::KeepLockedImages() {
@@ -181,6 +205,8 @@ TGenerationPress TImageEvolutionModel::CapturePress() const {
   press.Engine.Generation = population.Generation;
   press.Engine.EvaluationCount = population.EvaluationCount;
   press.Engine.SpareNodes = SpareNodesBeforeBreeding(population);
+  for (const TGenotype* genotype : *population.Genotypes)
+    press.BiasMarked.push_back(!genotype->InputNodes.Empty() && genotype->InputNodes[0]->IsBias);
   return press;
 }
 
@@ -259,6 +285,7 @@ void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
   FMutationStrength = press.MutationStrength;
   for (auto& genotype : grid.Genotypes.Unpack(&population))
     population.Genotypes->Add(genotype.release());
+  MarkBias(press.BiasMarked);
   population.NextNodeID = press.Engine.NextNodeID;
   population.NextInnovation = press.Engine.NextInnovation;
   population.NextSpeciesID = press.Engine.NextSpeciesID;
@@ -269,6 +296,7 @@ void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
   RandomGenerator.SetSeed(press.Engine.RandomSeed);
   if (press.Clicks.size() == FClicks.size()) FClicks = press.Clicks;
   if (press.Locks.size() == FLocks.size()) FLocks = press.Locks;
+  FShownPress = press;
   FCurrentNode = node;
   HistoryChanged();
 }

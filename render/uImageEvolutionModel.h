@@ -55,8 +55,8 @@ class TImageEvolutionModel {
   // generation.
   void NewGeneration();
   // Evaluates and breeds as NewGeneration does, but leaves the tree alone and
-  // tells no one: for breeding a recorded grid again.
-  void BreedUnrecorded();
+  // tells no one: for breeding a recorded grid again. The press it bred from.
+  TGenerationPress BreedUnrecorded();
   // "New Generation" is evaluating or breeding: nothing may replace the
   // population meanwhile.
   bool GenerationRunning() const { return FGenerationRunning; }
@@ -123,6 +123,9 @@ class TImageEvolutionModel {
   // After FPopulation: the recorded genotypes point to it.
   TGenerationTree FHistory;
   int FCurrentNode = TGenerationTree::NoNode;
+  // The press a move through the tree showed with the grid: pressed again
+  // with the same choices, it breeds from where that press's breeding began.
+  std::optional<TGenerationPress> FShownPress;
 
   void ApplyPopulationSettings();
   void SetClicks(int image, int clicks);
@@ -132,6 +135,11 @@ class TImageEvolutionModel {
   void RememberCurrentGrid();
   void RefuseWhileGenerationRuns() const;
   void Show(int node, const TGenerationPress& press);
+  // Marks the bias of the images the press says a render had marked.
+  void MarkBias(const std::vector<bool>& marked);
+  // After the evaluation: when the press repeats the shown one, the
+  // generator and the spare nodes go to where its breeding began.
+  void StartBreedingAsShown(const TGenerationPress& press) const;
   void KeepLockedImages();
   void HistoryChanged() const;
   void GridRecorded(int node) const;

@@ -190,12 +190,35 @@ TEST_F(GridsKeptAsTheirPressTest, AGridItsPressDoesNotBreedAgainIsStoredAsItsGen
   Press(model, 0);
   TRecordedGeneration bred = model.History().Record(model.CurrentNode());
   // The same genes under a press that breeds others.
-  bred.BredBy->Engine.RandomSeed ^= 1;
+  bred.BredBy->Breeding->RandomSeed ^= 1;
   const std::int64_t child = database.AddGeneration(session, root, bred);
   EXPECT_EQ(Rows(FileName()).back().BredAgain, 0);
   EXPECT_EQ(GenesOf(THistoryDatabase(FileName(), THistoryDatabase::TReadOnly{})
                         .LoadGeneration(child)),
             GenesOf(model));
+}
+
+// A press as the first files wrote it ends with the engine state; one since
+// also says where its breeding began and which biases were marked.
+TEST(PressTextTest, ReadsTheTextsOfEveryVersionAndRefusesAStrangeEnd) {
+  TGenerationPress press;
+  press.Clicks = {1, 0};
+  press.Locks = {false, true};
+  press.Settings.PopulationSize = 2;
+  press.Engine.RandomSeed = 4000000000u;
+  press.Engine.SpareNodes = 7;
+  const std::string first = GenerationPressText(press);
+  EXPECT_EQ(GenerationPressFromText(first), press);
+  press.Breeding = TBreedingStart{123456789u, 9};
+  press.BiasMarked = {true, false};
+  const std::string text = GenerationPressText(press);
+  EXPECT_EQ(text, first + "breeding 123456789 9\nbias 2 1 0\n");
+  EXPECT_EQ(GenerationPressFromText(text), press);
+  press.Breeding.reset();
+  EXPECT_EQ(GenerationPressFromText(first + "bias 2 1 0\n"), press);
+  EXPECT_THROW(GenerationPressFromText(first + "brewing 1 2\n"), EConvertError);
+  EXPECT_THROW(GenerationPressFromText(first + "breeding 1\n"), EConvertError);
+  EXPECT_THROW(GenerationPressFromText(first + "breeding 1 -3\n"), EConvertError);
 }
 
 struct TSpoiledPress {

@@ -116,14 +116,22 @@ TEST_F(GenerationHistoryTest, ReplayNeedsTheSpareNodesOfThePress) {
   // functions, unless the cache is brought back to the press's count.
   const int sparesAtThePress = Model.History().Record(1).BredBy->Engine.SpareNodes;
   EXPECT_EQ(CacheHandler.NodeCache.Count(), sparesAtThePress);
+  // The press as the first files kept it, without where its breeding began:
+  // nothing then brings back spares that change after the move.
+  TRecordedGeneration parent = Model.History().Record(0);
+  parent.State = *Model.History().Record(1).BredBy;
+  parent.State.Breeding.reset();
+  Model.ContinueFrom(parent);
   const std::uint32_t seed = RandomGenerator.Seed();
   SetSpareNodeCount(sparesAtThePress + 40);
   RandomGenerator.SetSeed(seed);
   Model.NewGeneration();
   EXPECT_NE(Grid(), bred) << "the spare nodes make no difference here; the test shows nothing";
-  // Back from the first grid bred, to its own press.
+  // Back from the first grid bred, to its own press, and spares that change
+  // after the move: the breeding begins where it began before.
   Model.GoTo(1);
   Model.GoBack();
+  SetSpareNodeCount(sparesAtThePress + 40);
   Model.NewGeneration();
   EXPECT_EQ(Grid(), bred);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "uGenerationReplay.h"
 #include "uGuiTestSupport.h"
 #include "uMainWindowFixture.h"
 #include "uScratchFolder.h"
@@ -62,6 +63,28 @@ TEST_F(History, BackShowsTheRatedGridAndPressingAgainBreedsTheSameOne) {
   // Nowhere to go: nothing happens.
   EXPECT_FALSE(KeyShows(Qt::Key_Y, Qt::ControlModifier, first));
   EXPECT_EQ(Grid(), second);
+}
+
+// The monitor draws the champion between the evaluation and the breeding,
+// and its layout draws from the random generator: a grid bred in the window
+// breeds again, apart from any window, only from where its breeding began.
+TEST_F(History, EveryGridBredInTheWindowBreedsAgainFromItsPress) {
+  ClickView(8, 2);
+  Window->Model().SetLocked(8, true);
+  for (int generation = 0; generation < 4; ++generation) {
+    ClickView(generation + 3);
+    Click(Window->Button_NewGeneration);
+  }
+  const TGenerationTree& tree = Window->Model().History();
+  int bred = 0;
+  for (int node = 0; node < tree.Count(); ++node) {
+    const int parent = tree.Parent(node);
+    if (parent == TGenerationTree::NoNode) continue;
+    const TRecordedGeneration grid = tree.Record(node);
+    EXPECT_TRUE(BreedsAgainTo(tree.Record(parent), *grid.BredBy, grid.Genotypes)) << node;
+    ++bred;
+  }
+  EXPECT_EQ(bred, 4);
 }
 
 TEST_F(History, ALockedImageKeepsItsPlaceAndShowsAPadlock) {
