@@ -238,7 +238,7 @@ std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t 
 }
 
 void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecordedGeneration& grid) {
-  // A grid's genes never change once recorded; only how it was left does.
+  TTransaction transaction(FDatabase);
   TStatement update(FDatabase, "UPDATE generations SET state = ?, clicks = ? WHERE id = ?");
   update.Bind(1, GenerationPressText(grid.State))
       .Bind(2, grid.State.TotalClicks())
@@ -246,6 +246,36 @@ void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecorded
       .Run();
   if (sqlite3_changes(FDatabase) == 0)
     throw EListError("There is no generation " + std::to_string(generation) + " in the history");
+  // Genes change only when edited in place, before the grid bred: they are
+  // then stored as they are, no longer as the press that bred them.
+  if (!HasGenes(generation, grid.Genotypes)) {
+    TStatement genes(FDatabase,
+                     "UPDATE generations SET bred_again = 0, grid_hash = NULL WHERE id = ?");
+    genes.Bind(1, generation).Run();
+    TStatement parent(FDatabase, "SELECT parent FROM generations WHERE id = ?");
+    parent.Bind(1, generation);
+    const std::int64_t parentId = parent.Step() && !parent.IsNull(0) ? parent.Integer(0) : 0;
+    StoreSlots(generation, StoredAncestor(parentId), grid);
+  }
+  try {
+    transaction.Commit();
+  } catch (...) {
+    FRecentGeneration = 0;
+    throw;
+  }
+  FGridsAtHand.erase(generation);
+  KeepAtHand(generation, grid.Genotypes);
+}
+
+bool THistoryDatabase::HasGenes(std::int64_t generation, const TPackedGenotypes& genotypes) const {
+  // Packed alike, equal genes give equal bytes.
+  if (const auto atHand = FGridsAtHand.find(generation); atHand != FGridsAtHand.end())
+    return atHand->second == genotypes;
+  try {
+    return ReadGrid(generation, HistoryMaxBredAgain).Genotypes == genotypes;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 TRecordedGeneration THistoryDatabase::LoadGeneration(std::int64_t generation) const {

@@ -164,6 +164,8 @@ class THistoryDatabase {
   TPackedGenotypes BredAgainGenes(std::int64_t generation, std::int64_t parent,
                                   const std::optional<TGenerationPress>& bredBy, int budget) const;
   void KeepAtHand(std::int64_t generation, const TPackedGenotypes& genotypes) const;
+  // Whether Genotypes are the genes recorded for Generation.
+  bool HasGenes(std::int64_t generation, const TPackedGenotypes& genotypes) const;
 };
 
 // Records every grid of a model's tree as it is made or left, in a database

@@ -301,6 +301,24 @@ void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
   HistoryChanged();
 }
 
+void TImageEvolutionModel::GenotypesEdited() {
+  RefuseWhileGenerationRuns();
+  if (FCurrentNode == TGenerationTree::NoNode) return;
+  TRecordedGeneration edited = FHistory.Record(FCurrentNode);
+  edited.Genotypes = CaptureGrid(edited.GenerationNumber).Genotypes;
+  edited.State = CapturePress();
+  if (FHistory.Children(FCurrentNode).empty()) {
+    FHistory.Replace(FCurrentNode, std::move(edited));
+  } else {
+    const int parent = FHistory.Parent(FCurrentNode);
+    FCurrentNode = parent == TGenerationTree::NoNode
+                       ? FHistory.AddRoot(std::move(edited))
+                       : FHistory.AddChild(parent, std::move(edited));
+  }
+  GridRecorded(FCurrentNode);
+  HistoryChanged();
+}
+
 void TImageEvolutionModel::ContinueFrom(TRecordedGeneration grid) {
   RefuseWhileGenerationRuns();
   RememberCurrentGrid();

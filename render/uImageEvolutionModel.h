@@ -90,6 +90,11 @@ class TImageEvolutionModel {
   // Records the clicks and locks of the grid shown, when it was never
   // pressed, as leaving it would: for a session that ends here.
   void RememberShownGrid() { RememberCurrentGrid(); }
+  // The shown genotypes were changed in place (God Mode): the shown grid is
+  // recorded as it is now, so that going back to it shows the edit. A grid
+  // that has bred already keeps its genes, which its children came from; the
+  // edited one goes beside it, bred by the same press.
+  void GenotypesEdited();
   // A grid recorded elsewhere (a saved session) becomes a new root of the
   // tree and the grid shown, with its clicks, locks and engine state.
   void ContinueFrom(TRecordedGeneration grid);

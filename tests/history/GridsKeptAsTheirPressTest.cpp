@@ -198,6 +198,34 @@ TEST_F(GridsKeptAsTheirPressTest, AGridItsPressDoesNotBreedAgainIsStoredAsItsGen
             GenesOf(model));
 }
 
+TEST_F(GridsKeptAsTheirPressTest, AGridEditedInPlaceIsStoredAsEditedAndBredFromAsEdited) {
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+  THistoryDatabase& database = recorder.Database();
+  model.Restart(GridImages);
+  for (int generation = 0; generation < 3; ++generation) Press(model, generation);
+  const auto edit = [&](int image) {
+    model.Genotype(image).ConnectList[0]->Weight += 0.5;
+    model.GenotypesEdited();
+  };
+  edit(2);
+  const std::int64_t edited = database.LastGeneration()->Id;
+  EXPECT_EQ(GenesOf(database.LoadGeneration(edited)), GenesOf(model));
+  EXPECT_EQ(Rows(FileName()).back().BredAgain, 0);
+  Press(model, 3);
+  const std::string bred = GenesOf(model);
+  EXPECT_EQ(Rows(FileName()).back().BredAgain, 1);
+  // Edited once it has bred: a grid of its own beside it.
+  model.GoBack();
+  edit(5);
+  const std::int64_t branch = database.LastGeneration()->Id;
+  EXPECT_NE(branch, edited);
+  EXPECT_EQ(GenesOf(database.LoadGeneration(branch)), GenesOf(model));
+  const THistoryDatabase reread(FileName(), THistoryDatabase::TReadOnly{});
+  EXPECT_EQ(GenesOf(reread.LoadGeneration(edited + 1)), bred);
+  EXPECT_EQ(reread.Generations(1).back().Parent, reread.Generations(1)[2].Id);
+}
+
 // A press as the first files wrote it ends with the engine state; one since
 // also says where its breeding began and which biases were marked.
 TEST(PressTextTest, ReadsTheTextsOfEveryVersionAndRefusesAStrangeEnd) {

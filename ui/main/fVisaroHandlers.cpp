@@ -214,6 +214,7 @@ void TfrmVisaro::OpenGodMode() {
   if (!HoveredImage) return;
   QPointer<TImageView> view = HoveredImage;
   TGenotype& genotype = GenotypeOfView(*view);
+  const std::string genes = TPackedGenotypes::Raw({&genotype});
   {
     TfrmGodMode godMode(this, Noise(), RenderOptions());
     godMode.EditGenotype(genotype);
@@ -221,6 +222,7 @@ void TfrmVisaro::OpenGodMode() {
   // The grid shows the edited weights at once. A view that went away while
   // the window was open has nothing to show them in.
   if (!view) return;
+  if (TPackedGenotypes::Raw({&genotype}) != genes) FModel->GenotypesEdited();
   RenderGenotype(genotype, view->Bitmap(), 1);
   // Every pixel is drawn again at the buffer's size: the picture is whole,
   // and a redraw that finds these genes need not draw it once more.

@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <string>
 #include <vector>
 
+#include "fGodMode.h"
 #include "uGenerationReplay.h"
 #include "uGuiTestSupport.h"
 #include "uMainWindowFixture.h"
@@ -85,6 +88,40 @@ TEST_F(History, EveryGridBredInTheWindowBreedsAgainFromItsPress) {
     ++bred;
   }
   EXPECT_EQ(bred, 4);
+}
+
+// An image edited in God Mode, then bred from: Back shows the edit, as the
+// grid was when it was rated.
+TEST_F(History, BackShowsAnImageAsGodModeLeftIt) {
+  const auto editInGodMode = [&](int image) {
+    AnswerModal<TfrmGodMode>([&](TfrmGodMode& godMode) {
+      const QList<QScrollBar*> sliders =
+          godMode.findChildren<QScrollBar*>(QRegularExpression("^ScrollBar_Link"));
+      ASSERT_FALSE(sliders.isEmpty());
+      sliders.first()->setValue(sliders.first()->value() > 0 ? -250 : 250);
+      godMode.reject();
+    });
+    Click(Window->Button_GodMode);
+    ClickView(image);
+  };
+  ClickView(1);
+  Click(Window->Button_NewGeneration);
+  editInGodMode(6);
+  const std::vector<std::string> edited = Grid();
+  ClickView(6, 2);
+  Click(Window->Button_NewGeneration);
+  Click(Window->Button_Back);
+  EXPECT_EQ(Grid(), edited);
+  // Edited again once it has bred: the grid it was stays for its child, and
+  // the edit is a branch of its own, which Back and Forward come back to.
+  editInGodMode(4);
+  const std::vector<std::string> editedAgain = Grid();
+  const TGenerationTree& tree = Window->Model().History();
+  ASSERT_EQ(tree.Children(tree.Parent(Window->Model().CurrentNode())).size(), 2u);
+  ClickView(4);
+  Click(Window->Button_NewGeneration);
+  Click(Window->Button_Back);
+  EXPECT_EQ(Grid(), editedAgain);
 }
 
 TEST_F(History, ALockedImageKeepsItsPlaceAndShowsAPadlock) {
