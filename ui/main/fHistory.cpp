@@ -23,22 +23,9 @@ constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 3;
 constexpr double ZoomStep = 1.25;
 
-// The clicks the grid comes back with: for a grid bred from, those of the
-// press that bred the child Forward goes to, as going to it shows them.
-const TGenerationPress& ShownPress(const TGenerationTree& tree, int node) {
-  const int child = tree.ForwardChild(node);
-  if (child != TGenerationTree::NoNode && tree.Kept(child) && tree.Record(child).BredBy)
-    return *tree.Record(child).BredBy;
-  return tree.Record(node).State;
-}
-
-// The image the user liked best in that grid: the most clicked, the first
-// of them on a tie, the first image when nothing was clicked.
-int KeptImage(const TGenerationPress& press) {
-  const std::vector<int>& clicks = press.Clicks;
-  if (clicks.empty()) return 0;
-  return static_cast<int>(std::max_element(clicks.begin(), clicks.end()) - clicks.begin());
-}
+// A thumbnail is 17 KB; beyond this many the cache starts over, so that
+// scrolling through ten thousand generations keeps memory flat.
+constexpr std::size_t ThumbnailsKept = 2000;
 }  // namespace
 
 // Paints only what is exposed, so a tree of thousands of nodes costs what the
@@ -154,16 +141,23 @@ void TfrmHistory::ZoomOut() { SetZoom(FZoom / ZoomStep); }
 
 const QImage* TfrmHistory::Thumbnail(int node) {
   const TGenerationTree& tree = FModel.History();
+  const int images = tree.Summary(node).ImageCount;
+  if (images == 0) return nullptr;
+  const int image = std::min(tree.ShownPress(node).MostClicked, images - 1);
+  // Known from the tree alone: a drawn thumbnail never reads its grid again.
+  if (const auto drawn = FThumbnails.find(node);
+      drawn != FThumbnails.end() && drawn->second.Image == image)
+    return &drawn->second.Picture;
+  // A grid that cannot be had (recording off, a damaged row) stays grey.
   if (!tree.Kept(node)) return nullptr;
-  const TRecordedGeneration& record = tree.Record(node);
-  if (record.ImageCount() == 0) return nullptr;
-  const int image = std::min(KeptImage(ShownPress(tree, node)), record.ImageCount() - 1);
-  TThumbnail& thumbnail = FThumbnails[node];
-  if (thumbnail.Image == image) return &thumbnail.Picture;
+  const TRecordedGeneration record = tree.Record(node);
+  if (image >= record.ImageCount()) return nullptr;
   auto genotypes = record.Genotypes.Unpack(&FModel.Population());
   TPixelBuffer bitmap(ThumbnailWidth, ThumbnailHeight);
   RenderGenotype(*genotypes[static_cast<std::size_t>(image)], bitmap, 1, FModel.Noise(),
                  record.RenderOptions);
+  if (FThumbnails.size() >= ThumbnailsKept) FThumbnails.clear();
+  TThumbnail& thumbnail = FThumbnails[node];
   thumbnail.Picture = QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(),
                              bitmap.Height(), bitmap.Width() * static_cast<qsizetype>(4),
                              QImage::Format_RGB32)
@@ -188,6 +182,23 @@ void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
       continue;
     PaintNode(painter, node);
   }
+  for (const THistoryHeading& heading : FLayout.Headings)
+    if (heading.Row >= firstRow && heading.Row <= lastRow) PaintHeading(painter, heading);
+}
+
+void TfrmHistory::PaintHeading(QPainter& painter, const THistoryHeading& heading) {
+  const QSize cell = CellSize();
+  const int margin = static_cast<int>(CellMargin * FZoom);
+  QFont bold = painter.font();
+  bold.setBold(true);
+  bold.setPointSizeF(std::max(6.0, 9 * FZoom));
+  painter.setFont(bold);
+  painter.setPen(palette().brightText().color());
+  // Low in its row, near the tree it heads.
+  painter.drawText(QRect(margin, heading.Row * cell.height(), FCanvas->width() - margin,
+                         cell.height() - margin / 2),
+                   Qt::AlignLeft | Qt::AlignBottom,
+                   QString::fromStdString(FModel.History().Heading(heading.Root)));
 }
 
 void TfrmHistory::PaintLinks(QPainter& painter, const QRect& exposed) {
@@ -239,10 +250,9 @@ void TfrmHistory::PaintNode(QPainter& painter, int node) {
 
 QString TfrmHistory::Caption(int node) const {
   const TGenerationTree& tree = FModel.History();
-  if (!tree.Kept(node)) return "?";
-  const int clicks = ShownPress(tree, node).TotalClicks();
+  const int clicks = tree.ShownPress(node).TotalClicks;
   return QString("%1 · %2 %3")
-      .arg(tree.Record(node).GenerationNumber)
+      .arg(tree.Summary(node).GenerationNumber)
       .arg(clicks)
       .arg(clicks == 1 ? "click" : "clicks");
 }

@@ -1,6 +1,7 @@
-// The History window: the tree of every grid the session made, one node per
-// generation with a thumbnail of its kept image, its generation number and
-// its clicks. Clicking a node, or Enter on the selected one, makes it the
+// The History window: the tree of every grid of every recorded session, one
+// node per generation with a thumbnail of its best liked image, its
+// generation number and its clicks, each session under a heading with its
+// start. Clicking a node, or Enter on the selected one, makes it the
 // grid; the arrows move through the tree, Ctrl+wheel and +/- zoom.
 #pragma once
 
@@ -75,6 +76,7 @@ class TfrmHistory : public QWidget {
   void ResizeCanvas();
   const QImage* Thumbnail(int node);
   void PaintNode(QPainter& painter, int node);
+  void PaintHeading(QPainter& painter, const THistoryHeading& heading);
   void PaintLinks(QPainter& painter, const QRect& exposed);
   // The node in the same column nearest above (Step -1) or below (+1).
   int NodeBeside(int node, int step) const;

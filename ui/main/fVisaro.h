@@ -194,6 +194,7 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   // The buttons, the locks and the strength follow the model's tree.
   void ShowHistoryState();
   void ShowHistoryProblem();
+  void ShowOptionBoxes(const TRenderOptions& options);
   // The clicks of the grid left at the end go with it, for a continue.
   void FinishHistory() noexcept;
   int IndexOfView(const TImageView& view) const;
