@@ -20,7 +20,9 @@ void THistoryRecorder::LoadEarlierSessions() {
   // Only through the tree: a grid the model holds in memory is never read.
   FModel.SetGridSource(
       [database = FDatabase.get()](std::int64_t stored) { return database->LoadGeneration(stored); });
-  FModel.AddStoredGenerations(StoredGenerations(FDatabase->TreeRows()));
+  const std::vector<THistoryTreeRow> rows = FDatabase->TreeRows();
+  FLeftOff = LeftOffGeneration(rows);
+  FModel.AddStoredGenerations(StoredGenerations(rows));
 }
 
 void THistoryRecorder::StartSession(int node) {

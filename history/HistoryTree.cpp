@@ -73,3 +73,14 @@ std::vector<TStoredGeneration> StoredGenerations(const std::vector<THistoryTreeR
   }
   return generations;
 }
+
+std::optional<THistoryGeneration> LeftOffGeneration(const std::vector<THistoryTreeRow>& rows) {
+  std::unordered_set<std::int64_t> parents;
+  for (const THistoryTreeRow& row : rows) parents.insert(row.Parent);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    const int clicks = TPressSummary::Of(ClicksOfStateText(row->State)).TotalClicks;
+    if (row->Parent == 0 && clicks == 0 && !parents.count(row->Id)) continue;
+    return THistoryGeneration{row->Id, row->Session, row->Parent, row->Number, clicks, {}};
+  }
+  return std::nullopt;
+}

@@ -157,6 +157,8 @@ class THistoryDatabase {
 // the state texts, the first root of each session headed by its start in
 // local time.
 std::vector<TStoredGeneration> StoredGenerations(const std::vector<THistoryTreeRow>& rows);
+// The newest of Rows the user worked on, as LeftOff says.
+std::optional<THistoryGeneration> LeftOffGeneration(const std::vector<THistoryTreeRow>& rows);
 // The first line of a state text, "clicks N c1 ... cN"; empty when it does
 // not read.
 std::vector<int> ClicksOfStateText(const std::string& text);
@@ -186,6 +188,11 @@ class THistoryRecorder {
   void Continue(const THistoryGeneration& generation);
   // Continue with the newest recorded grid; false when there is none.
   bool ContinueLastSession();
+  // The grid to offer when the program starts: the newest of the earlier
+  // sessions that the user worked on. A start-up grid left untouched (a
+  // root without clicks or children) is passed over, so that starting and
+  // quitting does not hide the work before it.
+  const std::optional<THistoryGeneration>& LeftOff() const { return FLeftOff; }
   // Called by the model for each grid added or replaced in its tree.
   void GridRecorded(int node);
 
@@ -194,6 +201,7 @@ class THistoryRecorder {
   std::unique_ptr<THistoryDatabase> FDatabase;
   std::int64_t FSession = 0;
   std::string FProblem;
+  std::optional<THistoryGeneration> FLeftOff;
 
   // Every earlier generation into the model's tree, read from here when needed.
   void LoadEarlierSessions();

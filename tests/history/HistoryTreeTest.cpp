@@ -5,6 +5,7 @@
 // from the file draws nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -237,6 +238,36 @@ TEST_F(HistoryTreeTest, AGridThatDoesNotReadStaysGreyAndTheRestRead) {
   EXPECT_THROW(model.History().Record(node), EListError);
   EXPECT_TRUE(model.History().Kept(model.History().Parent(node)));
   EXPECT_TRUE(model.History().Kept(model.History().Children(node).front()));
+}
+
+TEST_F(HistoryTreeTest, TheOfferPassesOverAStartUpGridLeftUntouched) {
+  struct TLaterRun {
+    const char* Name;
+    void (*Session)(TImageEvolutionModel& model);
+    bool Offered;
+  };
+  const TLaterRun laterRuns[] = {
+      {"started and quit", [](TImageEvolutionModel&) {}, false},
+      {"one click", [](TImageEvolutionModel& model) { model.AddClick(4); }, true},
+      {"one generation", [](TImageEvolutionModel& model) { Press(model, 5); }, true},
+  };
+  for (const TLaterRun& later : laterRuns) {
+    std::filesystem::remove(FileName());
+    std::int64_t worked = 0;
+    std::int64_t last = 0;
+    RunProgram([&](TImageEvolutionModel& model, THistoryRecorder& recorder) {
+      BranchedSession(model);
+      worked = recorder.Database().LastGeneration()->Id;
+    });
+    RunProgram([&](TImageEvolutionModel& model, THistoryRecorder& recorder) {
+      later.Session(model);
+      last = recorder.Database().LastGeneration()->Id;
+    });
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    ASSERT_TRUE(recorder.LeftOff()) << later.Name;
+    EXPECT_EQ(recorder.LeftOff()->Id, later.Offered ? last : worked) << later.Name;
+  }
 }
 
 }  // namespace

@@ -278,6 +278,13 @@ int TfrmHistory::NodeBeside(int node, int step) const {
   return best;
 }
 
+void TfrmHistory::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Guarded([this] {
+    if (FSelected != TGenerationTree::NoNode) SelectNode(FSelected);
+  });
+}
+
 void TfrmHistory::keyPressEvent(QKeyEvent* event) {
   bool known = true;
   Guarded([&] {

@@ -56,6 +56,8 @@ class TfrmHistory : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // The viewport has its size only now: the selected node is scrolled to.
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct TThumbnail {

@@ -132,11 +132,9 @@ void TfrmVisaro::cbMutationStrengthChange() {
 }
 
 void TfrmVisaro::StartHistory(const std::string& fileName) {
-  std::optional<THistoryGeneration> earlier;
   try {
     auto database = std::make_unique<THistoryDatabase>(fileName);
     Label_HistoryStatus->setText(QString::fromStdString(database->OpenMessage()));
-    earlier = database->LastGeneration();
     FHistoryRecorder = std::make_unique<THistoryRecorder>(*FModel, std::move(database));
   } catch (const EHistoryError& error) {
     Label_HistoryStatus->setText(QString("The history is not recorded: ") + error.what());
@@ -146,6 +144,7 @@ void TfrmVisaro::StartHistory(const std::string& fileName) {
   if (FModel->CurrentNode() != TGenerationTree::NoNode)
     FHistoryRecorder->GridRecorded(FModel->CurrentNode());
   ShowHistoryProblem();
+  const std::optional<THistoryGeneration>& earlier = FHistoryRecorder->LeftOff();
   if (!earlier) return;
   FEarlierGeneration = *earlier;
   Button_Continue->setText(
