@@ -19,6 +19,8 @@
 namespace {
 constexpr int CellMargin = 10;
 constexpr int CaptionHeight = 16;
+// A session's heading takes a row of this height, not a whole cell's.
+constexpr int HeadingHeight = 26;
 constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 3;
 constexpr double ZoomStep = 1.25;
@@ -107,14 +109,36 @@ QSize TfrmHistory::CellSize() const {
 
 void TfrmHistory::ResizeCanvas() {
   const QSize cell = CellSize();
-  FCanvas->resize(std::max(1, cell.width() * FLayout.Columns),
-                  std::max(1, cell.height() * FLayout.Rows));
+  FCanvas->resize(std::max(1, cell.width() * FLayout.Columns), std::max(1, RowTop(FLayout.Rows)));
 }
 
 QRect TfrmHistory::NodeRect(int node) const {
   const THistoryPlace& place = FLayout.Place(node);
   const QSize cell = CellSize();
-  return QRect(QPoint(place.Column * cell.width(), place.Row * cell.height()), cell);
+  return QRect(QPoint(place.Column * cell.width(), RowTop(place.Row)), cell);
+}
+
+int TfrmHistory::RowTop(int row) const {
+  // The headings are in the order of their rows.
+  const auto headingsAbove = std::lower_bound(
+      FLayout.Headings.begin(), FLayout.Headings.end(), row,
+      [](const THistoryHeading& heading, int before) { return heading.Row < before; });
+  const int headings = static_cast<int>(headingsAbove - FLayout.Headings.begin());
+  const int heading = static_cast<int>(HeadingHeight * FZoom);
+  return (row - headings) * CellSize().height() + headings * heading;
+}
+
+int TfrmHistory::RowAt(int y) const {
+  int first = 0;
+  int last = std::max(FLayout.Rows - 1, 0);
+  while (first < last) {
+    const int middle = (first + last + 1) / 2;
+    if (RowTop(middle) <= y)
+      first = middle;
+    else
+      last = middle - 1;
+  }
+  return first;
 }
 
 void TfrmHistory::SelectNode(int node) {
@@ -173,8 +197,8 @@ void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
   const QSize cell = CellSize();
   const int firstColumn = exposed.left() / cell.width();
   const int lastColumn = exposed.right() / cell.width();
-  const int firstRow = exposed.top() / cell.height();
-  const int lastRow = exposed.bottom() / cell.height();
+  const int firstRow = RowAt(exposed.top());
+  const int lastRow = RowAt(exposed.bottom());
   for (int node = 0; node < static_cast<int>(FLayout.Places.size()); ++node) {
     const THistoryPlace& place = FLayout.Places[static_cast<std::size_t>(node)];
     if (place.Column < firstColumn || place.Column > lastColumn || place.Row < firstRow ||
@@ -187,7 +211,6 @@ void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
 }
 
 void TfrmHistory::PaintHeading(QPainter& painter, const THistoryHeading& heading) {
-  const QSize cell = CellSize();
   const int margin = static_cast<int>(CellMargin * FZoom);
   QFont bold = painter.font();
   bold.setBold(true);
@@ -195,8 +218,8 @@ void TfrmHistory::PaintHeading(QPainter& painter, const THistoryHeading& heading
   painter.setFont(bold);
   painter.setPen(palette().brightText().color());
   // Low in its row, near the tree it heads.
-  painter.drawText(QRect(margin, heading.Row * cell.height(), FCanvas->width() - margin,
-                         cell.height() - margin / 2),
+  painter.drawText(QRect(margin, RowTop(heading.Row), FCanvas->width() - margin,
+                         static_cast<int>(HeadingHeight * FZoom)),
                    Qt::AlignLeft | Qt::AlignBottom,
                    QString::fromStdString(FModel.History().Heading(heading.Root)));
 }
@@ -259,7 +282,7 @@ QString TfrmHistory::Caption(int node) const {
 
 void TfrmHistory::CanvasClicked(const QPoint& point) {
   const QSize cell = CellSize();
-  const int node = FLayout.NodeAt(point.x() / cell.width(), point.y() / cell.height());
+  const int node = FLayout.NodeAt(point.x() / cell.width(), RowAt(point.y()));
   if (node == TGenerationTree::NoNode) return;
   SelectNode(node);
   GoToSelected();

@@ -75,6 +75,10 @@ class TfrmHistory : public QWidget {
   int FThumbnailRenders = 0;
 
   QSize CellSize() const;
+  // Rows are a cell high, a heading's row less: where a row begins, and the
+  // row at a height of the canvas.
+  int RowTop(int row) const;
+  int RowAt(int y) const;
   void ResizeCanvas();
   const QImage* Thumbnail(int node);
   void PaintNode(QPainter& painter, int node);
