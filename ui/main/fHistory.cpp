@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -28,6 +29,10 @@ constexpr double ZoomStep = 1.25;
 // A thumbnail is 17 KB; beyond this many the cache starts over, so that
 // scrolling through ten thousand generations keeps memory flat.
 constexpr std::size_t ThumbnailsKept = 2000;
+// A thumbnail may have to read its grid from the history file first: one
+// paint draws at most this many new ones and leaves the rest to the next,
+// so that a view zoomed out over thousands of generations stays responsive.
+constexpr int NewThumbnailsPerPaint = 16;
 }  // namespace
 
 // Paints only what is exposed, so a tree of thousands of nodes costs what the
@@ -163,7 +168,7 @@ void TfrmHistory::SetZoom(double zoom) {
 void TfrmHistory::ZoomIn() { SetZoom(FZoom * ZoomStep); }
 void TfrmHistory::ZoomOut() { SetZoom(FZoom / ZoomStep); }
 
-const QImage* TfrmHistory::Thumbnail(int node) {
+const QImage* TfrmHistory::Thumbnail(int node, bool& later) {
   const TGenerationTree& tree = FModel.History();
   const int images = tree.Summary(node).ImageCount;
   if (images == 0) return nullptr;
@@ -173,6 +178,11 @@ const QImage* TfrmHistory::Thumbnail(int node) {
       drawn != FThumbnails.end() && drawn->second.Image == image)
     return &drawn->second.Picture;
   // A grid that cannot be had (recording off, a damaged row) stays grey.
+  if (FNewThumbnailsLeft == 0) {
+    later = FThumbnailsPending = true;
+    return nullptr;
+  }
+  --FNewThumbnailsLeft;
   if (!tree.Kept(node)) return nullptr;
   const TRecordedGeneration record = tree.Record(node);
   if (image >= record.ImageCount()) return nullptr;
@@ -192,6 +202,8 @@ const QImage* TfrmHistory::Thumbnail(int node) {
 }
 
 void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
+  FNewThumbnailsLeft = NewThumbnailsPerPaint;
+  FThumbnailsPending = false;
   painter.fillRect(exposed, palette().dark());
   PaintLinks(painter, exposed);
   const QSize cell = CellSize();
@@ -208,6 +220,7 @@ void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
   }
   for (const THistoryHeading& heading : FLayout.Headings)
     if (heading.Row >= firstRow && heading.Row <= lastRow) PaintHeading(painter, heading);
+  if (FThumbnailsPending) QTimer::singleShot(0, FCanvas, [canvas = FCanvas] { canvas->update(); });
 }
 
 void TfrmHistory::PaintHeading(QPainter& painter, const THistoryHeading& heading) {
@@ -250,10 +263,12 @@ void TfrmHistory::PaintNode(QPainter& painter, int node) {
   const QRect picture(cell.left() + margin, cell.top() + margin,
                       static_cast<int>(ThumbnailWidth * FZoom),
                       static_cast<int>(ThumbnailHeight * FZoom));
-  if (const QImage* thumbnail = Thumbnail(node))
+  bool later = false;
+  if (const QImage* thumbnail = Thumbnail(node, later))
     painter.drawImage(picture, *thumbnail);
   else
-    painter.fillRect(picture, Qt::gray);
+    // Grey only for a grid that cannot be had; one not drawn yet is darker.
+    painter.fillRect(picture, later ? palette().mid() : QBrush(Qt::gray));
   const bool current = node == FModel.CurrentNode();
   if (current || node == FSelected) {
     painter.setPen(QPen(current ? QColor(Qt::yellow) : palette().highlight().color(),

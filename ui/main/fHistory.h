@@ -73,6 +73,8 @@ class TfrmHistory : public QWidget {
   double FZoom = 1;
   std::unordered_map<int, TThumbnail> FThumbnails;
   int FThumbnailRenders = 0;
+  int FNewThumbnailsLeft = 0;
+  bool FThumbnailsPending = false;
 
   QSize CellSize() const;
   // Rows are a cell high, a heading's row less: where a row begins, and the
@@ -80,7 +82,8 @@ class TfrmHistory : public QWidget {
   int RowTop(int row) const;
   int RowAt(int y) const;
   void ResizeCanvas();
-  const QImage* Thumbnail(int node);
+  // Null for a grid that cannot be had, or (Later) one left to the next paint.
+  const QImage* Thumbnail(int node, bool& later);
   void PaintNode(QPainter& painter, int node);
   void PaintHeading(QPainter& painter, const THistoryHeading& heading);
   void PaintLinks(QPainter& painter, const QRect& exposed);

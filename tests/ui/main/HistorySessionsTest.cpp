@@ -3,7 +3,9 @@
 // their thumbnails and captions, and a click on one makes it the grid.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 #include <map>
@@ -113,6 +115,31 @@ TEST_F(HistorySessions, ContinueGoesOnFromTheLastGridInTheSameTree) {
   Click(Window->Button_NewGeneration);
   EXPECT_EQ(tree.Parent(Window->Model().CurrentNode()), tree.NodeStoredAs(last));
   EXPECT_EQ(tree.Roots().size(), 2u) << "no new root for the continued grid";
+}
+
+TEST_F(HistorySessions, ZoomedOutThumbnailsAreDrawnAFewAtATime) {
+  // Rows of twenty generations, straight through the model.
+  for (int row = 0; row < 30; ++row) {
+    Window->Model().Restart(ViewCount());
+    for (int generation = 1; generation < 20; ++generation) {
+      Window->Model().AddClick(generation % ViewCount());
+      Window->Model().NewGeneration();
+    }
+  }
+  TfrmHistory& history = OpenedWindow();
+  history.SetZoom(0.25);
+  QApplication::processEvents();
+  const int before = history.ThumbnailRenders();
+  history.repaint();
+  EXPECT_LE(history.ThumbnailRenders() - before, 16) << "one paint draws a few";
+  const QRect visible(-history.Canvas()->pos(), history.ScrollArea()->viewport()->size());
+  int shown = 0;
+  for (int node = 0; node < Window->Model().History().Count(); ++node)
+    if (visible.intersects(history.NodeRect(node))) ++shown;
+  ASSERT_GT(shown, 50);
+  // The next paints draw the rest, without being asked.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return history.ThumbnailRenders() >= shown; }, 5000))
+      << history.ThumbnailRenders() << " of " << shown;
 }
 
 }  // namespace
