@@ -270,4 +270,21 @@ TEST_F(HistoryTreeTest, TheOfferPassesOverAStartUpGridLeftUntouched) {
   }
 }
 
+TEST_F(HistoryTreeTest, AGridOlderThanTheNewestKeptInMemoryIsReadBackFromTheFile) {
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+  model.Restart(GridImages);
+  const std::string first = PackedGrid(model);
+  for (int generation = 0; generation < TGenerationTree::RecordsKept + 2; ++generation)
+    Press(model, generation);
+  const std::string last = PackedGrid(model);
+  const int root = model.History().Roots().front();
+  EXPECT_TRUE(model.History().Kept(root)) << "read back, not grey";
+  model.GoTo(root);
+  EXPECT_EQ(PackedGrid(model), first);
+  EXPECT_EQ(ClicksOf(model), (std::vector<int>{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  model.GoTo(model.History().Count() - 1);
+  EXPECT_EQ(PackedGrid(model), last);
+}
+
 }  // namespace
