@@ -70,9 +70,11 @@ const std::string& EarlierHistoryFile() {
     std::vector<std::int64_t> ids;
     const TGenerationTree& tree = model.History();
     for (int generation = 0; generation < EarlierGenerations; ++generation) {
-      const std::int64_t parent =
-          ids.empty() ? 0 : generation % 50 == 0 ? ids[ids.size() / 2] : ids.back();
-      ids.push_back(database.AddGeneration(session, parent, tree.Record(generation % tree.Count())));
+      const std::int64_t parent = ids.empty()            ? 0
+                                  : generation % 50 == 0 ? ids[ids.size() / 2]
+                                                         : ids.back();
+      ids.push_back(
+          database.AddGeneration(session, parent, tree.Record(generation % tree.Count())));
     }
     return name;
   }();

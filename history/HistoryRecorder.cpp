@@ -18,8 +18,9 @@ THistoryRecorder::~THistoryRecorder() {
 
 void THistoryRecorder::LoadEarlierSessions() {
   // Only through the tree: a grid the model holds in memory is never read.
-  FModel.SetGridSource(
-      [database = FDatabase.get()](std::int64_t stored) { return database->LoadGeneration(stored); });
+  FModel.SetGridSource([database = FDatabase.get()](std::int64_t stored) {
+    return database->LoadGeneration(stored);
+  });
   const std::vector<THistoryTreeRow> rows = FDatabase->TreeRows();
   FLeftOff = LeftOffGeneration(rows);
   FModel.AddStoredGenerations(StoredGenerations(rows));
@@ -68,8 +69,7 @@ bool THistoryRecorder::ContinueLastSession() {
 void THistoryRecorder::Continue(const THistoryGeneration& generation) {
   const int node = FModel.History().NodeStoredAs(generation.Id);
   if (node == TGenerationTree::NoNode)
-    throw EListError("There is no generation " + std::to_string(generation.Id) +
-                     " in the history");
+    throw EListError("There is no generation " + std::to_string(generation.Id) + " in the history");
   FModel.GoTo(node);
   FSession = generation.Session;
 }

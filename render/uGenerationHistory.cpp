@@ -282,8 +282,7 @@ std::vector<int> TGenerationTree::Roots() const {
     const std::int64_t stored = FNodes[static_cast<std::size_t>(root)].Stored;
     return stored == 0 ? INT64_MAX : stored;
   };
-  std::stable_sort(roots.begin(), roots.end(),
-                   [&](int a, int b) { return order(a) < order(b); });
+  std::stable_sort(roots.begin(), roots.end(), [&](int a, int b) { return order(a) < order(b); });
   return roots;
 }
 

@@ -191,9 +191,8 @@ TRecordedGeneration TImageEvolutionModel::CaptureGrid(int generationNumber) cons
 }
 
 int TImageEvolutionModel::GenerationNumber() const {
-  return FCurrentNode == TGenerationTree::NoNode
-             ? 0
-             : FHistory.Summary(FCurrentNode).GenerationNumber;
+  return FCurrentNode == TGenerationTree::NoNode ? 0
+                                                 : FHistory.Summary(FCurrentNode).GenerationNumber;
 }
 
 bool TImageEvolutionModel::CanGoBack() const {
@@ -289,8 +288,7 @@ void TImageEvolutionModel::SetGridSource(TGenerationTree::TGridSource source) {
   FHistory.SetGridSource(std::move(source));
 }
 
-void TImageEvolutionModel::AddStoredGenerations(
-    const std::vector<TStoredGeneration>& generations) {
+void TImageEvolutionModel::AddStoredGenerations(const std::vector<TStoredGeneration>& generations) {
   FHistory.AddStored(generations);
   HistoryChanged();
 }

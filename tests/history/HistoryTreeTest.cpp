@@ -68,7 +68,9 @@ class HistoryTreeTest : public ::testing::Test {
       if (tree.Stored(node) == 0) continue;
       const int parent = tree.Parent(node);
       Recorded[tree.Stored(node)] = {parent == TGenerationTree::NoNode ? 0 : tree.Stored(parent),
-                                     tree.Summary(node), std::string(), {}};
+                                     tree.Summary(node),
+                                     std::string(),
+                                     {}};
     }
   }
   // Three presses, Back, a branch; the grid left shows a click.
@@ -194,8 +196,7 @@ const TQuietRead QuietReads[] = {
      }},
 };
 
-class QuietReadTest : public HistoryTreeTest,
-                      public ::testing::WithParamInterface<TQuietRead> {};
+class QuietReadTest : public HistoryTreeTest, public ::testing::WithParamInterface<TQuietRead> {};
 
 TEST_P(QuietReadTest, LeavesTheGeneratorAndTheSpareNodesAsTheyWere) {
   RunProgram([&](TImageEvolutionModel& model, THistoryRecorder&) { BranchedSession(model); });

@@ -157,7 +157,7 @@ void TfrmVisaro::ShowOptionBoxes(const TRenderOptions& options) {
   // The options a grid was bred with, without the restart a box's click makes.
   for (QCheckBox* box : {cbUseColor, cbCoords, cbPerlinNoise}) {
     const QSignalBlocker quiet(box);
-    box->setChecked(box == cbUseColor  ? options.UseColor
+    box->setChecked(box == cbUseColor ? options.UseColor
                     : box == cbCoords ? options.Coords
                                       : options.PerlinNoise);
   }

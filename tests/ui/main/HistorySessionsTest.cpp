@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <map>
 #include <string>
