@@ -154,8 +154,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void LockImage1Click();
   void cbMutationStrengthChange();
   void Button_ContinueClick();
-  // Records every generation in FileName from now on; offers to continue
-  // an earlier session there. A file that cannot be opened or was moved
+  // Records every generation in FileName from now on, takes every earlier
+  // session there into the tree and offers to continue the last one. A file that cannot be opened or was moved
   // aside is said once in the status line.
   void StartHistory(const std::string& fileName);
   THistoryRecorder* HistoryRecorder() const { return FHistoryRecorder.get(); }

@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <utility>
 
 #include "fHistory.h"
 #include "fVisaro.h"
@@ -155,11 +156,12 @@ void TfrmVisaro::StartHistory(const std::string& fileName) {
 
 void TfrmVisaro::ShowOptionBoxes(const TRenderOptions& options) {
   // The options a grid was bred with, without the restart a box's click makes.
-  for (QCheckBox* box : {cbUseColor, cbCoords, cbPerlinNoise}) {
+  const std::pair<QCheckBox*, bool> boxes[] = {{cbUseColor, options.UseColor},
+                                               {cbCoords, options.Coords},
+                                               {cbPerlinNoise, options.PerlinNoise}};
+  for (const auto& [box, checked] : boxes) {
     const QSignalBlocker quiet(box);
-    box->setChecked(box == cbUseColor ? options.UseColor
-                    : box == cbCoords ? options.Coords
-                                      : options.PerlinNoise);
+    box->setChecked(checked);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -63,6 +64,8 @@ TEST_F(HistorySessions, TheEarlierSessionIsATreeOfItsOwnAndAClickOnANodeMakesItT
   TScratchFolder folder;
   ASSERT_TRUE(folder.IsCurrent());
   const std::string file = folder.FilePath("history.sqlite").toStdString();
+  Click(Window->cbUseColor);
+  ASSERT_TRUE(Window->Model().RenderOptions().UseColor);
   RecordBranchedSession(file);
   ASSERT_EQ(Grids.size(), 4u);
 
@@ -87,6 +90,7 @@ TEST_F(HistorySessions, TheEarlierSessionIsATreeOfItsOwnAndAClickOnANodeMakesItT
   QTest::mouseClick(history.Canvas(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(Window->Model().CurrentNode(), node);
   EXPECT_EQ(Grid(), second->second);
+  EXPECT_TRUE(Window->cbUseColor->isChecked()) << "the boxes show the grid's options";
   ASSERT_TRUE(Window->Button_Back->isEnabled());
   Click(Window->Button_Back);
   EXPECT_EQ(Grid(), Grids.begin()->second);
