@@ -231,6 +231,10 @@ bool TGenerationTree::Kept(int node) const {
   return entry.Record.has_value() || ReadBack(entry.Stored) != nullptr;
 }
 
+bool TGenerationTree::InMemory(int node) const {
+  return Entry(node).Record.has_value();
+}
+
 TRecordedGeneration TGenerationTree::Record(int node) const {
   const TNodeEntry& entry = Entry(node);
   if (entry.Record) return *entry.Record;

@@ -190,6 +190,8 @@ class TGenerationTree {
   TRecordedGeneration Record(int node) const;
   // Whether Record gives the grid; may read it from where it is stored.
   bool Kept(int node) const;
+  // Whether Record gives the grid without reading it.
+  bool InMemory(int node) const;
   void Replace(int node, TRecordedGeneration record);
   const TGenerationSummary& Summary(int node) const;
   // The clicks the grid comes back with: for a grid bred from, those of the

@@ -33,6 +33,10 @@ constexpr std::size_t ThumbnailsKept = 2000;
 // paint draws at most this many new ones and leaves the rest to the next,
 // so that a view zoomed out over thousands of generations stays responsive.
 constexpr int NewThumbnailsPerPaint = 16;
+// Nor read grids back for longer than this, once one was read: a grid read
+// back may take tens of milliseconds when it is rebuilt from the one stored
+// before it.
+constexpr qint64 NewThumbnailsMillisecondsPerPaint = 40;
 }  // namespace
 
 // Paints only what is exposed, so a tree of thousands of nodes costs what the
@@ -178,11 +182,15 @@ const QImage* TfrmHistory::Thumbnail(int node, bool& later) {
       drawn != FThumbnails.end() && drawn->second.Image == image)
     return &drawn->second.Picture;
   // A grid that cannot be had (recording off, a damaged row) stays grey.
-  if (FNewThumbnailsLeft == 0) {
+  const bool readBack = !tree.InMemory(node);
+  if (FNewThumbnailsLeft == 0 ||
+      (readBack && FReadBackThisPaint &&
+       FPaintTime.elapsed() > NewThumbnailsMillisecondsPerPaint)) {
     later = FThumbnailsPending = true;
     return nullptr;
   }
   --FNewThumbnailsLeft;
+  FReadBackThisPaint = FReadBackThisPaint || readBack;
   if (!tree.Kept(node)) return nullptr;
   const TRecordedGeneration record = tree.Record(node);
   if (image >= record.ImageCount()) return nullptr;
@@ -204,6 +212,8 @@ const QImage* TfrmHistory::Thumbnail(int node, bool& later) {
 void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
   FNewThumbnailsLeft = NewThumbnailsPerPaint;
   FThumbnailsPending = false;
+  FReadBackThisPaint = false;
+  FPaintTime.start();
   painter.fillRect(exposed, palette().dark());
   PaintLinks(painter, exposed);
   const QSize cell = CellSize();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include "uHistoryLayout.h"
@@ -75,6 +76,8 @@ class TfrmHistory : public QWidget {
   int FThumbnailRenders = 0;
   int FNewThumbnailsLeft = 0;
   bool FThumbnailsPending = false;
+  bool FReadBackThisPaint = false;
+  QElapsedTimer FPaintTime;
 
   QSize CellSize() const;
   // Rows are a cell high, a heading's row less: where a row begins, and the

@@ -84,9 +84,13 @@ TEST_F(HistorySessions, TheEarlierSessionIsATreeOfItsOwnAndAClickOnANodeMakesItT
   const auto second = std::next(Grids.begin());
   const int node = tree.NodeStoredAs(second->first);
   const QRect cell = history.NodeRect(node);
-  const QImage canvas = history.Canvas()->grab().toImage();
-  EXPECT_NE(canvas.pixelColor(cell.topLeft() + QPoint(52, 35)), QColor(Qt::gray))
-      << "a grid of the earlier session has its thumbnail";
+  // Neither grey (cannot be read) nor waiting for a later paint.
+  auto drawn = [&] {
+    const QColor centre =
+        history.Canvas()->grab().toImage().pixelColor(cell.topLeft() + QPoint(52, 35));
+    return centre != QColor(Qt::gray) && centre != history.palette().mid().color();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(drawn, 2000)) << "a grid of the earlier session has its thumbnail";
   QTest::mouseClick(history.Canvas(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(Window->Model().CurrentNode(), node);
   EXPECT_EQ(Grid(), second->second);
