@@ -99,6 +99,9 @@ void BM_OpenHistoryWindowAtTenThousandEarlierGenerations(benchmark::State& state
   std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
   TfrmVisaro window;
   window.StartHistory(copy);
+  // As after "Continue where you left off": the window opens on the last
+  // generation, among the earlier session's grids.
+  window.HistoryRecorder()->Continue(*window.HistoryRecorder()->LeftOff());
   int renders = 0;
   for (auto _ : state) {
     // A fresh tree source each time, so that no grid comes from the cache.
