@@ -573,7 +573,7 @@ std::string THistoryDatabase::IntegrityCheck() const {
 std::vector<THistoryTreeRow> THistoryDatabase::TreeRows() const {
   TStatement query(FDatabase,
                    "SELECT g.id, g.session, g.parent, g.number, g.state, g.bred_by, s.started "
-                   "FROM generations g JOIN sessions s ON s.id = g.session ORDER BY g.id");
+                   "FROM generations g LEFT JOIN sessions s ON s.id = g.session ORDER BY g.id");
   std::vector<THistoryTreeRow> rows;
   while (query.Step()) {
     THistoryTreeRow row;

@@ -7,7 +7,14 @@ THistoryRecorder::THistoryRecorder(TImageEvolutionModel& model,
                                    std::unique_ptr<THistoryDatabase> database)
     : FModel(model), FDatabase(std::move(database)) {
   FModel.OnGridRecorded = [this](int node) { GridRecorded(node); };
-  LoadEarlierSessions();
+  try {
+    LoadEarlierSessions();
+  } catch (...) {
+    // No destructor runs for a recorder that failed to build.
+    FModel.OnGridRecorded = nullptr;
+    FModel.SetGridSource(nullptr);
+    throw;
+  }
 }
 
 THistoryRecorder::~THistoryRecorder() {
