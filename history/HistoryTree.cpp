@@ -45,6 +45,7 @@ std::vector<int> ClicksOfStateText(const std::string& text) {
 }
 
 std::string SessionHeading(const std::string& startedUtc) {
+  if (startedUtc.empty()) return "An earlier session";
   std::tm utc{};
   if (!strptime(startedUtc.c_str(), "%Y-%m-%d %H:%M:%S", &utc)) return "Session of " + startedUtc;
   const std::time_t when = timegm(&utc);
