@@ -288,4 +288,23 @@ TEST_F(HistoryTreeTest, AGridOlderThanTheNewestKeptInMemoryIsReadBackFromTheFile
   EXPECT_EQ(PackedGrid(model), last);
 }
 
+TEST(HistoryTreeRows, ReadTheClicksOfAStateTextAndNothingOfABrokenOne) {
+  struct TClicksCase {
+    const char* Text;
+    std::vector<int> Clicks;
+  };
+  const TClicksCase cases[] = {
+      {"clicks 3 1 0 2\nlocks 3 0 0 0\n", {1, 0, 2}},
+      {"clicks 0\nlocks 0\n", {}},
+      {"clicks 3 1 0", {}},
+      {"locks 3 1 0 2", {}},
+      {"clicks -1", {}},
+      {"", {}},
+  };
+  for (const TClicksCase& row : cases)
+    EXPECT_EQ(ClicksOfStateText(row.Text), row.Clicks) << row.Text;
+  const TGenerationPress press{{0, 4, 1}, {false, true, false}, TMutationStrength::Wild, {}, {}};
+  EXPECT_EQ(ClicksOfStateText(GenerationPressText(press)), press.Clicks);
+}
+
 }  // namespace
