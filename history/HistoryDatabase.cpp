@@ -289,3 +289,22 @@ std::string THistoryDatabase::IntegrityCheck() const {
   }
   return result;
 }
+
+std::vector<THistoryTreeRow> THistoryDatabase::TreeRows() const {
+  TStatement query(FDatabase,
+                   "SELECT g.id, g.session, g.parent, g.number, g.state, g.bred_by, s.started "
+                   "FROM generations g LEFT JOIN sessions s ON s.id = g.session ORDER BY g.id");
+  std::vector<THistoryTreeRow> rows;
+  while (query.Step()) {
+    THistoryTreeRow row;
+    row.Id = query.Integer(0);
+    row.Session = query.Integer(1);
+    row.Parent = query.IsNull(2) ? 0 : query.Integer(2);
+    row.Number = static_cast<int>(query.Integer(3));
+    row.State = query.Text(4);
+    if (!query.IsNull(5)) row.BredBy = query.Text(5);
+    row.SessionStarted = query.Text(6);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}

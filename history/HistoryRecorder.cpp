@@ -1,3 +1,5 @@
+#include <ctime>
+
 #include "uHistoryDatabase.h"
 #include "uImageEvolutionModel.h"
 
@@ -5,26 +7,59 @@ THistoryRecorder::THistoryRecorder(TImageEvolutionModel& model,
                                    std::unique_ptr<THistoryDatabase> database)
     : FModel(model), FDatabase(std::move(database)) {
   FModel.OnGridRecorded = [this](int node) { GridRecorded(node); };
+  try {
+    LoadEarlierSessions();
+  } catch (...) {
+    // No destructor runs for a recorder that failed to build.
+    FModel.OnGridRecorded = nullptr;
+    FModel.SetGridSource(nullptr);
+    throw;
+  }
 }
 
 THistoryRecorder::~THistoryRecorder() {
   FModel.OnGridRecorded = nullptr;
+  // The database goes with the recorder: what it alone held shows as unread.
+  FModel.SetGridSource(nullptr);
+}
+
+void THistoryRecorder::LoadEarlierSessions() {
+  // Only through the tree: a grid the model holds in memory is never read.
+  FModel.SetGridSource([database = FDatabase.get()](std::int64_t stored) {
+    return database->LoadGeneration(stored);
+  });
+  const std::vector<THistoryTreeRow> rows = FDatabase->TreeRows();
+  FLeftOff = LeftOffGeneration(rows);
+  FModel.AddStoredGenerations(StoredGenerations(rows));
+}
+
+void THistoryRecorder::StartSession(int node) {
+  FSession = FDatabase->StartSession();
+  int root = node;
+  while (FModel.History().Parent(root) != TGenerationTree::NoNode)
+    root = FModel.History().Parent(root);
+  if (!FModel.History().Heading(root).empty()) return;
+  char started[24];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(started, sizeof started, "%Y-%m-%d %H:%M:%S", &utc);
+  FModel.SetHeading(root, SessionHeading(started));
 }
 
 void THistoryRecorder::GridRecorded(int node) {
   if (!Recording()) return;
   try {
-    if (FSession == 0) FSession = FDatabase->StartSession();
+    if (FSession == 0) StartSession(node);
     const TGenerationTree& tree = FModel.History();
-    const TRecordedGeneration& grid = tree.Record(node);
-    if (const auto known = FGenerationOfNode.find(node); known != FGenerationOfNode.end()) {
-      FDatabase->UpdateGeneration(known->second, grid);
+    const TRecordedGeneration grid = tree.Record(node);
+    if (const std::int64_t stored = tree.Stored(node); stored != 0) {
+      FDatabase->UpdateGeneration(stored, grid);
       return;
     }
     const int parentNode = tree.Parent(node);
-    const auto parent = FGenerationOfNode.find(parentNode);
-    FGenerationOfNode[node] = FDatabase->AddGeneration(
-        FSession, parent == FGenerationOfNode.end() ? 0 : parent->second, grid);
+    const std::int64_t parent = parentNode == TGenerationTree::NoNode ? 0 : tree.Stored(parentNode);
+    FModel.SetStored(node, FDatabase->AddGeneration(FSession, parent, grid));
   } catch (const std::exception& error) {
     // A full disk or a folder made read-only: the evolution goes on unrecorded.
     FProblem = std::string("The history is not recorded: ") + error.what();
@@ -39,16 +74,9 @@ bool THistoryRecorder::ContinueLastSession() {
 }
 
 void THistoryRecorder::Continue(const THistoryGeneration& generation) {
-  TRecordedGeneration grid = FDatabase->LoadGeneration(generation.Id);
-  // The grid is on disk already: the model must not record it again.
-  FModel.OnGridRecorded = nullptr;
-  try {
-    FModel.ContinueFrom(std::move(grid));
-  } catch (...) {
-    FModel.OnGridRecorded = [this](int node) { GridRecorded(node); };
-    throw;
-  }
-  FModel.OnGridRecorded = [this](int node) { GridRecorded(node); };
+  const int node = FModel.History().NodeStoredAs(generation.Id);
+  if (node == TGenerationTree::NoNode)
+    throw EListError("There is no generation " + std::to_string(generation.Id) + " in the history");
+  FModel.GoTo(node);
   FSession = generation.Session;
-  FGenerationOfNode[FModel.CurrentNode()] = generation.Id;
 }

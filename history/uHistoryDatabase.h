@@ -54,6 +54,20 @@ struct THistoryGeneration {
   std::string Recorded;
 };
 
+// One generation as the tree of every session needs it, without its
+// genotypes: the texts of its state and of the press that bred it.
+struct THistoryTreeRow {
+  std::int64_t Id = 0;
+  std::int64_t Session = 0;
+  // 0 for the grid a restart made.
+  std::int64_t Parent = 0;
+  int Number = 0;
+  std::string State;
+  std::optional<std::string> BredBy;
+  // When the generation's session began, as the file keeps it (UTC).
+  std::string SessionStarted;
+};
+
 // The state of a grid as text and back: clicks, locks, mutation strength,
 // settings and engine state. A text that does not parse is an EConvertError.
 std::string GenerationPressText(const TGenerationPress& press);
@@ -104,6 +118,9 @@ class THistoryDatabase {
   // Keeps a grid as its press for at most Limit grids in a row (0 stores the
   // genes of every grid); for measuring what each way costs.
   void SetBredAgainLimit(int limit);
+  // Every generation of every session in the order they were recorded,
+  // every parent before its children.
+  std::vector<THistoryTreeRow> TreeRows() const;
   // Caps the file at Pages pages of its page size, as a full disk would.
   void LimitPages(int pages);
   // Distinct genotypes stored.
@@ -168,6 +185,18 @@ class THistoryDatabase {
   bool HasGenes(std::int64_t generation, const TPackedGenotypes& genotypes) const;
 };
 
+// The rows as nodes of a tree whose grids stay on disk: the clicks read from
+// the state texts, the first root of each session headed by its start in
+// local time.
+std::vector<TStoredGeneration> StoredGenerations(const std::vector<THistoryTreeRow>& rows);
+// The newest of Rows the user worked on, as LeftOff says.
+std::optional<THistoryGeneration> LeftOffGeneration(const std::vector<THistoryTreeRow>& rows);
+// The first line of a state text, "clicks N c1 ... cN"; empty when it does
+// not read.
+std::vector<int> ClicksOfStateText(const std::string& text);
+// "Session of 24 Dec 2026, 10:12" for a UTC time as the file keeps it.
+std::string SessionHeading(const std::string& startedUtc);
+
 // Records every grid of a model's tree as it is made or left, in a database
 // it owns. A failure to write stops the recording and is reported once by
 // Problem; the evolution goes on.
@@ -182,11 +211,20 @@ class THistoryRecorder {
   bool Recording() const { return FProblem.empty(); }
   // Why recording stopped; empty while it goes on.
   const std::string& Problem() const { return FProblem; }
-  // Brings a recorded grid back as the model's grid, and its session goes
-  // on in the same rows. EListError or EConvertError when it does not read.
+  // The recorder takes every earlier generation into the model's tree (the
+  // model's grid and draws stay as they are), whose grids it reads back
+  // from the database when they are needed.
+  // Brings a recorded grid back as the model's grid: moves to its node of
+  // the tree as GoTo does, and its session goes on in the same rows.
+  // EListError when it is not in the tree or does not read.
   void Continue(const THistoryGeneration& generation);
   // Continue with the newest recorded grid; false when there is none.
   bool ContinueLastSession();
+  // The grid to offer when the program starts: the newest of the earlier
+  // sessions that the user worked on. A start-up grid left untouched (a
+  // root without clicks or children) is passed over, so that starting and
+  // quitting does not hide the work before it.
+  const std::optional<THistoryGeneration>& LeftOff() const { return FLeftOff; }
   // Called by the model for each grid added or replaced in its tree.
   void GridRecorded(int node);
 
@@ -194,6 +232,10 @@ class THistoryRecorder {
   TImageEvolutionModel& FModel;
   std::unique_ptr<THistoryDatabase> FDatabase;
   std::int64_t FSession = 0;
-  std::map<int, std::int64_t> FGenerationOfNode;
   std::string FProblem;
+  std::optional<THistoryGeneration> FLeftOff;
+
+  // Every earlier generation into the model's tree, read from here when needed.
+  void LoadEarlierSessions();
+  void StartSession(int node);
 };

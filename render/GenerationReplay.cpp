@@ -5,6 +5,7 @@
 #include "uImageEvolution.h"
 #include "uImageEvolutionModel.h"
 #include "uNEATMisc.h"
+#include "uNEATPlatform.h"
 
 namespace {
 
@@ -42,12 +43,27 @@ class TSpareNodesScope {
   std::int32_t FCount;
 };
 
+// Runs no events while it lives: a grid may be bred again in the middle of a
+// paint or of a press, which events must not re-enter.
+class TQuietPlatformScope {
+ public:
+  TQuietPlatformScope() : FPrevious(NEATPlatform()) { InstallNEATPlatform(&FQuiet); }
+  ~TQuietPlatformScope() { InstallNEATPlatform(&FPrevious); }
+  TQuietPlatformScope(const TQuietPlatformScope&) = delete;
+  TQuietPlatformScope& operator=(const TQuietPlatformScope&) = delete;
+
+ private:
+  TNEATPlatform& FPrevious;
+  TNEATPlatform FQuiet;
+};
+
 // Breeds as BreedAgain says and hands the bred grid's packing, before
 // compression, to Take.
 template <typename TTake>
 auto WithGridBredAgain(const TRecordedGeneration& parent, const TGenerationPress& press,
                        TTake take) {
   CheckPressFits(parent, press);
+  const TQuietPlatformScope quiet;
   const TSpareNodesScope spareNodes;
   const TRandomGeneratorScope generator;
   TImageEvolutionModel model;

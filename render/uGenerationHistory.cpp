@@ -91,6 +91,36 @@ void SetSpareNodesBeforeBreeding(const TNEATPopulation& population, std::int32_t
   SetSpareNodeCount(std::max(count - parents, 0));
 }
 
+TEngineDrawsScope::TEngineDrawsScope()
+    : FSeed(RandomGenerator.Seed()), FSpareNodes(CacheHandler.NodeCache.Count()) {}
+
+TEngineDrawsScope::~TEngineDrawsScope() {
+  try {
+    SetSpareNodeCount(FSpareNodes);
+  } catch (...) {
+    // Out of memory making nodes: the next breeding makes them itself.
+  }
+  RandomGenerator.SetSeed(FSeed);
+}
+
+TPressSummary TPressSummary::Of(const std::vector<int>& clicks) {
+  TPressSummary summary;
+  summary.TotalClicks = std::accumulate(clicks.begin(), clicks.end(), 0);
+  if (!clicks.empty())
+    summary.MostClicked =
+        static_cast<int>(std::max_element(clicks.begin(), clicks.end()) - clicks.begin());
+  return summary;
+}
+
+TGenerationSummary TGenerationSummary::Of(const TRecordedGeneration& record) {
+  TGenerationSummary summary;
+  summary.GenerationNumber = record.GenerationNumber;
+  summary.ImageCount = record.ImageCount();
+  summary.State = TPressSummary::Of(record.State.Clicks);
+  if (record.BredBy) summary.BredBy = TPressSummary::Of(record.BredBy->Clicks);
+  return summary;
+}
+
 // ---------------------------------------------------------------------------
 // TGenerationTree
 
@@ -104,39 +134,135 @@ TGenerationTree::TNodeEntry& TGenerationTree::Entry(int node) {
   return FNodes[static_cast<std::size_t>(node)];
 }
 
-int TGenerationTree::Add(int parent, TRecordedGeneration record) {
-  FNodes.push_back(TNodeEntry{parent, {}, NoNode, std::move(record)});
+void TGenerationTree::SetGridSource(TGridSource source) {
+  FGridSource = std::move(source);
+  FReadBack.clear();
+  FUnreadable.clear();
+}
+
+void TGenerationTree::Clear() {
+  FNodes.clear();
+  FInMemory.clear();
+  FFirstInMemory = 0;
+  FNodeOfStored.clear();
+  FReadBack.clear();
+  FUnreadable.clear();
+}
+
+int TGenerationTree::Add(int parent, TNodeEntry entry) {
+  entry.Parent = parent;
+  if (parent != NoNode) Entry(parent);
+  FNodes.push_back(std::move(entry));
+  const int node = Count() - 1;
+  if (parent != NoNode) {
+    Entry(parent).Children.push_back(node);
+    Entry(parent).ForwardChild = node;
+  }
+  return node;
+}
+
+void TGenerationTree::KeepInMemory(int node, TRecordedGeneration record) {
+  TNodeEntry& entry = Entry(node);
+  entry.Summary = TGenerationSummary::Of(record);
+  if (!entry.Record) FInMemory.push_back(node);
+  entry.Record = std::move(record);
   // The oldest grids go first; they are the least likely to be gone back to.
-  while (Count() - FFirstKept > RecordsKept)
-    FNodes[static_cast<std::size_t>(FFirstKept++)].Record.reset();
-  return Count() - 1;
+  while (FInMemory.size() - FFirstInMemory > static_cast<std::size_t>(RecordsKept))
+    FNodes[static_cast<std::size_t>(FInMemory[FFirstInMemory++])].Record.reset();
+  // The queue's gone front is dropped now and then, not at every grid.
+  if (FFirstInMemory > static_cast<std::size_t>(RecordsKept)) {
+    FInMemory.erase(FInMemory.begin(),
+                    FInMemory.begin() + static_cast<std::ptrdiff_t>(FFirstInMemory));
+    FFirstInMemory = 0;
+  }
 }
 
 int TGenerationTree::AddRoot(TRecordedGeneration record) {
-  return Add(NoNode, std::move(record));
+  const int node = Add(NoNode, {});
+  KeepInMemory(node, std::move(record));
+  return node;
 }
 
 int TGenerationTree::AddChild(int parent, TRecordedGeneration record) {
-  Entry(parent);
-  const int child = Add(parent, std::move(record));
-  Entry(parent).Children.push_back(child);
-  Entry(parent).ForwardChild = child;
+  const int child = Add(parent, {});
+  KeepInMemory(child, std::move(record));
   return child;
 }
 
+void TGenerationTree::AddStored(const std::vector<TStoredGeneration>& generations) {
+  FNodes.reserve(FNodes.size() + generations.size());
+  for (const TStoredGeneration& generation : generations) {
+    int parent = NoNode;
+    if (generation.Parent != 0) {
+      parent = NodeStoredAs(generation.Parent);
+      if (parent == NoNode)
+        throw EListError("The parent " + std::to_string(generation.Parent) + " of generation " +
+                         std::to_string(generation.Stored) + " is not in the tree");
+    }
+    TNodeEntry entry;
+    entry.Summary = generation.Summary;
+    entry.Heading = generation.Heading;
+    SetStored(Add(parent, std::move(entry)), generation.Stored);
+  }
+}
+
+const TRecordedGeneration* TGenerationTree::ReadBack(std::int64_t stored) const {
+  if (stored == 0 || !FGridSource || FUnreadable.count(stored)) return nullptr;
+  const auto cached = std::find_if(FReadBack.begin(), FReadBack.end(),
+                                   [&](const auto& entry) { return entry.first == stored; });
+  if (cached != FReadBack.end()) {
+    std::rotate(cached, cached + 1, FReadBack.end());
+    return &FReadBack.back().second;
+  }
+  try {
+    const TEngineDrawsScope untouched;
+    TRecordedGeneration record = FGridSource(stored);
+    if (FReadBack.size() >= static_cast<std::size_t>(GridsReadBackKept))
+      FReadBack.erase(FReadBack.begin());
+    FReadBack.emplace_back(stored, std::move(record));
+    return &FReadBack.back().second;
+  } catch (const std::exception&) {
+    // A damaged row stays damaged: it is not read again at every paint.
+    FUnreadable.insert(stored);
+    return nullptr;
+  }
+}
+
+void TGenerationTree::ForgetReadBack(std::int64_t stored) {
+  std::erase_if(FReadBack, [&](const auto& entry) { return entry.first == stored; });
+}
+
 bool TGenerationTree::Kept(int node) const {
+  const TNodeEntry& entry = Entry(node);
+  return entry.Record.has_value() || ReadBack(entry.Stored) != nullptr;
+}
+
+bool TGenerationTree::InMemory(int node) const {
   return Entry(node).Record.has_value();
 }
 
-const TRecordedGeneration& TGenerationTree::Record(int node) const {
+TRecordedGeneration TGenerationTree::Record(int node) const {
   const TNodeEntry& entry = Entry(node);
-  if (!entry.Record) throw EListError("Generation " + std::to_string(node) + " is no longer kept");
-  return *entry.Record;
+  if (entry.Record) return *entry.Record;
+  if (const TRecordedGeneration* read = ReadBack(entry.Stored)) return *read;
+  throw EListError("Generation " + std::to_string(node) + " is no longer kept");
 }
 
 void TGenerationTree::Replace(int node, TRecordedGeneration record) {
   Record(node);
-  Entry(node).Record = std::move(record);
+  // The stored copy is out of date until the new one is stored.
+  ForgetReadBack(Entry(node).Stored);
+  KeepInMemory(node, std::move(record));
+}
+
+const TGenerationSummary& TGenerationTree::Summary(int node) const {
+  return Entry(node).Summary;
+}
+
+TPressSummary TGenerationTree::ShownPress(int node) const {
+  const int child = ForwardChild(node);
+  if (child != NoNode && Summary(child).BredBy) return *Summary(child).BredBy;
+  return Summary(node).State;
 }
 
 int TGenerationTree::Parent(int node) const {
@@ -160,5 +286,36 @@ std::vector<int> TGenerationTree::Roots() const {
   std::vector<int> roots;
   for (int node = 0; node < Count(); ++node)
     if (FNodes[static_cast<std::size_t>(node)].Parent == NoNode) roots.push_back(node);
+  // The history on disk comes into a tree that may hold the grid of the
+  // start-up already: the stored order is the order the sessions were made in.
+  auto order = [this](int root) {
+    const std::int64_t stored = FNodes[static_cast<std::size_t>(root)].Stored;
+    return stored == 0 ? INT64_MAX : stored;
+  };
+  std::stable_sort(roots.begin(), roots.end(), [&](int a, int b) { return order(a) < order(b); });
   return roots;
+}
+
+std::int64_t TGenerationTree::Stored(int node) const {
+  return Entry(node).Stored;
+}
+
+void TGenerationTree::SetStored(int node, std::int64_t stored) {
+  TNodeEntry& entry = Entry(node);
+  if (entry.Stored != 0) FNodeOfStored.erase(entry.Stored);
+  entry.Stored = stored;
+  if (stored != 0) FNodeOfStored[stored] = node;
+}
+
+int TGenerationTree::NodeStoredAs(std::int64_t stored) const {
+  const auto found = FNodeOfStored.find(stored);
+  return found == FNodeOfStored.end() ? NoNode : found->second;
+}
+
+const std::string& TGenerationTree::Heading(int node) const {
+  return Entry(node).Heading;
+}
+
+void TGenerationTree::SetHeading(int node, std::string heading) {
+  Entry(node).Heading = std::move(heading);
 }

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "uNeatClasses.h"
@@ -128,30 +132,108 @@ void SetSpareNodeCount(std::int32_t count);
 // The same for the count SpareNodesBeforeBreeding gives.
 void SetSpareNodesBeforeBreeding(const TNEATPopulation& population, std::int32_t count);
 
+// Saves the random generator and the object cache's spare node count and
+// puts both back when it goes: reading a grid back from where it is stored
+// must not change what the next breeding draws.
+class TEngineDrawsScope {
+ public:
+  TEngineDrawsScope();
+  ~TEngineDrawsScope();
+  TEngineDrawsScope(const TEngineDrawsScope&) = delete;
+  TEngineDrawsScope& operator=(const TEngineDrawsScope&) = delete;
+
+ private:
+  std::uint32_t FSeed;
+  std::int32_t FSpareNodes;
+};
+
+// The clicks of a press as a label and a thumbnail need them.
+struct TPressSummary {
+  int TotalClicks = 0;
+  // The image liked best: the most clicked, the first of them on a tie, the
+  // first image when nothing was clicked.
+  int MostClicked = 0;
+
+  static TPressSummary Of(const std::vector<int>& clicks);
+  bool operator==(const TPressSummary&) const = default;
+};
+
+// What the tree keeps of every grid, in memory or not: enough to label it,
+// choose its thumbnail and lay it out without reading the grid.
+struct TGenerationSummary {
+  int GenerationNumber = 1;
+  int ImageCount = 0;
+  TPressSummary State;
+  std::optional<TPressSummary> BredBy;
+
+  static TGenerationSummary Of(const TRecordedGeneration& record);
+  bool operator==(const TGenerationSummary&) const = default;
+};
+
+// A grid stored elsewhere (the history on disk), as the tree takes it in
+// without reading it: its id there, its parent's id (0 for a root), and,
+// for the first root of a session, the heading shown above it.
+struct TStoredGeneration {
+  std::int64_t Stored = 0;
+  std::int64_t Parent = 0;
+  TGenerationSummary Summary;
+  std::string Heading;
+};
+
 // The tree of recorded generations. A node is an index; a restart adds a
 // root, and a generation bred from a node that already has one adds a branch
 // beside it, so nothing is ever replaced. Only the newest RecordsKept grids
-// are kept in memory: the tree itself stays whole.
+// are kept in memory: the tree itself stays whole, and a grid that is also
+// stored elsewhere is read back from there when it is asked for, through a
+// small cache of the grids read last.
 class TGenerationTree {
  public:
   static constexpr int NoNode = -1;
 
   int Count() const { return static_cast<int>(FNodes.size()); }
   static constexpr int RecordsKept = 1000;
+  static constexpr int GridsReadBackKept = 64;
+
+  // Reads the grid stored under an id; throws when it cannot.
+  using TGridSource = std::function<TRecordedGeneration(std::int64_t stored)>;
+  // Forgets what was read back, and which grids did not read.
+  void SetGridSource(TGridSource source);
 
   int AddRoot(TRecordedGeneration record);
   int AddChild(int parent, TRecordedGeneration record);
-  // Checked; a grid no longer kept is an EListError.
-  const TRecordedGeneration& Record(int node) const;
+  // Nodes whose grids are only where they are stored, in the order of their
+  // ids, every parent before its children (or already in the tree). The
+  // child stored last of a node is the one Forward goes to.
+  void AddStored(const std::vector<TStoredGeneration>& generations);
+  // Checked; a grid neither in memory nor readable where it is stored is an
+  // EListError. A copy: the cache of grids read back may drop its own.
+  TRecordedGeneration Record(int node) const;
+  // Whether Record gives the grid; may read it from where it is stored.
   bool Kept(int node) const;
+  // Whether Record gives the grid without reading it.
+  bool InMemory(int node) const;
   void Replace(int node, TRecordedGeneration record);
+  const TGenerationSummary& Summary(int node) const;
+  // The clicks the grid comes back with: for a grid bred from, those of the
+  // press that bred the child Forward goes to, as going to it shows them.
+  TPressSummary ShownPress(int node) const;
   int Parent(int node) const;
   const std::vector<int>& Children(int node) const;
   // The child visited last, where Forward goes; NoNode when there is none.
   int ForwardChild(int node) const;
   void SetForwardChild(int parent, int child);
+  // Earlier stored first; grids stored nowhere after them, in their order.
   std::vector<int> Roots() const;
-  void Clear() { FNodes.clear(); }
+  void Clear();
+
+  // The id the node's grid is stored under; 0 when it is stored nowhere.
+  std::int64_t Stored(int node) const;
+  void SetStored(int node, std::int64_t stored);
+  // NoNode when no node is stored under that id.
+  int NodeStoredAs(std::int64_t stored) const;
+  // Shown above a root: the session it began. Empty for most nodes.
+  const std::string& Heading(int node) const;
+  void SetHeading(int node, std::string heading);
 
  private:
   struct TNodeEntry {
@@ -159,12 +241,26 @@ class TGenerationTree {
     std::vector<int> Children;
     int ForwardChild = NoNode;
     std::optional<TRecordedGeneration> Record;
+    TGenerationSummary Summary;
+    std::int64_t Stored = 0;
+    std::string Heading;
   };
   std::vector<TNodeEntry> FNodes;
-  // Nodes below this index no longer keep their grid.
-  int FFirstKept = 0;
+  // The nodes whose grids are in memory, oldest first.
+  std::vector<int> FInMemory;
+  std::size_t FFirstInMemory = 0;
+  std::unordered_map<std::int64_t, int> FNodeOfStored;
+  TGridSource FGridSource;
+  // Grids read back, the one asked for last at the end; and ids that did not read.
+  mutable std::vector<std::pair<std::int64_t, TRecordedGeneration>> FReadBack;
+  mutable std::unordered_set<std::int64_t> FUnreadable;
 
-  int Add(int parent, TRecordedGeneration record);
+  int Add(int parent, TNodeEntry entry);
+  void KeepInMemory(int node, TRecordedGeneration record);
+  // Nullptr when the grid is not stored or does not read; valid until the
+  // next read.
+  const TRecordedGeneration* ReadBack(std::int64_t stored) const;
+  void ForgetReadBack(std::int64_t stored);
 
   const TNodeEntry& Entry(int node) const;
   TNodeEntry& Entry(int node);

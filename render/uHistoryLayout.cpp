@@ -26,6 +26,7 @@ THistoryLayout LayOutHistory(const TGenerationTree& tree) {
   // one long chain. A pending entry is a node and the row it goes in.
   std::vector<std::pair<int, int>> pending;
   for (int root : tree.Roots()) {
+    if (!tree.Heading(root).empty()) layout.Headings.push_back({nextRow++, root});
     pending.push_back({root, nextRow++});
     while (!pending.empty()) {
       auto [node, row] = pending.back();

@@ -14,9 +14,17 @@ struct THistoryPlace {
   bool operator==(const THistoryPlace&) const = default;
 };
 
+// A row of its own above a root that has a heading (a session's start).
+struct THistoryHeading {
+  int Row = 0;
+  int Root = 0;
+  bool operator==(const THistoryHeading&) const = default;
+};
+
 struct THistoryLayout {
   // Indexed by node.
   std::vector<THistoryPlace> Places;
+  std::vector<THistoryHeading> Headings;
   int Columns = 0;
   int Rows = 0;
 
@@ -26,5 +34,6 @@ struct THistoryLayout {
   int NodeAt(int column, int row) const;
 };
 
-// Roots stand one below the other, each under the rows of the one before.
+// Roots stand one below the other, each under the rows of the one before,
+// in the tree's order of roots; a root with a heading below its heading's row.
 THistoryLayout LayOutHistory(const TGenerationTree& tree);

@@ -222,7 +222,7 @@ TRecordedGeneration TImageEvolutionModel::CaptureGrid(int generationNumber) cons
 
 int TImageEvolutionModel::GenerationNumber() const {
   return FCurrentNode == TGenerationTree::NoNode ? 0
-                                                 : FHistory.Record(FCurrentNode).GenerationNumber;
+                                                 : FHistory.Summary(FCurrentNode).GenerationNumber;
 }
 
 bool TImageEvolutionModel::CanGoBack() const {
@@ -259,8 +259,15 @@ void TImageEvolutionModel::GoTo(int node) {
   const int forward = FHistory.ForwardChild(node);
   const int parent = FHistory.Parent(node);
   if (parent != TGenerationTree::NoNode) FHistory.SetForwardChild(parent, node);
-  Show(node, forward == TGenerationTree::NoNode ? FHistory.Record(node).State
-                                                : *FHistory.Record(forward).BredBy);
+  Show(node, PressToShow(node, forward));
+}
+
+TGenerationPress TImageEvolutionModel::PressToShow(int node, int forward) const {
+  // A child that does not read back (a damaged row) leaves the grid's own
+  // first press, rather than no grid at all.
+  if (forward != TGenerationTree::NoNode && FHistory.Kept(forward))
+    if (auto bredBy = FHistory.Record(forward).BredBy) return *std::move(bredBy);
+  return FHistory.Record(node).State;
 }
 
 void TImageEvolutionModel::RefuseWhileGenerationRuns() const {
@@ -277,7 +284,7 @@ void TImageEvolutionModel::RememberCurrentGrid() {
 }
 
 void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
-  const TRecordedGeneration& grid = FHistory.Record(node);
+  const TRecordedGeneration grid = FHistory.Record(node);
   TNEATPopulation& population = *FPopulation;
   FRenderOptions = grid.RenderOptions;
   Rebuild(grid.ImageCount());
@@ -325,6 +332,23 @@ void TImageEvolutionModel::ContinueFrom(TRecordedGeneration grid) {
   const TGenerationPress state = grid.State;
   const int node = FHistory.AddRoot(std::move(grid));
   Show(node, state);
+}
+
+void TImageEvolutionModel::SetGridSource(TGenerationTree::TGridSource source) {
+  FHistory.SetGridSource(std::move(source));
+}
+
+void TImageEvolutionModel::AddStoredGenerations(const std::vector<TStoredGeneration>& generations) {
+  FHistory.AddStored(generations);
+  HistoryChanged();
+}
+
+void TImageEvolutionModel::SetStored(int node, std::int64_t stored) {
+  FHistory.SetStored(node, stored);
+}
+
+void TImageEvolutionModel::SetHeading(int node, std::string heading) {
+  FHistory.SetHeading(node, std::move(heading));
 }
 
 void TImageEvolutionModel::GridRecorded(int node) const {

@@ -98,6 +98,13 @@ class TImageEvolutionModel {
   // A grid recorded elsewhere (a saved session) becomes a new root of the
   // tree and the grid shown, with its clicks, locks and engine state.
   void ContinueFrom(TRecordedGeneration grid);
+  // For the history on disk: where the tree reads grids it no longer holds,
+  // the earlier sessions' generations (which change neither the grid shown
+  // nor any draw), the id a grid was stored under, a session's heading.
+  void SetGridSource(TGenerationTree::TGridSource source);
+  void AddStoredGenerations(const std::vector<TStoredGeneration>& generations);
+  void SetStored(int node, std::int64_t stored);
+  void SetHeading(int node, std::string heading);
   // Told of each grid added to the tree or replaced in it, after the change.
   std::function<void(int node)> OnGridRecorded;
   // Told after the shown grid or the tree changed (a restart, a generation,
@@ -145,6 +152,8 @@ class TImageEvolutionModel {
   // After the evaluation: when the press repeats the shown one, the
   // generator and the spare nodes go to where its breeding began.
   void StartBreedingAsShown(const TGenerationPress& press) const;
+  // The press going to Node shows: that of the child Forward goes to.
+  TGenerationPress PressToShow(int node, int forward) const;
   void KeepLockedImages();
   void HistoryChanged() const;
   void GridRecorded(int node) const;

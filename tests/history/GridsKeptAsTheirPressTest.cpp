@@ -13,6 +13,7 @@
 #include "uHistoryDatabase.h"
 #include "uImageEvolutionModel.h"
 #include "uNEATMisc.h"
+#include "uNEATPlatform.h"
 #include "uNEATRandom.h"
 #include "uScratchFolder.h"
 #include "uTransferFunctionClasses.h"
@@ -179,6 +180,25 @@ TEST_F(GridsKeptAsTheirPressTest, ReadingLeavesTheGeneratorAndTheObjectCacheAsTh
   database.LoadGeneration(rows.back().Id);
   EXPECT_EQ(RandomGenerator.Seed(), 31337u);
   EXPECT_EQ(CacheHandler.NodeCache.Count(), spareNodes);
+}
+
+// Grids are bred again while a window paints or a press records: events run
+// then would re-enter them.
+TEST_F(GridsKeptAsTheirPressTest, BreedingAGridAgainRunsNoEvents) {
+  struct TCountingPlatform : TNEATPlatform {
+    int Runs = 0;
+    void ProcessMessages() override { ++Runs; }
+  } platform;
+  const TInstalledPlatform installed(platform);
+  TImageEvolutionModel model;
+  model.Restart(GridImages);
+  Press(model, 0);
+  ASSERT_GT(platform.Runs, 0) << "the evaluation runs events; the test shows nothing";
+  platform.Runs = 0;
+  const TRecordedGeneration bred = model.History().Record(model.CurrentNode());
+  EXPECT_TRUE(BreedsAgainTo(model.History().Record(0), *bred.BredBy, bred.Genotypes));
+  EXPECT_EQ(platform.Runs, 0);
+  EXPECT_EQ(&NEATPlatform(), &platform);
 }
 
 TEST_F(GridsKeptAsTheirPressTest, AGridItsPressDoesNotBreedAgainIsStoredAsItsGenes) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,96 @@ TEST(MutationStrength, OnlyItsPositionsConvert) {
   EXPECT_EQ(MutationStrengthFromIndex(1), TMutationStrength::Normal);
   for (const int index : {-1, MutationStrengthCount})
     EXPECT_THROW(MutationStrengthFromIndex(index), EConvertError) << index;
+}
+
+// A tree of grids stored elsewhere: root 1 with children 2 and 3, 4 under 3.
+class StoredTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tree.AddRoot(Grid(1));  // The start-up's grid, in memory and stored nowhere.
+    std::vector<TStoredGeneration> stored;
+    for (const auto& [id, parent] : {std::pair{1, 0}, {2, 1}, {3, 1}, {4, 3}}) {
+      stored.push_back({id, parent, TGenerationSummary::Of(Grid(id)), id == 1 ? "First" : ""});
+      Disk[id] = Grid(id);
+    }
+    Tree.AddStored(stored);
+    Tree.SetGridSource([this](std::int64_t id) {
+      ++Reads;
+      if (!Disk.count(id)) throw EConvertError("damaged");
+      return Disk.at(id);
+    });
+  }
+  static TRecordedGeneration Grid(int number) {
+    TRecordedGeneration grid;
+    grid.GenerationNumber = number;
+    grid.State.Clicks = {number, 2 * number, 0};
+    return grid;
+  }
+  TGenerationTree Tree;
+  std::map<std::int64_t, TRecordedGeneration> Disk;
+  int Reads = 0;
+};
+
+TEST_F(StoredTree, TakesTheStructureWithoutReadingAGrid) {
+  EXPECT_EQ(Reads, 0);
+  EXPECT_EQ(Tree.Count(), 5);
+  const int root = Tree.NodeStoredAs(1);
+  EXPECT_EQ(Tree.Roots(), (std::vector<int>{root, 0})) << "the stored session first";
+  EXPECT_EQ(Tree.Heading(root), "First");
+  EXPECT_EQ(Tree.Parent(Tree.NodeStoredAs(4)), Tree.NodeStoredAs(3));
+  EXPECT_EQ(Tree.ForwardChild(root), Tree.NodeStoredAs(3)) << "the child stored last";
+  EXPECT_EQ(Tree.Summary(Tree.NodeStoredAs(4)).State.TotalClicks, 12);
+  EXPECT_EQ(Tree.Summary(Tree.NodeStoredAs(4)).State.MostClicked, 1);
+  EXPECT_EQ(Reads, 0);
+}
+
+TEST_F(StoredTree, ReadsAGridBackOnceAndADamagedOneNotAgain) {
+  const int node = Tree.NodeStoredAs(4);
+  EXPECT_EQ(Tree.Record(node).GenerationNumber, 4);
+  EXPECT_TRUE(Tree.Kept(node));
+  EXPECT_EQ(Reads, 1) << "the second ask is answered from the cache";
+  Disk.erase(2);
+  const int damaged = Tree.NodeStoredAs(2);
+  EXPECT_FALSE(Tree.Kept(damaged));
+  EXPECT_THROW(Tree.Record(damaged), EListError);
+  EXPECT_EQ(Reads, 2);
+  // A grid replaced is in memory again, and the stale copy is forgotten.
+  TRecordedGeneration left = Tree.Record(node);
+  left.State.Clicks = {0, 0, 9};
+  Tree.Replace(node, left);
+  Tree.SetGridSource(nullptr);
+  EXPECT_EQ(Tree.Record(node).State.Clicks, left.State.Clicks);
+  EXPECT_EQ(Tree.Summary(node).State.MostClicked, 2);
+  EXPECT_FALSE(Tree.Kept(Tree.NodeStoredAs(1))) << "without a source a stored grid is grey";
+}
+
+TEST_F(StoredTree, TheCacheOfGridsReadBackStaysSmall) {
+  std::vector<TStoredGeneration> chain;
+  for (int id = 10; id < 10 + 3 * TGenerationTree::GridsReadBackKept; ++id) {
+    chain.push_back({id, id == 10 ? 0 : id - 1, TGenerationSummary::Of(Grid(id)), ""});
+    Disk[id] = Grid(id);
+  }
+  Tree.AddStored(chain);
+  for (const auto& generation : chain) Tree.Record(Tree.NodeStoredAs(generation.Stored));
+  const int reads = Reads;
+  // The newest stay; the first were dropped and are read again.
+  Tree.Record(Tree.NodeStoredAs(chain.back().Stored));
+  EXPECT_EQ(Reads, reads);
+  Tree.Record(Tree.NodeStoredAs(chain.front().Stored));
+  EXPECT_EQ(Reads, reads + 1);
+}
+
+TEST_F(StoredTree, AReadThatDrawsAndSpendsSpareNodesLeavesBothAsTheyWere) {
+  Tree.SetGridSource([](std::int64_t) {
+    Random(1000);
+    CacheHandler.FreeAll();
+    return Grid(0);
+  });
+  SetSpareNodeCount(25);
+  RandomGenerator.SetSeed(99);
+  Tree.Record(Tree.NodeStoredAs(3));
+  EXPECT_EQ(RandomGenerator.Seed(), 99u);
+  EXPECT_EQ(CacheHandler.NodeCache.Count(), 25);
 }
 
 }  // namespace

@@ -78,4 +78,22 @@ TEST(HistoryLayoutOfALongRun, IsOneRowAndFindsItsNodes) {
   EXPECT_THROW(layout.Place(1001), EListError);
 }
 
+TEST(HistoryLayoutOfStoredSessions, PutsEachSessionUnderItsHeadingInTheOrderTheyWereStored) {
+  // The start-up's grid came first into the tree, the stored sessions after it.
+  TGenerationTree tree = TreeOf({Root, 0});
+  tree.AddStored({{1, 0, {}, "Session of Monday"},
+                  {2, 1, {}, ""},
+                  {3, 1, {}, ""},
+                  {4, 0, {}, "Session of Tuesday"}});
+  tree.SetStored(0, 5);
+  tree.SetHeading(0, "Session of today");
+  const THistoryLayout layout = LayOutHistory(tree);
+  const std::vector<THistoryPlace> places{{0, 6}, {1, 6}, {0, 1}, {1, 1}, {1, 2}, {0, 4}};
+  EXPECT_EQ(layout.Places, places);
+  const std::vector<THistoryHeading> headings{{0, 2}, {3, 5}, {5, 0}};
+  EXPECT_EQ(layout.Headings, headings);
+  EXPECT_EQ(layout.Rows, 7);
+  EXPECT_EQ(layout.NodeAt(0, 3), TGenerationTree::NoNode) << "a heading's row holds no node";
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -19,26 +20,23 @@
 namespace {
 constexpr int CellMargin = 10;
 constexpr int CaptionHeight = 16;
+// A session's heading takes a row of this height, not a whole cell's.
+constexpr int HeadingHeight = 26;
 constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 3;
 constexpr double ZoomStep = 1.25;
 
-// The clicks the grid comes back with: for a grid bred from, those of the
-// press that bred the child Forward goes to, as going to it shows them.
-const TGenerationPress& ShownPress(const TGenerationTree& tree, int node) {
-  const int child = tree.ForwardChild(node);
-  if (child != TGenerationTree::NoNode && tree.Kept(child) && tree.Record(child).BredBy)
-    return *tree.Record(child).BredBy;
-  return tree.Record(node).State;
-}
-
-// The image the user liked best in that grid: the most clicked, the first
-// of them on a tie, the first image when nothing was clicked.
-int KeptImage(const TGenerationPress& press) {
-  const std::vector<int>& clicks = press.Clicks;
-  if (clicks.empty()) return 0;
-  return static_cast<int>(std::max_element(clicks.begin(), clicks.end()) - clicks.begin());
-}
+// A thumbnail is 17 KB; beyond this many the cache starts over, so that
+// scrolling through ten thousand generations keeps memory flat.
+constexpr std::size_t ThumbnailsKept = 2000;
+// A thumbnail may have to read its grid from the history file first: one
+// paint draws at most this many new ones and leaves the rest to the next,
+// so that a view zoomed out over thousands of generations stays responsive.
+constexpr int NewThumbnailsPerPaint = 16;
+// Nor read grids back for longer than this, once one was read: a grid read
+// back may take tens of milliseconds when it is rebuilt from the one stored
+// before it.
+constexpr qint64 NewThumbnailsMillisecondsPerPaint = 40;
 }  // namespace
 
 // Paints only what is exposed, so a tree of thousands of nodes costs what the
@@ -120,14 +118,36 @@ QSize TfrmHistory::CellSize() const {
 
 void TfrmHistory::ResizeCanvas() {
   const QSize cell = CellSize();
-  FCanvas->resize(std::max(1, cell.width() * FLayout.Columns),
-                  std::max(1, cell.height() * FLayout.Rows));
+  FCanvas->resize(std::max(1, cell.width() * FLayout.Columns), std::max(1, RowTop(FLayout.Rows)));
 }
 
 QRect TfrmHistory::NodeRect(int node) const {
   const THistoryPlace& place = FLayout.Place(node);
   const QSize cell = CellSize();
-  return QRect(QPoint(place.Column * cell.width(), place.Row * cell.height()), cell);
+  return QRect(QPoint(place.Column * cell.width(), RowTop(place.Row)), cell);
+}
+
+int TfrmHistory::RowTop(int row) const {
+  // The headings are in the order of their rows.
+  const auto headingsAbove = std::lower_bound(
+      FLayout.Headings.begin(), FLayout.Headings.end(), row,
+      [](const THistoryHeading& heading, int before) { return heading.Row < before; });
+  const int headings = static_cast<int>(headingsAbove - FLayout.Headings.begin());
+  const int heading = static_cast<int>(HeadingHeight * FZoom);
+  return (row - headings) * CellSize().height() + headings * heading;
+}
+
+int TfrmHistory::RowAt(int y) const {
+  int first = 0;
+  int last = std::max(FLayout.Rows - 1, 0);
+  while (first < last) {
+    const int middle = (first + last + 1) / 2;
+    if (RowTop(middle) <= y)
+      first = middle;
+    else
+      last = middle - 1;
+  }
+  return first;
 }
 
 void TfrmHistory::SelectNode(int node) {
@@ -152,18 +172,34 @@ void TfrmHistory::SetZoom(double zoom) {
 void TfrmHistory::ZoomIn() { SetZoom(FZoom * ZoomStep); }
 void TfrmHistory::ZoomOut() { SetZoom(FZoom / ZoomStep); }
 
-const QImage* TfrmHistory::Thumbnail(int node) {
+const QImage* TfrmHistory::Thumbnail(int node, bool& later) {
   const TGenerationTree& tree = FModel.History();
+  const int images = tree.Summary(node).ImageCount;
+  if (images == 0) return nullptr;
+  const int image = std::min(tree.ShownPress(node).MostClicked, images - 1);
+  // Known from the tree alone: a drawn thumbnail never reads its grid again.
+  if (const auto drawn = FThumbnails.find(node);
+      drawn != FThumbnails.end() && drawn->second.Image == image)
+    return &drawn->second.Picture;
+  // A grid that cannot be had (recording off, a damaged row) stays grey.
+  const bool readBack = !tree.InMemory(node);
+  if (FNewThumbnailsLeft == 0 ||
+      (readBack && FReadBackThisPaint &&
+       FPaintTime.elapsed() > NewThumbnailsMillisecondsPerPaint)) {
+    later = FThumbnailsPending = true;
+    return nullptr;
+  }
+  --FNewThumbnailsLeft;
+  FReadBackThisPaint = FReadBackThisPaint || readBack;
   if (!tree.Kept(node)) return nullptr;
-  const TRecordedGeneration& record = tree.Record(node);
-  if (record.ImageCount() == 0) return nullptr;
-  const int image = std::min(KeptImage(ShownPress(tree, node)), record.ImageCount() - 1);
-  TThumbnail& thumbnail = FThumbnails[node];
-  if (thumbnail.Image == image) return &thumbnail.Picture;
+  const TRecordedGeneration record = tree.Record(node);
+  if (image >= record.ImageCount()) return nullptr;
   auto genotypes = record.Genotypes.Unpack(&FModel.Population());
   TPixelBuffer bitmap(ThumbnailWidth, ThumbnailHeight);
   RenderGenotype(*genotypes[static_cast<std::size_t>(image)], bitmap, 1, FModel.Noise(),
                  record.RenderOptions);
+  if (FThumbnails.size() >= ThumbnailsKept) FThumbnails.clear();
+  TThumbnail& thumbnail = FThumbnails[node];
   thumbnail.Picture = QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(),
                              bitmap.Height(), bitmap.Width() * static_cast<qsizetype>(4),
                              QImage::Format_RGB32)
@@ -174,13 +210,17 @@ const QImage* TfrmHistory::Thumbnail(int node) {
 }
 
 void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
+  FNewThumbnailsLeft = NewThumbnailsPerPaint;
+  FThumbnailsPending = false;
+  FReadBackThisPaint = false;
+  FPaintTime.start();
   painter.fillRect(exposed, palette().dark());
   PaintLinks(painter, exposed);
   const QSize cell = CellSize();
   const int firstColumn = exposed.left() / cell.width();
   const int lastColumn = exposed.right() / cell.width();
-  const int firstRow = exposed.top() / cell.height();
-  const int lastRow = exposed.bottom() / cell.height();
+  const int firstRow = RowAt(exposed.top());
+  const int lastRow = RowAt(exposed.bottom());
   for (int node = 0; node < static_cast<int>(FLayout.Places.size()); ++node) {
     const THistoryPlace& place = FLayout.Places[static_cast<std::size_t>(node)];
     if (place.Column < firstColumn || place.Column > lastColumn || place.Row < firstRow ||
@@ -188,6 +228,23 @@ void TfrmHistory::PaintCanvas(QPainter& painter, const QRect& exposed) {
       continue;
     PaintNode(painter, node);
   }
+  for (const THistoryHeading& heading : FLayout.Headings)
+    if (heading.Row >= firstRow && heading.Row <= lastRow) PaintHeading(painter, heading);
+  if (FThumbnailsPending) QTimer::singleShot(0, FCanvas, [canvas = FCanvas] { canvas->update(); });
+}
+
+void TfrmHistory::PaintHeading(QPainter& painter, const THistoryHeading& heading) {
+  const int margin = static_cast<int>(CellMargin * FZoom);
+  QFont bold = painter.font();
+  bold.setBold(true);
+  bold.setPointSizeF(std::max(6.0, 9 * FZoom));
+  painter.setFont(bold);
+  painter.setPen(palette().brightText().color());
+  // Low in its row, near the tree it heads.
+  painter.drawText(QRect(margin, RowTop(heading.Row), FCanvas->width() - margin,
+                         static_cast<int>(HeadingHeight * FZoom)),
+                   Qt::AlignLeft | Qt::AlignBottom,
+                   QString::fromStdString(FModel.History().Heading(heading.Root)));
 }
 
 void TfrmHistory::PaintLinks(QPainter& painter, const QRect& exposed) {
@@ -216,10 +273,12 @@ void TfrmHistory::PaintNode(QPainter& painter, int node) {
   const QRect picture(cell.left() + margin, cell.top() + margin,
                       static_cast<int>(ThumbnailWidth * FZoom),
                       static_cast<int>(ThumbnailHeight * FZoom));
-  if (const QImage* thumbnail = Thumbnail(node))
+  bool later = false;
+  if (const QImage* thumbnail = Thumbnail(node, later))
     painter.drawImage(picture, *thumbnail);
   else
-    painter.fillRect(picture, Qt::gray);
+    // Grey only for a grid that cannot be had; one not drawn yet is darker.
+    painter.fillRect(picture, later ? palette().mid() : QBrush(Qt::gray));
   const bool current = node == FModel.CurrentNode();
   if (current || node == FSelected) {
     painter.setPen(QPen(current ? QColor(Qt::yellow) : palette().highlight().color(),
@@ -239,17 +298,16 @@ void TfrmHistory::PaintNode(QPainter& painter, int node) {
 
 QString TfrmHistory::Caption(int node) const {
   const TGenerationTree& tree = FModel.History();
-  if (!tree.Kept(node)) return "?";
-  const int clicks = ShownPress(tree, node).TotalClicks();
+  const int clicks = tree.ShownPress(node).TotalClicks;
   return QString("%1 · %2 %3")
-      .arg(tree.Record(node).GenerationNumber)
+      .arg(tree.Summary(node).GenerationNumber)
       .arg(clicks)
       .arg(clicks == 1 ? "click" : "clicks");
 }
 
 void TfrmHistory::CanvasClicked(const QPoint& point) {
   const QSize cell = CellSize();
-  const int node = FLayout.NodeAt(point.x() / cell.width(), point.y() / cell.height());
+  const int node = FLayout.NodeAt(point.x() / cell.width(), RowAt(point.y()));
   if (node == TGenerationTree::NoNode) return;
   SelectNode(node);
   GoToSelected();
@@ -266,6 +324,13 @@ int TfrmHistory::NodeBeside(int node, int step) const {
       best = other;
   }
   return best;
+}
+
+void TfrmHistory::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Guarded([this] {
+    if (FSelected != TGenerationTree::NoNode) SelectNode(FSelected);
+  });
 }
 
 void TfrmHistory::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
-// The History window: the tree of every grid the session made, one node per
-// generation with a thumbnail of its kept image, its generation number and
-// its clicks. Clicking a node, or Enter on the selected one, makes it the
+// The History window: the tree of every grid of every recorded session, one
+// node per generation with a thumbnail of its best liked image, its
+// generation number and its clicks, each session under a heading with its
+// start. Clicking a node, or Enter on the selected one, makes it the
 // grid; the arrows move through the tree, Ctrl+wheel and +/- zoom.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include "uHistoryLayout.h"
@@ -55,6 +57,8 @@ class TfrmHistory : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // The viewport has its size only now: the selected node is scrolled to.
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct TThumbnail {
@@ -70,11 +74,21 @@ class TfrmHistory : public QWidget {
   double FZoom = 1;
   std::unordered_map<int, TThumbnail> FThumbnails;
   int FThumbnailRenders = 0;
+  int FNewThumbnailsLeft = 0;
+  bool FThumbnailsPending = false;
+  bool FReadBackThisPaint = false;
+  QElapsedTimer FPaintTime;
 
   QSize CellSize() const;
+  // Rows are a cell high, a heading's row less: where a row begins, and the
+  // row at a height of the canvas.
+  int RowTop(int row) const;
+  int RowAt(int y) const;
   void ResizeCanvas();
-  const QImage* Thumbnail(int node);
+  // Null for a grid that cannot be had, or (Later) one left to the next paint.
+  const QImage* Thumbnail(int node, bool& later);
   void PaintNode(QPainter& painter, int node);
+  void PaintHeading(QPainter& painter, const THistoryHeading& heading);
   void PaintLinks(QPainter& painter, const QRect& exposed);
   // The node in the same column nearest above (Step -1) or below (+1).
   int NodeBeside(int node, int step) const;

@@ -154,8 +154,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void LockImage1Click();
   void cbMutationStrengthChange();
   void Button_ContinueClick();
-  // Records every generation in FileName from now on; offers to continue
-  // an earlier session there. A file that cannot be opened or was moved
+  // Records every generation in FileName from now on, takes every earlier
+  // session there into the tree and offers to continue the last one. A file that cannot be opened or was moved
   // aside is said once in the status line.
   void StartHistory(const std::string& fileName);
   THistoryRecorder* HistoryRecorder() const { return FHistoryRecorder.get(); }
@@ -194,6 +194,7 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   // The buttons, the locks and the strength follow the model's tree.
   void ShowHistoryState();
   void ShowHistoryProblem();
+  void ShowOptionBoxes(const TRenderOptions& options);
   // The clicks of the grid left at the end go with it, for a continue.
   void FinishHistory() noexcept;
   int IndexOfView(const TImageView& view) const;

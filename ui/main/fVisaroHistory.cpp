@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <utility>
 
 #include "fHistory.h"
 #include "fVisaro.h"
@@ -83,7 +84,7 @@ void TfrmVisaro::ShowHistoryState() {
   const TGenerationTree& tree = FModel->History();
   const int views = static_cast<int>(ImageViews.size());
   // A grid of another size than the panel holds now cannot be shown.
-  auto fits = [&](int node) { return tree.Record(node).ImageCount() == views; };
+  auto fits = [&](int node) { return tree.Summary(node).ImageCount == views; };
   Button_Back->setEnabled(FModel->CanGoBack() && fits(tree.Parent(FModel->CurrentNode())));
   Button_Forward->setEnabled(FModel->CanGoForward() &&
                              fits(tree.ForwardChild(FModel->CurrentNode())));
@@ -108,12 +109,14 @@ void TfrmVisaro::ShowHistoryProblem() {
 void TfrmVisaro::Button_BackClick() {
   if (RefuseWhileGenerationRuns() || !Button_Back->isEnabled()) return;
   FModel->GoBack();
+  ShowOptionBoxes(FModel->RenderOptions());
   RedrawAllImages();
 }
 
 void TfrmVisaro::Button_ForwardClick() {
   if (RefuseWhileGenerationRuns() || !Button_Forward->isEnabled()) return;
   FModel->GoForward();
+  ShowOptionBoxes(FModel->RenderOptions());
   RedrawAllImages();
 }
 
@@ -130,11 +133,9 @@ void TfrmVisaro::cbMutationStrengthChange() {
 }
 
 void TfrmVisaro::StartHistory(const std::string& fileName) {
-  std::optional<THistoryGeneration> earlier;
   try {
     auto database = std::make_unique<THistoryDatabase>(fileName);
     Label_HistoryStatus->setText(QString::fromStdString(database->OpenMessage()));
-    earlier = database->LastGeneration();
     FHistoryRecorder = std::make_unique<THistoryRecorder>(*FModel, std::move(database));
   } catch (const EHistoryError& error) {
     Label_HistoryStatus->setText(QString("The history is not recorded: ") + error.what());
@@ -144,6 +145,7 @@ void TfrmVisaro::StartHistory(const std::string& fileName) {
   if (FModel->CurrentNode() != TGenerationTree::NoNode)
     FHistoryRecorder->GridRecorded(FModel->CurrentNode());
   ShowHistoryProblem();
+  const std::optional<THistoryGeneration>& earlier = FHistoryRecorder->LeftOff();
   if (!earlier) return;
   FEarlierGeneration = *earlier;
   Button_Continue->setText(
@@ -152,23 +154,29 @@ void TfrmVisaro::StartHistory(const std::string& fileName) {
   Button_Continue->show();
 }
 
+void TfrmVisaro::ShowOptionBoxes(const TRenderOptions& options) {
+  // The options a grid was bred with, without the restart a box's click makes.
+  const std::pair<QCheckBox*, bool> boxes[] = {{cbUseColor, options.UseColor},
+                                               {cbCoords, options.Coords},
+                                               {cbPerlinNoise, options.PerlinNoise}};
+  for (const auto& [box, checked] : boxes) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(checked);
+  }
+}
+
 void TfrmVisaro::Button_ContinueClick() {
   if (RefuseWhileGenerationRuns() || !FHistoryRecorder || !FEarlierGeneration) return;
-  const TRecordedGeneration grid =
-      FHistoryRecorder->Database().LoadGeneration(FEarlierGeneration->Id);
-  if (grid.ImageCount() != static_cast<int>(ImageViews.size())) {
+  const int node = FModel->History().NodeStoredAs(FEarlierGeneration->Id);
+  if (node != TGenerationTree::NoNode &&
+      FModel->History().Summary(node).ImageCount != static_cast<int>(ImageViews.size())) {
     Label_HistoryStatus->setText(
         QString("The earlier grid had %1 images; size the window for them to continue.")
-            .arg(grid.ImageCount()));
+            .arg(FModel->History().Summary(node).ImageCount));
     return;
   }
-  // The options the grid was bred with, without the restart a box's click makes.
-  for (QCheckBox* box : {cbUseColor, cbCoords, cbPerlinNoise}) box->blockSignals(true);
-  cbUseColor->setChecked(grid.RenderOptions.UseColor);
-  cbCoords->setChecked(grid.RenderOptions.Coords);
-  cbPerlinNoise->setChecked(grid.RenderOptions.PerlinNoise);
-  for (QCheckBox* box : {cbUseColor, cbCoords, cbPerlinNoise}) box->blockSignals(false);
   FHistoryRecorder->Continue(*FEarlierGeneration);
+  ShowOptionBoxes(FModel->RenderOptions());
   FEarlierGeneration.reset();
   Button_Continue->hide();
   RedrawAllImages();
@@ -225,15 +233,19 @@ void TfrmVisaro::HistoryWindow1Click() {
 
 void TfrmVisaro::GoToGeneration(int node) {
   if (RefuseWhileGenerationRuns()) return;
-  // Only the newest grids are kept in memory; the tree itself stays whole.
+  // Only the newest grids are kept in memory; the others are read back from
+  // the history on disk, unless it was not recorded or does not read.
   if (!FModel->History().Kept(node)) {
-    Label_HistoryStatus->setText("That generation is no longer kept in memory.");
+    Label_HistoryStatus->setText(FModel->History().Stored(node) != 0
+                                     ? "That generation could not be read from the history."
+                                     : "That generation is no longer kept in memory.");
     return;
   }
-  if (FModel->History().Record(node).ImageCount() != static_cast<int>(ImageViews.size())) {
+  if (FModel->History().Summary(node).ImageCount != static_cast<int>(ImageViews.size())) {
     Label_HistoryStatus->setText("That generation had another number of images than the grid.");
     return;
   }
   FModel->GoTo(node);
+  ShowOptionBoxes(FModel->RenderOptions());
   RedrawAllImages();
 }
