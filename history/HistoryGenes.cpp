@@ -142,10 +142,6 @@ std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
   return hash;
 }
 
-
-
-
-
 int THistoryDatabase::GenotypeCount() const {
   TStatement query(FDatabase, "SELECT count(*) FROM genotypes");
   query.Step();

@@ -30,19 +30,6 @@ void CheckPressFits(const TRecordedGeneration& parent, const TGenerationPress& p
   if (!fits) throw EConvertError("The press recorded for a grid does not fit the grid it bred from");
 }
 
-// Puts the cache's spare node count back when it goes: the grid bred here
-// returns its nodes to the cache, which the next breeding would find.
-class TSpareNodesScope {
- public:
-  TSpareNodesScope() : FCount(CacheHandler.NodeCache.Count()) {}
-  ~TSpareNodesScope() { SetSpareNodeCount(FCount); }
-  TSpareNodesScope(const TSpareNodesScope&) = delete;
-  TSpareNodesScope& operator=(const TSpareNodesScope&) = delete;
-
- private:
-  std::int32_t FCount;
-};
-
 // Runs no events while it lives: a grid may be bred again in the middle of a
 // paint or of a press, which events must not re-enter.
 class TQuietPlatformScope {
@@ -64,8 +51,9 @@ auto WithGridBredAgain(const TRecordedGeneration& parent, const TGenerationPress
                        TTake take) {
   CheckPressFits(parent, press);
   const TQuietPlatformScope quiet;
-  const TSpareNodesScope spareNodes;
-  const TRandomGeneratorScope generator;
+  // The grid bred here returns its nodes to the cache, which the next
+  // breeding would find.
+  const TEngineDrawsScope draws;
   TImageEvolutionModel model;
   TRecordedGeneration start = parent;
   start.State = press;
