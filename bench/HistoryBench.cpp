@@ -89,7 +89,7 @@ BENCHMARK(BM_NewGeneration)
 double SlowestOfTheLastGrids(const std::string& fileName) {
   double slowest = 0;
   const auto last = THistoryDatabase(fileName, THistoryDatabase::TReadOnly{}).LastGeneration();
-  for (std::int64_t generation = last->Id; generation > last->Id - HistoryMaxBredAgain - 1 &&
+  for (std::int64_t generation = last->Id; generation > last->Id - HistoryBredAgainRun - 1 &&
                                             generation > 0;
        --generation) {
     const THistoryDatabase database(fileName, THistoryDatabase::TReadOnly{});

@@ -29,10 +29,12 @@ inline constexpr int HistorySchemaVersion = 3;
 // How many deltas may stand between a genotype and one stored whole: the
 // bound on what reading one genotype costs.
 inline constexpr int HistoryMaxDeltaDepth = 32;
-// How many grids kept as their press may follow one another before a grid's
-// genes are stored again: the bound on the breedings that reading one grid
-// costs.
+// How many grids kept as their press may follow one another in a file: the
+// bound on the breedings that reading one grid costs.
 inline constexpr int HistoryMaxBredAgain = 32;
+// How many this version lets follow one another before it stores a grid's
+// genes again: more makes the file smaller and the reading of a grid slower.
+inline constexpr int HistoryBredAgainRun = 16;
 
 struct THistorySession {
   std::int64_t Id = 0;
@@ -143,7 +145,7 @@ class THistoryDatabase {
   };
   std::map<std::string, TStoredGenes> FRecentGenes;
   std::int64_t FRecentGeneration = 0;
-  int FBredAgainLimit = HistoryMaxBredAgain;
+  int FBredAgainLimit = HistoryBredAgainRun;
   // The genes of the grids read or recorded last, by generation: the path
   // from a grid whose genes are stored to the grids bred from it.
   mutable std::map<std::int64_t, TPackedGenotypes> FGridsAtHand;

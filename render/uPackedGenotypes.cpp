@@ -128,8 +128,9 @@ constexpr std::uint32_t MaxRawSize = 64u << 20;
 
 std::string Compressed(const std::string& raw, const std::string& reference) {
   z_stream stream{};
-  // Against a reference the history keeps for good: worth the slower level.
-  if (deflateInit(&stream, reference.empty() ? Z_BEST_SPEED : Z_BEST_COMPRESSION) != Z_OK)
+  // Against a reference the history keeps for good: worth a slower level,
+  // though not the slowest, which costs twice the time for under 1% less.
+  if (deflateInit(&stream, reference.empty() ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) != Z_OK)
     throw EConvertError("The genotypes could not be packed");
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
   std::string packed(sizeof(rawSize) + deflateBound(&stream, static_cast<uLong>(raw.size())), '\0');

@@ -139,7 +139,7 @@ TEST_F(GridsKeptAsTheirPressTest, EveryGridOfASessionReadsBackGeneForGene) {
   }
   // Only the two roots and a grid every so many are stored as genes.
   EXPECT_GT(kept, static_cast<int>(rows.size()) * 9 / 10);
-  EXPECT_EQ(longest, HistoryMaxBredAgain);
+  EXPECT_EQ(longest, HistoryBredAgainRun);
   // Newest first, from a file just opened: every path is bred from its start.
   const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
   std::vector<std::string> read(rows.size());
