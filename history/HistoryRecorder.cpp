@@ -1,6 +1,5 @@
-#include <ctime>
-
 #include "uHistoryDatabase.h"
+#include "uHistorySql.h"
 #include "uImageEvolutionModel.h"
 
 THistoryRecorder::THistoryRecorder(TImageEvolutionModel& model,
@@ -39,12 +38,7 @@ void THistoryRecorder::StartSession(int node) {
   while (FModel.History().Parent(root) != TGenerationTree::NoNode)
     root = FModel.History().Parent(root);
   if (!FModel.History().Heading(root).empty()) return;
-  char started[24];
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  std::strftime(started, sizeof started, "%Y-%m-%d %H:%M:%S", &utc);
-  FModel.SetHeading(root, SessionHeading(started));
+  FModel.SetHeading(root, SessionHeading(history_sql::UtcNow("%Y-%m-%d %H:%M:%S")));
 }
 
 void THistoryRecorder::GridRecorded(int node) {
