@@ -91,10 +91,18 @@ void SetSpareNodesBeforeBreeding(const TNEATPopulation& population, std::int32_t
   SetSpareNodeCount(std::max(count - parents, 0));
 }
 
+void TrimSpareLinks(std::int32_t count) {
+  TConnectList& cache = CacheHandler.ConnectCache;
+  while (cache.Count() > count) delete cache.ExtractLast();
+}
+
 TEngineDrawsScope::TEngineDrawsScope()
-    : FSeed(RandomGenerator.Seed()), FSpareNodes(CacheHandler.NodeCache.Count()) {}
+    : FSeed(RandomGenerator.Seed()),
+      FSpareNodes(CacheHandler.NodeCache.Count()),
+      FSpareLinks(CacheHandler.ConnectCache.Count()) {}
 
 TEngineDrawsScope::~TEngineDrawsScope() {
+  TrimSpareLinks(FSpareLinks);
   try {
     SetSpareNodeCount(FSpareNodes);
   } catch (...) {

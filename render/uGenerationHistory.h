@@ -131,10 +131,15 @@ std::int32_t SpareNodesBeforeBreeding(const TNEATPopulation& population);
 void SetSpareNodeCount(std::int32_t count);
 // The same for the count SpareNodesBeforeBreeding gives.
 void SetSpareNodesBeforeBreeding(const TNEATPopulation& population, std::int32_t count);
+// Frees spare links until the cache holds at most Count. A link from the
+// cache draws nothing, so how many it holds changes no breeding; but every
+// grid unpacked and freed again leaves its links there.
+void TrimSpareLinks(std::int32_t count);
 
 // Saves the random generator and the object cache's spare node count and
 // puts both back when it goes: reading a grid back from where it is stored
-// must not change what the next breeding draws.
+// must not change what the next breeding draws. The spare links it leaves
+// are freed, so that reading grids back does not grow the cache.
 class TEngineDrawsScope {
  public:
   TEngineDrawsScope();
@@ -145,6 +150,7 @@ class TEngineDrawsScope {
  private:
   std::uint32_t FSeed;
   std::int32_t FSpareNodes;
+  std::int32_t FSpareLinks;
 };
 
 // The clicks of a press as a label and a thumbnail need them.

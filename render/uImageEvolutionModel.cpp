@@ -287,7 +287,11 @@ void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
   const TRecordedGeneration grid = FHistory.Record(node);
   TNEATPopulation& population = *FPopulation;
   FRenderOptions = grid.RenderOptions;
+  // The grids left give their links to the cache, and the grid shown is
+  // unpacked with links of its own: without this every move grows the cache.
+  const std::int32_t spareLinks = CacheHandler.ConnectCache.Count();
   Rebuild(grid.ImageCount());
+  TrimSpareLinks(spareLinks);
   press.Settings.ApplyTo(population);
   FMutationStrength = press.MutationStrength;
   for (auto& genotype : grid.Genotypes.Unpack(&population))

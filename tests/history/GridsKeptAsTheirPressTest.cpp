@@ -175,11 +175,13 @@ TEST_F(GridsKeptAsTheirPressTest, ReadingLeavesTheGeneratorAndTheObjectCacheAsTh
   const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
   RandomGenerator.SetSeed(31337);
   const int spareNodes = CacheHandler.NodeCache.Count();
+  const int spareLinks = CacheHandler.ConnectCache.Count();
   const std::vector<TGenerationRow> rows = Rows(FileName());
   ASSERT_GT(rows.back().BredAgain, 0);
   database.LoadGeneration(rows.back().Id);
   EXPECT_EQ(RandomGenerator.Seed(), 31337u);
   EXPECT_EQ(CacheHandler.NodeCache.Count(), spareNodes);
+  EXPECT_LE(CacheHandler.ConnectCache.Count(), spareLinks);
 }
 
 // Grids are bred again while a window paints or a press records: events run
@@ -199,6 +201,27 @@ TEST_F(GridsKeptAsTheirPressTest, BreedingAGridAgainRunsNoEvents) {
   EXPECT_TRUE(BreedsAgainTo(model.History().Record(0), *bred.BredBy, bred.Genotypes));
   EXPECT_EQ(platform.Runs, 0);
   EXPECT_EQ(&NEATPlatform(), &platform);
+}
+
+// Every grid recorded is bred again, and every move unpacks a grid: the
+// links they leave in the object cache must not pile up.
+TEST_F(GridsKeptAsTheirPressTest, ALongRecordedSessionWithMovesKeepsTheCacheSmall) {
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+  model.Restart(GridImages);
+  int links = 0;
+  for (int generation = 0; generation < 150; ++generation) {
+    Press(model, generation);
+    if (generation % 10 == 9) {
+      model.GoBack();
+      model.GoForward();
+    }
+  }
+  for (int image = 0; image < model.ImageCount(); ++image)
+    links += model.Genotype(image).ConnectList.Count();
+  // The cache holds at most the links of a few grids: those the last
+  // breedings freed.
+  EXPECT_LE(CacheHandler.ConnectCache.Count(), 4 * links);
 }
 
 TEST_F(GridsKeptAsTheirPressTest, AGridItsPressDoesNotBreedAgainIsStoredAsItsGenes) {
