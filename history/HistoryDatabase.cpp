@@ -1,10 +1,6 @@
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
