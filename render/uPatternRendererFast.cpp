@@ -24,7 +24,7 @@
 #include "uPatternRendererBands.h"
 #include "uPatternRendererNetwork.h"
 #include "uPatternRendererThreads.h"
-#include "uVectorClones.h"
+#include "uRenderKernels.h"
 
 using namespace render_detail;
 
@@ -32,22 +32,12 @@ namespace {
 
 std::atomic<int> RequestedThreadCount{0};
 
-VISARO_VECTOR_CLONES
 void ComputeCoordinateRows(const TRenderFrame& frame, const int* bx, const int* by, double* x,
                            double* y, double* d) {
   for (int lane = 0; lane < BatchLanes; ++lane) {
     x[lane] = BlockX(frame, bx[lane]);
     y[lane] = BlockY(frame, by[lane]);
     d[lane] = BlockDistance(frame, x[lane], y[lane]);
-  }
-}
-
-VISARO_VECTOR_CLONES
-void ComputeNoiseCoordinateRows(const TRenderFrame& frame, int sample, const double* x,
-                                const double* y, float* noiseX, float* noiseY) {
-  for (int lane = 0; lane < BatchLanes; ++lane) {
-    noiseX[lane] = NoiseCoordinate(frame, sample, x[lane]);
-    noiseY[lane] = NoiseCoordinateY(frame, sample, y[lane]);
   }
 }
 
@@ -90,7 +80,7 @@ TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
 struct TNoiseField {
   TNoiseFieldKey Key;
   std::size_t BlockCount = 0;
-  std::vector<float> Samples;
+  std::unique_ptr<float[]> Samples;
 };
 
 // Larger renders (a zoom at step 1) are rare and would hold megabytes.
@@ -137,11 +127,24 @@ struct TNoiseSource {
   std::size_t BlockCount = 0;
 };
 
-// A few bands per thread even out the load.
-int RowsPerTask(const TRenderFrame& frame, int threadCount) {
-  constexpr int TasksPerThread = 8;
-  const int tasks = threadCount * TasksPerThread;
-  return std::max(1, (frame.BlockRows + tasks - 1) / tasks);
+// The first block of each task over blocks First .. Last - 1 (row after
+// row), and Last: whole batches, each task a share of what is left, so that
+// the last tasks are single batches and no thread waits long for another
+// while work remains. Consecutive blocks keep a thread's pixels together.
+std::vector<std::size_t> TaskStarts(std::size_t first, std::size_t last, int threadCount) {
+  const std::size_t lanes = BatchLanes;
+  std::size_t remaining = (last - first + lanes - 1) / lanes;
+  const std::size_t shares = 2 * static_cast<std::size_t>(threadCount);
+  std::vector<std::size_t> starts;
+  for (std::size_t batch = 0; remaining > 0;) {
+    starts.push_back(first + batch * lanes);
+    const std::size_t size =
+        threadCount <= 1 ? remaining : std::max<std::size_t>(1, remaining / shares);
+    batch += size;
+    remaining -= size;
+  }
+  starts.push_back(last);
+  return starts;
 }
 
 // Where a band's block colours go: the picture itself, each block filled,
@@ -160,20 +163,19 @@ class TBandRenderer {
                 const TNoiseSource& noiseSource, const TBlockTarget& target)
       : FFrame(frame),
         FNoise(noise),
+        FNoiseTables(noise.Tables()),
         FNoiseSource(noiseSource),
         FTarget(target),
         FBatch(network),
-        FInputCount(network.InputCount),
         FRelaxation(network.Relaxation) {}
 
-  void DrawRows(int first, int last) {
-    const int blockCount = (last - first) * FFrame.BlockColumns;
-    const std::size_t firstBlock =
-        static_cast<std::size_t>(first) * static_cast<std::size_t>(FFrame.BlockColumns);
-    int bx = 0;
-    int by = first;
-    for (int start = 0; start < blockCount; start += BatchLanes) {
-      const int lanes = std::min(BatchLanes, blockCount - start);
+  // Blocks First .. Last - 1, counted row after row.
+  void DrawBlocks(std::size_t first, std::size_t last) {
+    const std::size_t columns = static_cast<std::size_t>(FFrame.BlockColumns);
+    int bx = static_cast<int>(first % columns);
+    int by = static_cast<int>(first / columns);
+    for (std::size_t start = first; start < last; start += BatchLanes) {
+      const int lanes = static_cast<int>(std::min<std::size_t>(BatchLanes, last - start));
       for (int lane = 0; lane < lanes; ++lane) {
         FBlockX[lane] = bx;
         FBlockY[lane] = by;
@@ -182,17 +184,17 @@ class TBandRenderer {
           ++by;
         }
       }
-      DrawBatch(firstBlock + static_cast<std::size_t>(start), lanes);
+      DrawBatch(start, lanes);
     }
   }
 
  private:
   const TRenderFrame& FFrame;
   const TNoise& FNoise;
+  TNoiseTables FNoiseTables;
   const TNoiseSource& FNoiseSource;
   const TBlockTarget& FTarget;
   TNetworkBatch FBatch;
-  int FInputCount;
   bool FRelaxation;
   int FBlockX[BatchLanes] = {};
   int FBlockY[BatchLanes] = {};
@@ -200,29 +202,32 @@ class TBandRenderer {
   double FY[BatchLanes] = {};
   double FDistance[BatchLanes] = {};
   int FBytes[BatchLanes] = {};
-  float FNoiseX[BatchLanes] = {};
-  float FNoiseY[BatchLanes] = {};
-  float FNoiseZ[BatchLanes] = {};
   float FSamples[BatchLanes] = {};
   std::uint8_t FChannels[BatchLanes][3] = {};
+  // The noise's constants along the block row last sampled, for each sample;
+  // false where the row's Y or Z is too large for the quick split.
+  int FNoiseRow = -1;
+  TNoiseRow FRowConstants[4] = {};
+  bool FQuickRow[4] = {};
 
   void DrawBatch(std::size_t firstBlock, int lanes) {
     SetBlockInputs(firstBlock, lanes);
     const bool useColor = FFrame.Options.UseColor;
-    for (int pass = 0; pass < ColorPassCount(FFrame.Options); ++pass) {
-      if (useColor) SetSelectors(pass);
-      if (FRelaxation) {
+    const int colors = ColorPassCount(FFrame.Options);
+    if (FRelaxation) {
+      for (int color = 0; color < colors; ++color)
         for (int lane = 0; lane < lanes; ++lane)
-          FChannels[lane][pass] = ChannelByte(FBatch.EvaluateLaneExactly(lane));
-        continue;
-      }
+          FChannels[lane][color] = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
+    } else {
       FBatch.Evaluate();
-      CertainChannelBytes(FBatch.Output(), FBytes);
-      for (int lane = 0; lane < lanes; ++lane) {
-        int byte = FBytes[lane];
-        if (byte < 0) byte = CertainChannelByte(FBatch.Output()[lane]);
-        if (byte < 0) byte = ChannelByte(FBatch.EvaluateLaneExactly(lane));
-        FChannels[lane][pass] = static_cast<std::uint8_t>(byte);
+      for (int color = 0; color < colors; ++color) {
+        CertainChannelBytes(FBatch.Output(color), FBytes);
+        for (int lane = 0; lane < lanes; ++lane) {
+          int byte = FBytes[lane];
+          if (byte < 0) byte = CertainChannelByte(FBatch.Output(color)[lane]);
+          if (byte < 0) byte = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
+          FChannels[lane][color] = static_cast<std::uint8_t>(byte);
+        }
       }
     }
     if (FTarget.Colors != nullptr) {
@@ -238,43 +243,58 @@ class TBandRenderer {
                 BlockColor(FChannels[lane], useColor));
   }
 
-  // The fed rows: bias, coordinates, noise. Lanes past the last block keep
-  // the values of an earlier batch; they are evaluated and never drawn.
+  // The fed rows: coordinates and noise (the bias row never changes). Lanes
+  // past the last block keep the values of an earlier batch; they are
+  // evaluated and never drawn.
   void SetBlockInputs(std::size_t firstBlock, int lanes) {
-    int row = 0;
-    std::fill_n(FBatch.InputRow(row++), BatchLanes, 1.0);
-    if (!FFrame.Options.Coords && !FFrame.Options.PerlinNoise) return;
-    double* d = FFrame.Options.Coords ? FBatch.InputRow(3) : FDistance;
-    ComputeCoordinateRows(FFrame, FBlockX, FBlockY, FX, FY, d);
-    if (FFrame.Options.Coords) {
-      std::copy_n(FX, BatchLanes, FBatch.InputRow(row++));
-      std::copy_n(FY, BatchLanes, FBatch.InputRow(row++));
-      ++row;
-    }
-    if (!FFrame.Options.PerlinNoise) return;
+    const TRenderOptions& options = FFrame.Options;
+    if (!options.Coords && !options.PerlinNoise) return;
+    ComputeCoordinateRows(FFrame, FBlockX, FBlockY, FX, FY, FDistance);
+    int fed = 1;
+    if (options.Coords)
+      for (const double* values : {FX, FY, FDistance})
+        if (double* row = FBatch.FedRow(fed++)) std::copy_n(values, BatchLanes, row);
+    if (!options.PerlinNoise) return;
     for (int sample = 0; sample < 4; ++sample) {
+      double* row = FBatch.FedRow(fed++);
       const std::size_t offset =
           static_cast<std::size_t>(sample) * FNoiseSource.BlockCount + firstBlock;
       if (FNoiseSource.Cached != nullptr) {
-        std::copy_n(FNoiseSource.Cached + offset, lanes, FBatch.InputRow(row++));
+        if (row != nullptr) std::copy_n(FNoiseSource.Cached + offset, lanes, row);
         continue;
       }
-      ComputeNoiseCoordinateRows(FFrame, sample, FX, FY, FNoiseX, FNoiseY);
-      std::fill_n(FNoiseZ, BatchLanes, FFrame.NoiseZ[static_cast<std::size_t>(sample)]);
-      FNoise.Noise3D(FNoiseX, FNoiseY, FNoiseZ, FSamples, BatchLanes);
-      std::copy_n(FSamples, BatchLanes, FBatch.InputRow(row++));
+      ComputeNoiseSamples(sample, lanes);
+      if (row != nullptr) std::copy_n(FSamples, BatchLanes, row);
       if (FNoiseSource.Stored != nullptr)
         std::copy_n(FSamples, lanes, FNoiseSource.Stored + offset);
     }
   }
 
-  // After the fed values, as SetInputValue overwrites them.
-  void SetSelectors(int pass) {
-    const auto& selectors = ColorSelectors[static_cast<std::size_t>(pass)];
-    for (int i = 0; i < 3; ++i) {
-      double* row = FBatch.InputRow(FInputCount - 1 - i);
-      std::fill(row, row + BatchLanes, selectors[static_cast<std::size_t>(i)]);
+  // Sample Sample of the lanes into FSamples, a block row at a time: along a
+  // row only X changes.
+  void ComputeNoiseSamples(int sample, int lanes) {
+    const std::size_t s = static_cast<std::size_t>(sample);
+    for (int lane = 0; lane < lanes;) {
+      const int by = FBlockY[lane];
+      int end = lane + 1;
+      while (end < lanes && FBlockY[end] == by) ++end;
+      if (by != FNoiseRow) SetNoiseRow(by);
+      if (!FQuickRow[s] ||
+          !ActiveKernels().NoiseAlongRow(FNoiseTables, FRowConstants[s], FX, NoiseScales[s],
+                                         FFrame.NoiseOffsets[s], lane, end - lane, FSamples))
+        for (int l = lane; l < end; ++l)
+          FSamples[l] = FNoise.Noise3D(NoiseCoordinate(FFrame, sample, FX[l]),
+                                       NoiseCoordinateY(FFrame, sample, FY[l]), FFrame.NoiseZ[s]);
+      lane = end;
     }
+  }
+
+  void SetNoiseRow(int by) {
+    FNoiseRow = by;
+    const double y = BlockY(FFrame, by);
+    for (std::size_t s = 0; s < 4; ++s)
+      FQuickRow[s] = NoiseRowConstants(NoiseCoordinateY(FFrame, static_cast<int>(s), y),
+                                       FFrame.NoiseZ[s], FRowConstants[s]);
   }
 };
 
@@ -311,10 +331,6 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
   }
   if (frame.BlockColumns <= 0 || frame.BlockRows <= 0) return;
 
-  const int threadCount = RenderThreadCount();
-  const int rowsPerTask = RowsPerTask(frame, threadCount);
-  const int taskCount = (frame.BlockRows + rowsPerTask - 1) / rowsPerTask;
-
   TNoiseSource noiseSource;
   std::shared_ptr<const TNoiseField> cachedField;
   std::shared_ptr<TNoiseField> newField;
@@ -331,26 +347,32 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
     if (!cachedField && cacheable) cachedField = NoiseFieldCache().Find(key);
     if (cachedField) {
       if (store != nullptr) store->Field = cachedField;
-      noiseSource.Cached = cachedField->Samples.data();
+      noiseSource.Cached = cachedField->Samples.get();
     } else {
       newField = std::make_shared<TNoiseField>();
       newField->Key = key;
       newField->BlockCount = blockCount;
-      newField->Samples.resize(4 * blockCount);
-      noiseSource.Stored = newField->Samples.data();
+      // Not zeroed first: every band writes its own samples, and the pages
+      // are touched by the threads that fill them rather than before the
+      // bands start.
+      newField->Samples.reset(new float[4 * blockCount]);
+      noiseSource.Stored = newField->Samples.get();
     }
   }
 
   TBlockTarget target;
   target.Bitmap = &bitmap;
+  const int threadCount = RenderThreadCount();
+  const std::vector<std::size_t> starts = TaskStarts(0, blockCount, threadCount);
+  const int taskCount = static_cast<int>(starts.size()) - 1;
   std::vector<std::unique_ptr<TBandRenderer>> renderers(
       static_cast<std::size_t>(std::min(threadCount, taskCount)));
   RunParallel(threadCount, taskCount, [&](int worker, int task) {
     auto& renderer = renderers[static_cast<std::size_t>(worker)];
     if (!renderer)
       renderer = std::make_unique<TBandRenderer>(*network, frame, noise, noiseSource, target);
-    const int first = task * rowsPerTask;
-    renderer->DrawRows(first, std::min(frame.BlockRows, first + rowsPerTask));
+    renderer->DrawBlocks(starts[static_cast<std::size_t>(task)],
+                         starts[static_cast<std::size_t>(task) + 1]);
   });
   // Only a render that drew every block has filled every sample.
   if (newField && store != nullptr) store->Field = newField;
@@ -420,17 +442,18 @@ void TBlockRowRenderer::Draw(int first, int last, std::uint32_t* colors) {
   state.Target.Colors = colors;
   state.Target.FirstRow = first;
   const int threadCount = RenderThreadCount();
-  // Tasks of about a thousand blocks keep every thread busy in a thin band.
-  const int rowsPerTask = std::max(1, std::min(last - first, 1024 / state.Frame.BlockColumns));
-  const int taskCount = (last - first + rowsPerTask - 1) / rowsPerTask;
+  const std::size_t columns = static_cast<std::size_t>(state.Frame.BlockColumns);
+  const std::vector<std::size_t> starts =
+      TaskStarts(static_cast<std::size_t>(first) * columns,
+                 static_cast<std::size_t>(last) * columns, threadCount);
   if (state.Renderers.size() < static_cast<std::size_t>(threadCount))
     state.Renderers.resize(static_cast<std::size_t>(threadCount));
-  RunParallel(threadCount, taskCount, [&](int worker, int task) {
+  RunParallel(threadCount, static_cast<int>(starts.size()) - 1, [&](int worker, int task) {
     auto& renderer = state.Renderers[static_cast<std::size_t>(worker)];
     if (!renderer)
       renderer = std::make_unique<TBandRenderer>(*state.Network, state.Frame, state.Noise,
                                                  state.NoNoiseCache, state.Target);
-    const int begin = first + task * rowsPerTask;
-    renderer->DrawRows(begin, std::min(last, begin + rowsPerTask));
+    renderer->DrawBlocks(starts[static_cast<std::size_t>(task)],
+                         starts[static_cast<std::size_t>(task) + 1]);
   });
 }
