@@ -4,6 +4,7 @@
 // batch alone. A variant the processor lacks is skipped with the reason.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "uBenchNetworks.h"
@@ -54,18 +55,19 @@ void NoiseBatchVariant(benchmark::State& state, TKernelVariant variant) {
       benchmark::Counter(Count, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-#define VISARO_VARIANT_BENCHMARKS(label, kernel)      \
-  BENCHMARK_CAPTURE(StillVariant, 1600x1200 / variant \
-                    : label / cores : 1, kernel)      \
-      ->Unit(benchmark::kMillisecond)                 \
-      ->UseRealTime();                                \
-  BENCHMARK_CAPTURE(NoiseBatchVariant, variant        \
-                    : label / cores : 1, kernel)      \
-      ->Unit(benchmark::kMillisecond)
-
-VISARO_VARIANT_BENCHMARKS(plain, kvPlain);
-VISARO_VARIANT_BENCHMARKS(avx2, kvAvx2);
-VISARO_VARIANT_BENCHMARKS(avx512, kvAvx512);
-VISARO_VARIANT_BENCHMARKS(avx512 - on - avx2, kvAvx512OnAvx2);
+// Registered by hand: the names carry the variant's own name.
+const bool Registered = [] {
+  for (const TKernelVariant variant : AllKernelVariants) {
+    const std::string name = KernelVariantName(variant);
+    benchmark::RegisterBenchmark(("StillVariant/1600x1200/variant:" + name + "/cores:1").c_str(),
+                                 StillVariant, variant)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("NoiseBatchVariant/variant:" + name + "/cores:1").c_str(),
+                                 NoiseBatchVariant, variant)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -214,6 +214,13 @@ void CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
   }
 }
 
+// The formula of BlockDistance (uPatternRendererBlocks.h), which the
+// reference path uses.
+void BlockDistances(const double* x, const double* y, double inverseSqrt2, double* d) {
+  for (int l = 0; l < BatchLanes; ++l)
+    d[l] = static_cast<float>(__builtin_sqrt(x[l] * x[l] + y[l] * y[l]) / inverseSqrt2);
+}
+
 // ---- The noise ----
 //
 // The steps of TNoise::Noise3D on W points at once. Values that the scalar
@@ -327,10 +334,18 @@ VISARO_INLINE void KeepCell(const TNoiseTables& tables, TNoiseRow& row, int cell
   row.KeptCell = cell;
 }
 
+// Whether a comparison holds in every lane, without taking the lanes out
+// one by one.
+VISARO_INLINE bool AllLanes(TInts mask) {
+  std::uint64_t words[sizeof mask / sizeof(std::uint64_t)];
+  __builtin_memcpy(words, &mask, sizeof mask);
+  std::uint64_t all = ~std::uint64_t{0};
+  for (const std::uint64_t word : words) all &= word;
+  return all == ~std::uint64_t{0};
+}
+
 VISARO_INLINE bool SameInEveryLane(TInts v) {
-  for (int l = 1; l < W; ++l)
-    if (v[l] != v[0]) return false;
-  return true;
+  return AllLanes(v == v[0]);
 }
 
 // One block row's samples at G chunks of W lanes of X. The chunks are
@@ -383,12 +398,6 @@ VISARO_INLINE TInts LaneNumbers() {
   TInts numbers;
   for (int l = 0; l < W; ++l) numbers[l] = l;
   return numbers;
-}
-
-VISARO_INLINE bool AllLanes(TInts mask) {
-  for (int l = 0; l < W; ++l)
-    if (mask[l] == 0) return false;
-  return true;
 }
 
 // Chunks taken side by side where a run is long enough.
@@ -478,9 +487,58 @@ void NoiseBatch(const TNoiseTables& tables, const float* x, const float* y, cons
   }
 }
 
+// ---- The PNG filter ----
+
+typedef std::int16_t TShorts __attribute__((vector_size(W * 8)));
+typedef std::uint8_t TBytes __attribute__((vector_size(W * 4)));
+
+VISARO_INLINE TShorts ShortsAt(const std::uint8_t* p) {
+  TBytes bytes;
+  __builtin_memcpy(&bytes, p, sizeof bytes);
+  return __builtin_convertvector(bytes, TShorts);
+}
+
+VISARO_INLINE TShorts Distance(TShorts v) {
+  return v < 0 ? -v : v;
+}
+
+// The predictor of PNG's Paeth filter: of a (left), b (up) and c (up left),
+// the one nearest to a + b - c, ties to a, then b.
+VISARO_INLINE int PaethPredictor(int a, int b, int c) {
+  const int pa = b > c ? b - c : c - b;
+  const int pb = a > c ? a - c : c - a;
+  const int d = a + b - 2 * c;
+  const int pc = d < 0 ? -d : d;
+  return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+}
+
+void PaethFilter(const std::uint8_t* row, const std::uint8_t* previous, int size,
+                 std::uint8_t* out) {
+  constexpr int Pixel = 3;
+  constexpr int Lanes = 4 * W;
+  int i = 0;
+  for (; i < Pixel && i < size; ++i)
+    out[i] = static_cast<std::uint8_t>(row[i] - PaethPredictor(0, previous[i], 0));
+  for (; i + Lanes <= size; i += Lanes) {
+    const TShorts a = ShortsAt(row + i - Pixel);
+    const TShorts b = ShortsAt(previous + i);
+    const TShorts c = ShortsAt(previous + i - Pixel);
+    const TShorts pa = Distance(b - c);
+    const TShorts pb = Distance(a - c);
+    const TShorts pc = Distance(a + b - c - c);
+    const TShorts predictor = ((pa <= pb) & (pa <= pc)) ? a : (pb <= pc ? b : c);
+    const TBytes filtered = __builtin_convertvector(ShortsAt(row + i) - predictor, TBytes);
+    __builtin_memcpy(out + i, &filtered, sizeof filtered);
+  }
+  for (; i < size; ++i)
+    out[i] = static_cast<std::uint8_t>(
+        row[i] - PaethPredictor(row[i - Pixel], previous[i], previous[i - Pixel]));
+}
+
 }  // namespace
 
-const TRenderKernels VISARO_KERNEL_TABLE = {VISARO_KERNEL_LABEL, RunPass, CertainChannelBytes,
-                                            NoiseAlongRow, NoiseBatch};
+const TRenderKernels VISARO_KERNEL_TABLE = {VISARO_KERNEL_LABEL, RunPass,    CertainChannelBytes,
+                                            NoiseAlongRow,       NoiseBatch, BlockDistances,
+                                            PaethFilter};
 
 }  // namespace render_detail

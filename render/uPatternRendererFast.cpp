@@ -1,12 +1,12 @@
 // RenderGenotype: the flat network evaluated in batches of blocks on all
-// render threads, each thread taking whole bands of block rows. Bands keep
-// each thread's pixels contiguous in memory; groups of columns made threads
-// write the same cache lines on every row.
+// render threads, each task a run of consecutive blocks, row after row.
+// Runs keep each thread's pixels contiguous in memory; groups of columns
+// made threads write the same cache lines on every row.
 //
-// The noise samples depend only on the frame and the noise, never on the
-// network, and the grid draws twelve images of one geometry in a row: a
-// render keeps its samples in a small cache, and later renders of the same
-// inputs copy them instead of computing them again.
+// The distances and noise samples depend only on the frame and the noise,
+// never on the network, and the grid draws twelve images of one geometry in
+// a row: a render keeps them in a small cache, and later renders of the
+// same inputs copy them instead of computing them again.
 #include <sched.h>
 
 #include <algorithm>
@@ -32,18 +32,11 @@ namespace {
 
 std::atomic<int> RequestedThreadCount{0};
 
-void ComputeCoordinateRows(const TRenderFrame& frame, const int* bx, const int* by, double* x,
-                           double* y, double* d) {
-  for (int lane = 0; lane < BatchLanes; ++lane) {
-    x[lane] = BlockX(frame, bx[lane]);
-    y[lane] = BlockY(frame, by[lane]);
-    d[lane] = BlockDistance(frame, x[lane], y[lane]);
-  }
-}
-
-// Everything the noise samples of a render depend on; floats by their bits,
-// so that only renders with exactly the same samples match.
-struct TNoiseFieldKey {
+// Everything the distances and noise samples of a render depend on; floats
+// by their bits, so that only renders with exactly the same values match.
+struct TInputFieldKey {
+  bool Distances = false;
+  bool Noise = false;
   std::uint64_t NoiseSerial = 0;
   int Step = 0;
   int BlockColumns = 0;
@@ -52,12 +45,14 @@ struct TNoiseFieldKey {
   std::array<std::uint64_t, 4> OffsetBits{};
   std::array<std::uint64_t, 4> OffsetYBits{};
   std::array<std::uint32_t, 4> ZBits{};
-  bool operator==(const TNoiseFieldKey&) const = default;
+  std::uint32_t NoiseModifierBits = 0;
+  bool operator==(const TInputFieldKey&) const = default;
 };
 
-TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
-  TNoiseFieldKey key;
-  key.NoiseSerial = noise.Serial();
+TInputFieldKey InputFieldKey(const TRenderFrame& frame, const TNoise& noise) {
+  TInputFieldKey key;
+  key.Distances = frame.Options.Coords;
+  key.Noise = frame.Options.PerlinNoise;
   key.Step = frame.Step;
   key.BlockColumns = frame.BlockColumns;
   key.BlockRows = frame.BlockRows;
@@ -66,7 +61,10 @@ TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
                    std::bit_cast<std::uint32_t>(frame.Aspect),
                    std::bit_cast<std::uint32_t>(frame.HalfBlockX),
                    std::bit_cast<std::uint32_t>(frame.HalfBlockY),
-                   std::bit_cast<std::uint32_t>(frame.NoiseModifier)};
+                   std::bit_cast<std::uint32_t>(frame.InverseSqrt2)};
+  if (!key.Noise) return key;
+  key.NoiseSerial = noise.Serial();
+  key.NoiseModifierBits = std::bit_cast<std::uint32_t>(frame.NoiseModifier);
   for (std::size_t i = 0; i < 4; ++i) {
     key.OffsetBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsets[i]);
     key.OffsetYBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsetsY[i]);
@@ -75,12 +73,16 @@ TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
   return key;
 }
 
-// The four samples of every block, sample by sample: sample s of block b
-// (row-major) at s * BlockCount + b.
-struct TNoiseField {
-  TNoiseFieldKey Key;
+// The fed values of every block that depend on nothing but the frame and
+// the noise, plane by plane: the four noise samples when the noise is fed
+// (planes 0 .. 3), then the distances when the coordinates are; value p of
+// block b (row-major) at p * BlockCount + b.
+struct TInputField {
+  TInputFieldKey Key;
   std::size_t BlockCount = 0;
-  std::unique_ptr<float[]> Samples;
+  std::unique_ptr<float[]> Values;
+
+  int PlaneCount() const { return (Key.Noise ? 4 : 0) + (Key.Distances ? 1 : 0); }
 };
 
 // Larger renders (a zoom at step 1) are rare and would hold megabytes.
@@ -90,9 +92,9 @@ constexpr std::size_t MaxCachedFields = 4;
 
 // Fields are immutable once published; a render holds its own reference, so
 // a field dropped meanwhile stays valid until that render ends.
-class TNoiseFieldCache {
+class TInputFieldCache {
  public:
-  std::shared_ptr<const TNoiseField> Find(const TNoiseFieldKey& key) {
+  std::shared_ptr<const TInputField> Find(const TInputFieldKey& key) {
     std::lock_guard lock(FMutex);
     const auto found = std::find_if(FFields.begin(), FFields.end(),
                                     [&](const auto& field) { return field->Key == key; });
@@ -101,7 +103,7 @@ class TNoiseFieldCache {
     return FFields.front();
   }
 
-  void Publish(std::shared_ptr<const TNoiseField> field) {
+  void Publish(std::shared_ptr<const TInputField> field) {
     std::lock_guard lock(FMutex);
     std::erase_if(FFields, [&](const auto& cached) { return cached->Key == field->Key; });
     FFields.insert(FFields.begin(), std::move(field));
@@ -111,20 +113,30 @@ class TNoiseFieldCache {
  private:
   std::mutex FMutex;
   // The most recently used first.
-  std::vector<std::shared_ptr<const TNoiseField>> FFields;
+  std::vector<std::shared_ptr<const TInputField>> FFields;
 };
 
-TNoiseFieldCache& NoiseFieldCache() {
-  static TNoiseFieldCache cache;
+TInputFieldCache& InputFieldCache() {
+  static TInputFieldCache cache;
   return cache;
 }
 
-// Where a render's noise samples come from and go to: a cached field to
-// copy from, or a new one that each band fills for its own blocks.
-struct TNoiseSource {
+// Where a render's noise samples and distances come from and go to: a
+// cached field to copy from, or a new one that each band fills for its own
+// blocks.
+struct TInputSource {
   const float* Cached = nullptr;
   float* Stored = nullptr;
   std::size_t BlockCount = 0;
+  // The plane of the distances; the noise samples are planes 0 .. 3.
+  int DistancePlane = 0;
+
+  const float* CachedPlane(int plane, std::size_t block) const {
+    return Cached + static_cast<std::size_t>(plane) * BlockCount + block;
+  }
+  float* StoredPlane(int plane, std::size_t block) const {
+    return Stored + static_cast<std::size_t>(plane) * BlockCount + block;
+  }
 };
 
 // The first block of each task over blocks First .. Last - 1 (row after
@@ -160,14 +172,23 @@ struct TBlockTarget {
 class TBandRenderer {
  public:
   TBandRenderer(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
-                const TNoiseSource& noiseSource, const TBlockTarget& target)
+                const TInputSource& inputSource, const TBlockTarget& target)
       : FFrame(frame),
         FNoise(noise),
         FNoiseTables(noise.Tables()),
-        FNoiseSource(noiseSource),
+        FInputs(inputSource),
         FTarget(target),
         FBatch(network),
-        FRelaxation(network.Relaxation) {}
+        FRelaxation(network.Relaxation),
+        FColumnX(static_cast<std::size_t>(frame.BlockColumns)) {
+    for (int bx = 0; bx < frame.BlockColumns; ++bx)
+      FColumnX[static_cast<std::size_t>(bx)] = BlockX(frame, bx);
+    double** coordinates[3] = {&FX, &FY, &FDistance};
+    for (int i = 0; i < 3; ++i) {
+      double* row = frame.Options.Coords ? FBatch.FedRow(1 + i) : nullptr;
+      *coordinates[i] = row != nullptr ? row : FOwnCoordinates[i];
+    }
+  }
 
   // Blocks First .. Last - 1, counted row after row.
   void DrawBlocks(std::size_t first, std::size_t last) {
@@ -176,10 +197,19 @@ class TBandRenderer {
     int by = static_cast<int>(first / columns);
     for (std::size_t start = first; start < last; start += BatchLanes) {
       const int lanes = static_cast<int>(std::min<std::size_t>(BatchLanes, last - start));
-      for (int lane = 0; lane < lanes; ++lane) {
-        FBlockX[lane] = bx;
-        FBlockY[lane] = by;
-        if (++bx == FFrame.BlockColumns) {
+      FRunCount = 0;
+      for (int lane = 0; lane < lanes;) {
+        // A run of lanes along block row By.
+        const int count = std::min(lanes - lane, FFrame.BlockColumns - bx);
+        FRuns[FRunCount++] = {lane, count, by};
+        const double y = BlockY(FFrame, by);
+        for (int i = 0; i < count; ++i, ++lane, ++bx) {
+          FBlockX[lane] = bx;
+          FBlockY[lane] = by;
+          FX[lane] = FColumnX[static_cast<std::size_t>(bx)];
+          FY[lane] = y;
+        }
+        if (bx == FFrame.BlockColumns) {
           bx = 0;
           ++by;
         }
@@ -192,18 +222,31 @@ class TBandRenderer {
   const TRenderFrame& FFrame;
   const TNoise& FNoise;
   TNoiseTables FNoiseTables;
-  const TNoiseSource& FNoiseSource;
+  const TInputSource& FInputs;
   const TBlockTarget& FTarget;
   TNetworkBatch FBatch;
   bool FRelaxation;
+  // The x of every block column.
+  std::vector<double> FColumnX;
   int FBlockX[BatchLanes] = {};
   int FBlockY[BatchLanes] = {};
-  double FX[BatchLanes] = {};
-  double FY[BatchLanes] = {};
-  double FDistance[BatchLanes] = {};
-  int FBytes[BatchLanes] = {};
-  float FSamples[BatchLanes] = {};
-  std::uint8_t FChannels[BatchLanes][3] = {};
+  // The coordinates, in the batch's input rows when the network is fed
+  // them, else in rows of their own.
+  double FOwnCoordinates[3][BatchLanes] = {};
+  double* FX = nullptr;
+  double* FY = nullptr;
+  double* FDistance = nullptr;
+  int FBytes[3][BatchLanes] = {};
+  std::uint32_t FColors[BatchLanes] = {};
+  float FSamples[4][BatchLanes] = {};
+  // The block rows of the batch's lanes: First .. First + Count - 1 on row Row.
+  struct TRun {
+    int First;
+    int Count;
+    int Row;
+  };
+  TRun FRuns[BatchLanes] = {};
+  int FRunCount = 0;
   // The noise's constants along the block row last sampled, for each sample;
   // false where the row's Y or Z is too large for the quick split.
   int FNoiseRow = -1;
@@ -212,35 +255,54 @@ class TBandRenderer {
 
   void DrawBatch(std::size_t firstBlock, int lanes) {
     SetBlockInputs(firstBlock, lanes);
-    const bool useColor = FFrame.Options.UseColor;
     const int colors = ColorPassCount(FFrame.Options);
     if (FRelaxation) {
       for (int color = 0; color < colors; ++color)
         for (int lane = 0; lane < lanes; ++lane)
-          FChannels[lane][color] = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
+          FBytes[color][lane] = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
     } else {
       FBatch.Evaluate();
       for (int color = 0; color < colors; ++color) {
-        CertainChannelBytes(FBatch.Output(color), FBytes);
+        int* bytes = FBytes[color];
+        CertainChannelBytes(FBatch.Output(color), bytes);
+        // Rare: a lane too close to a change of byte.
         for (int lane = 0; lane < lanes; ++lane) {
-          int byte = FBytes[lane];
-          if (byte < 0) byte = CertainChannelByte(FBatch.Output(color)[lane]);
-          if (byte < 0) byte = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
-          FChannels[lane][color] = static_cast<std::uint8_t>(byte);
+          if (bytes[lane] >= 0) continue;
+          bytes[lane] = CertainChannelByte(FBatch.Output(color)[lane]);
+          if (bytes[lane] < 0) bytes[lane] = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
         }
       }
     }
+    const int* red = FBytes[0];
+    const int* green = FBytes[colors > 1 ? 1 : 0];
+    const int* blue = FBytes[colors > 1 ? 2 : 0];
+    for (int lane = 0; lane < BatchLanes; ++lane)
+      FColors[lane] =
+          Color32(static_cast<std::uint8_t>(red[lane]), static_cast<std::uint8_t>(green[lane]),
+                  static_cast<std::uint8_t>(blue[lane]));
+    for (int r = 0; r < FRunCount; ++r) WriteRun(FRuns[r]);
+  }
+
+  // A run's block colours are consecutive in the target; at step 1 so are
+  // its pixels.
+  void WriteRun(const TRun& run) {
+    const std::uint32_t* colors = FColors + run.First;
+    const int bx = FBlockX[run.First];
     if (FTarget.Colors != nullptr) {
-      const std::size_t columns = static_cast<std::size_t>(FFrame.BlockColumns);
-      for (int lane = 0; lane < lanes; ++lane)
-        FTarget.Colors[static_cast<std::size_t>(FBlockY[lane] - FTarget.FirstRow) * columns +
-                       static_cast<std::size_t>(FBlockX[lane])] =
-            BlockColor(FChannels[lane], useColor);
+      std::copy_n(colors, run.Count,
+                  FTarget.Colors +
+                      static_cast<std::size_t>(run.Row - FTarget.FirstRow) *
+                          static_cast<std::size_t>(FFrame.BlockColumns) +
+                      static_cast<std::size_t>(bx));
       return;
     }
-    for (int lane = 0; lane < lanes; ++lane)
-      FillBlock(*FTarget.Bitmap, FFrame.Step, FBlockX[lane], FBlockY[lane],
-                BlockColor(FChannels[lane], useColor));
+    TPixelBuffer& bitmap = *FTarget.Bitmap;
+    if (FFrame.Step == 1) {
+      std::copy_n(colors, run.Count,
+                  bitmap.Bits() + static_cast<std::size_t>(run.Row) * bitmap.Width() + bx);
+      return;
+    }
+    for (int i = 0; i < run.Count; ++i) FillBlock(bitmap, FFrame.Step, bx + i, run.Row, colors[i]);
   }
 
   // The fed rows: coordinates and noise (the bias row never changes). Lanes
@@ -248,44 +310,49 @@ class TBandRenderer {
   // evaluated and never drawn.
   void SetBlockInputs(std::size_t firstBlock, int lanes) {
     const TRenderOptions& options = FFrame.Options;
-    if (!options.Coords && !options.PerlinNoise) return;
-    ComputeCoordinateRows(FFrame, FBlockX, FBlockY, FX, FY, FDistance);
-    int fed = 1;
-    if (options.Coords)
-      for (const double* values : {FX, FY, FDistance})
-        if (double* row = FBatch.FedRow(fed++)) std::copy_n(values, BatchLanes, row);
+    if (options.Coords) {
+      if (FInputs.Cached != nullptr) {
+        std::copy_n(FInputs.CachedPlane(FInputs.DistancePlane, firstBlock), lanes, FDistance);
+      } else {
+        ActiveKernels().BlockDistances(FX, FY, FFrame.InverseSqrt2, FDistance);
+        if (FInputs.Stored != nullptr)
+          std::copy_n(FDistance, lanes, FInputs.StoredPlane(FInputs.DistancePlane, firstBlock));
+      }
+    }
     if (!options.PerlinNoise) return;
+    if (FInputs.Cached == nullptr) ComputeNoiseSamples();
+    int fed = options.Coords ? 4 : 1;
     for (int sample = 0; sample < 4; ++sample) {
       double* row = FBatch.FedRow(fed++);
-      const std::size_t offset =
-          static_cast<std::size_t>(sample) * FNoiseSource.BlockCount + firstBlock;
-      if (FNoiseSource.Cached != nullptr) {
-        if (row != nullptr) std::copy_n(FNoiseSource.Cached + offset, lanes, row);
+      if (FInputs.Cached != nullptr) {
+        if (row != nullptr) std::copy_n(FInputs.CachedPlane(sample, firstBlock), lanes, row);
         continue;
       }
-      ComputeNoiseSamples(sample, lanes);
-      if (row != nullptr) std::copy_n(FSamples, BatchLanes, row);
-      if (FNoiseSource.Stored != nullptr)
-        std::copy_n(FSamples, lanes, FNoiseSource.Stored + offset);
+      const float* samples = FSamples[sample];
+      if (row != nullptr) std::copy_n(samples, BatchLanes, row);
+      if (FInputs.Stored != nullptr)
+        std::copy_n(samples, lanes, FInputs.StoredPlane(sample, firstBlock));
     }
   }
 
-  // Sample Sample of the lanes into FSamples, a block row at a time: along a
+  // The four samples of the lanes into FSamples, run by run: along a block
   // row only X changes.
-  void ComputeNoiseSamples(int sample, int lanes) {
-    const std::size_t s = static_cast<std::size_t>(sample);
-    for (int lane = 0; lane < lanes;) {
-      const int by = FBlockY[lane];
-      int end = lane + 1;
-      while (end < lanes && FBlockY[end] == by) ++end;
-      if (by != FNoiseRow) SetNoiseRow(by);
-      if (!FQuickRow[s] ||
-          !ActiveKernels().NoiseAlongRow(FNoiseTables, FRowConstants[s], FX, NoiseScales[s],
-                                         FFrame.NoiseOffsets[s], lane, end - lane, FSamples))
-        for (int l = lane; l < end; ++l)
-          FSamples[l] = FNoise.Noise3D(NoiseCoordinate(FFrame, sample, FX[l]),
-                                       NoiseCoordinateY(FFrame, sample, FY[l]), FFrame.NoiseZ[s]);
-      lane = end;
+  void ComputeNoiseSamples() {
+    const TRenderKernels& kernels = ActiveKernels();
+    for (int r = 0; r < FRunCount; ++r) {
+      const TRun& run = FRuns[r];
+      if (run.Row != FNoiseRow) SetNoiseRow(run.Row);
+      for (std::size_t s = 0; s < 4; ++s) {
+        float* samples = FSamples[s];
+        if (FQuickRow[s] &&
+            kernels.NoiseAlongRow(FNoiseTables, FRowConstants[s], FX, NoiseScales[s],
+                                  FFrame.NoiseOffsets[s], run.First, run.Count, samples))
+          continue;
+        for (int l = run.First; l < run.First + run.Count; ++l)
+          samples[l] = FNoise.Noise3D(NoiseCoordinate(FFrame, static_cast<int>(s), FX[l]),
+                                      NoiseCoordinateY(FFrame, static_cast<int>(s), FY[l]),
+                                      FFrame.NoiseZ[s]);
+      }
     }
   }
 
@@ -331,32 +398,34 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
   }
   if (frame.BlockColumns <= 0 || frame.BlockRows <= 0) return;
 
-  TNoiseSource noiseSource;
-  std::shared_ptr<const TNoiseField> cachedField;
-  std::shared_ptr<TNoiseField> newField;
   const std::size_t blockCount =
       static_cast<std::size_t>(frame.BlockColumns) * static_cast<std::size_t>(frame.BlockRows);
   const bool cacheable = blockCount <= MaxCachedBlocks;
-  if (options.PerlinNoise && (cacheable || store != nullptr)) {
-    const TNoiseFieldKey key = NoiseFieldKey(frame, noise);
-    noiseSource.BlockCount = blockCount;
+  TInputSource inputSource;
+  std::shared_ptr<const TInputField> cachedField;
+  std::shared_ptr<TInputField> newField;
+  if ((options.Coords || options.PerlinNoise) && (cacheable || store != nullptr)) {
+    const TInputFieldKey key = InputFieldKey(frame, noise);
+    inputSource.BlockCount = blockCount;
+    inputSource.DistancePlane = options.PerlinNoise ? 4 : 0;
     if (store != nullptr && store->Field) {
-      auto kept = std::static_pointer_cast<const TNoiseField>(store->Field);
+      auto kept = std::static_pointer_cast<const TInputField>(store->Field);
       if (kept->Key == key) cachedField = std::move(kept);
     }
-    if (!cachedField && cacheable) cachedField = NoiseFieldCache().Find(key);
+    if (!cachedField && cacheable) cachedField = InputFieldCache().Find(key);
     if (cachedField) {
       if (store != nullptr) store->Field = cachedField;
-      noiseSource.Cached = cachedField->Samples.get();
+      inputSource.Cached = cachedField->Values.get();
     } else {
-      newField = std::make_shared<TNoiseField>();
+      newField = std::make_shared<TInputField>();
       newField->Key = key;
       newField->BlockCount = blockCount;
-      // Not zeroed first: every band writes its own samples, and the pages
+      // Not zeroed first: every band writes its own values, and the pages
       // are touched by the threads that fill them rather than before the
       // bands start.
-      newField->Samples.reset(new float[4 * blockCount]);
-      noiseSource.Stored = newField->Samples.get();
+      newField->Values.reset(
+          new float[static_cast<std::size_t>(newField->PlaneCount()) * blockCount]);
+      inputSource.Stored = newField->Values.get();
     }
   }
 
@@ -370,13 +439,13 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
   RunParallel(threadCount, taskCount, [&](int worker, int task) {
     auto& renderer = renderers[static_cast<std::size_t>(worker)];
     if (!renderer)
-      renderer = std::make_unique<TBandRenderer>(*network, frame, noise, noiseSource, target);
+      renderer = std::make_unique<TBandRenderer>(*network, frame, noise, inputSource, target);
     renderer->DrawBlocks(starts[static_cast<std::size_t>(task)],
                          starts[static_cast<std::size_t>(task) + 1]);
   });
   // Only a render that drew every block has filled every sample.
   if (newField && store != nullptr) store->Field = newField;
-  if (newField && cacheable) NoiseFieldCache().Publish(std::move(newField));
+  if (newField && cacheable) InputFieldCache().Publish(std::move(newField));
 
   // The genotype ends as the reference path leaves it: with the activation
   // of the last evaluation, made by its own calls.
@@ -388,7 +457,7 @@ struct TBlockRowRenderer::TState {
   const TNoise& Noise;
   TRenderFrame Frame;
   std::optional<TCompiledNetwork> Network;
-  TNoiseSource NoNoiseCache;
+  TInputSource NoInputCache;
   TBlockTarget Target;
   std::vector<std::unique_ptr<TBandRenderer>> Renderers;
 
@@ -452,7 +521,7 @@ void TBlockRowRenderer::Draw(int first, int last, std::uint32_t* colors) {
     auto& renderer = state.Renderers[static_cast<std::size_t>(worker)];
     if (!renderer)
       renderer = std::make_unique<TBandRenderer>(*state.Network, state.Frame, state.Noise,
-                                                 state.NoNoiseCache, state.Target);
+                                                 state.NoInputCache, state.Target);
     renderer->DrawBlocks(starts[static_cast<std::size_t>(task)],
                          starts[static_cast<std::size_t>(task) + 1]);
   });

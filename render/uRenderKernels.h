@@ -1,7 +1,7 @@
 // The renderer's vector kernels: a pass of the flat network over a batch of
-// blocks, the channel bytes of a batch, the noise along a block row and the
-// noise batch. RenderKernels.cpp holds them once, written for a vector of W
-// doubles, and the build compiles that file once per instruction set (W = 2
+// blocks, the channel bytes of a batch, the noise along a block row, the
+// noise batch, and the PNG filter of the image export. RenderKernels.cpp holds them once, written
+// for a vector of W doubles, and the build compiles that file once per instruction set (W = 2
 // plain, 4 for AVX2, 8 for AVX-512). Every operation is the same IEEE
 // operation on every lane in the same order, without contraction, so all
 // variants give the same bits; a render uses the best one this processor
@@ -129,6 +129,13 @@ struct TRenderKernels {
   // MaxQuickNoiseCoordinate in magnitude.
   void (*NoiseBatch)(const TNoiseTables& tables, const float* x, const float* y, const float* z,
                      float* results);
+  // The blocks' distances from the centre, as BlockDistance computes them:
+  // sqrt(x^2 + y^2) / InverseSqrt2, rounded to float, for all lanes.
+  void (*BlockDistances)(const double* x, const double* y, double inverseSqrt2, double* d);
+  // PNG's Paeth filter of a row of Size bytes of 3-byte pixels, Previous
+  // being the row above (all 0 above the first).
+  void (*PaethFilter)(const std::uint8_t* row, const std::uint8_t* previous, int size,
+                      std::uint8_t* out);
 };
 
 enum TKernelVariant {

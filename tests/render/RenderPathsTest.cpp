@@ -149,8 +149,8 @@ TEST_P(RenderPathsTest, NodesFreeOfTheBlockGiveTheReferencePicture) {
 INSTANTIATE_TEST_SUITE_P(Options, RenderPathsTest, ::testing::ValuesIn(PathCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
-// The fast path keeps the noise samples of a render for later renders with
-// the same noise inputs. A render after another must still give exactly the
+// The fast path keeps the noise samples and distances of a render for later
+// renders with the same inputs. A render after another must still give exactly the
 // reference picture, which computes every sample afresh: with another
 // network, with another first weight under ModifyPerlin, and with a new
 // noise of another seed in the old one's place.
@@ -172,6 +172,9 @@ TEST(NoiseFieldCacheTest, LaterRendersGiveTheReferencePicture) {
       {"OtherFirstWeightInColor", ColorModifiedNoise, 2, TCacheChange::OtherFirstWeight},
       {"OtherNoise", GreyNoise, 1, TCacheChange::OtherNoise},
       {"OtherNoiseWithoutCoords", GreyNoiseOnly, 2, TCacheChange::OtherNoise},
+      // The distances from the centre are kept too, also without noise.
+      {"OtherGenotypeCoordsOnly", Grey, 1, TCacheChange::OtherGenotype},
+      {"OtherGenotypeCoordsOnlyInColor", Color, 2, TCacheChange::OtherGenotype},
   };
   TTestPopulation population;
   population.ActivationIterations = 4;
