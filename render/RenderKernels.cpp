@@ -202,7 +202,8 @@ void RunPass(const TKernelPlan& plan, const TKernelRows& rows, int pass) {
   }
 }
 
-void CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
+int CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
+  int uncertain = 0;
   for (int l = 0; l < BatchLanes; ++l) {
     const float low = static_cast<float>(outputs[l] - KernelOutputTolerance);
     const float high = static_cast<float>(outputs[l] + KernelOutputTolerance);
@@ -211,7 +212,9 @@ void CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
     const int highByte = static_cast<int>(static_cast<double>(__builtin_fabsf(high)) * 255.0);
     const bool certain = low >= -1.0f && high <= 1.0f && (low == high || lowByte == highByte);
     bytes[l] = certain ? lowByte : -1;
+    uncertain += certain ? 0 : 1;
   }
+  return uncertain;
 }
 
 // The formula of BlockDistance (uPatternRendererBlocks.h), which the

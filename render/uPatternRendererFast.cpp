@@ -171,16 +171,21 @@ struct TBlockTarget {
 // lanes at a time.
 class TBandRenderer {
  public:
-  TBandRenderer(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
-                const TInputSource& inputSource, const TBlockTarget& target)
-      : FFrame(frame),
-        FNoise(noise),
-        FNoiseTables(noise.Tables()),
-        FInputs(inputSource),
-        FTarget(target),
-        FBatch(network),
-        FRelaxation(network.Relaxation),
-        FColumnX(static_cast<std::size_t>(frame.BlockColumns)) {
+  // For the blocks of one render; the buffers of the render before are
+  // kept, so that a thread's renders allocate nothing once they have grown.
+  // Everything given must outlive the render.
+  void Prepare(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
+               const TInputSource& inputs, const TBlockTarget& target) {
+    FFrame = &frame;
+    FNoise = &noise;
+    FNoiseTables = noise.Tables();
+    FInputs = &inputs;
+    FTarget = &target;
+    FBatch.Prepare(network);
+    FKernels = &ActiveKernels();
+    FRelaxation = network.Relaxation;
+    FNoiseRow = -1;
+    FColumnX.resize(static_cast<std::size_t>(frame.BlockColumns));
     for (int bx = 0; bx < frame.BlockColumns; ++bx)
       FColumnX[static_cast<std::size_t>(bx)] = BlockX(frame, bx);
     double** coordinates[3] = {&FX, &FY, &FDistance};
@@ -192,7 +197,7 @@ class TBandRenderer {
 
   // Blocks First .. Last - 1, counted row after row.
   void DrawBlocks(std::size_t first, std::size_t last) {
-    const std::size_t columns = static_cast<std::size_t>(FFrame.BlockColumns);
+    const std::size_t columns = static_cast<std::size_t>(FFrame->BlockColumns);
     int bx = static_cast<int>(first % columns);
     int by = static_cast<int>(first / columns);
     for (std::size_t start = first; start < last; start += BatchLanes) {
@@ -200,16 +205,14 @@ class TBandRenderer {
       FRunCount = 0;
       for (int lane = 0; lane < lanes;) {
         // A run of lanes along block row By.
-        const int count = std::min(lanes - lane, FFrame.BlockColumns - bx);
-        FRuns[FRunCount++] = {lane, count, by};
-        const double y = BlockY(FFrame, by);
+        const int count = std::min(lanes - lane, FFrame->BlockColumns - bx);
+        FRuns[FRunCount++] = {lane, count, by, bx};
+        const double y = BlockY(*FFrame, by);
         for (int i = 0; i < count; ++i, ++lane, ++bx) {
-          FBlockX[lane] = bx;
-          FBlockY[lane] = by;
           FX[lane] = FColumnX[static_cast<std::size_t>(bx)];
           FY[lane] = y;
         }
-        if (bx == FFrame.BlockColumns) {
+        if (bx == FFrame->BlockColumns) {
           bx = 0;
           ++by;
         }
@@ -219,17 +222,16 @@ class TBandRenderer {
   }
 
  private:
-  const TRenderFrame& FFrame;
-  const TNoise& FNoise;
-  TNoiseTables FNoiseTables;
-  const TInputSource& FInputs;
-  const TBlockTarget& FTarget;
+  const TRenderFrame* FFrame = nullptr;
+  const TNoise* FNoise = nullptr;
+  TNoiseTables FNoiseTables{};
+  const TInputSource* FInputs = nullptr;
+  const TBlockTarget* FTarget = nullptr;
   TNetworkBatch FBatch;
-  bool FRelaxation;
+  const TRenderKernels* FKernels = nullptr;
+  bool FRelaxation = false;
   // The x of every block column.
   std::vector<double> FColumnX;
-  int FBlockX[BatchLanes] = {};
-  int FBlockY[BatchLanes] = {};
   // The coordinates, in the batch's input rows when the network is fed
   // them, else in rows of their own.
   double FOwnCoordinates[3][BatchLanes] = {};
@@ -239,11 +241,13 @@ class TBandRenderer {
   int FBytes[3][BatchLanes] = {};
   std::uint32_t FColors[BatchLanes] = {};
   float FSamples[4][BatchLanes] = {};
-  // The block rows of the batch's lanes: First .. First + Count - 1 on row Row.
+  // The block rows of the batch's lanes: First .. First + Count - 1 on row
+  // Row, from column Column on.
   struct TRun {
     int First;
     int Count;
     int Row;
+    int Column;
   };
   TRun FRuns[BatchLanes] = {};
   int FRunCount = 0;
@@ -255,7 +259,7 @@ class TBandRenderer {
 
   void DrawBatch(std::size_t firstBlock, int lanes) {
     SetBlockInputs(firstBlock, lanes);
-    const int colors = ColorPassCount(FFrame.Options);
+    const int colors = ColorPassCount(FFrame->Options);
     if (FRelaxation) {
       for (int color = 0; color < colors; ++color)
         for (int lane = 0; lane < lanes; ++lane)
@@ -264,8 +268,8 @@ class TBandRenderer {
       FBatch.Evaluate();
       for (int color = 0; color < colors; ++color) {
         int* bytes = FBytes[color];
-        CertainChannelBytes(FBatch.Output(color), bytes);
         // Rare: a lane too close to a change of byte.
+        if (FKernels->CertainChannelBytes(FBatch.Output(color), bytes) == 0) continue;
         for (int lane = 0; lane < lanes; ++lane) {
           if (bytes[lane] >= 0) continue;
           bytes[lane] = CertainChannelByte(FBatch.Output(color)[lane]);
@@ -287,58 +291,58 @@ class TBandRenderer {
   // its pixels.
   void WriteRun(const TRun& run) {
     const std::uint32_t* colors = FColors + run.First;
-    const int bx = FBlockX[run.First];
-    if (FTarget.Colors != nullptr) {
+    const int bx = run.Column;
+    if (FTarget->Colors != nullptr) {
       std::copy_n(colors, run.Count,
-                  FTarget.Colors +
-                      static_cast<std::size_t>(run.Row - FTarget.FirstRow) *
-                          static_cast<std::size_t>(FFrame.BlockColumns) +
+                  FTarget->Colors +
+                      static_cast<std::size_t>(run.Row - FTarget->FirstRow) *
+                          static_cast<std::size_t>(FFrame->BlockColumns) +
                       static_cast<std::size_t>(bx));
       return;
     }
-    TPixelBuffer& bitmap = *FTarget.Bitmap;
-    if (FFrame.Step == 1) {
+    TPixelBuffer& bitmap = *FTarget->Bitmap;
+    if (FFrame->Step == 1) {
       std::copy_n(colors, run.Count,
                   bitmap.Bits() + static_cast<std::size_t>(run.Row) * bitmap.Width() + bx);
       return;
     }
-    for (int i = 0; i < run.Count; ++i) FillBlock(bitmap, FFrame.Step, bx + i, run.Row, colors[i]);
+    for (int i = 0; i < run.Count; ++i) FillBlock(bitmap, FFrame->Step, bx + i, run.Row, colors[i]);
   }
 
   // The fed rows: coordinates and noise (the bias row never changes). Lanes
   // past the last block keep the values of an earlier batch; they are
   // evaluated and never drawn.
   void SetBlockInputs(std::size_t firstBlock, int lanes) {
-    const TRenderOptions& options = FFrame.Options;
+    const TRenderOptions& options = FFrame->Options;
     if (options.Coords) {
-      if (FInputs.Cached != nullptr) {
-        std::copy_n(FInputs.CachedPlane(FInputs.DistancePlane, firstBlock), lanes, FDistance);
+      if (FInputs->Cached != nullptr) {
+        std::copy_n(FInputs->CachedPlane(FInputs->DistancePlane, firstBlock), lanes, FDistance);
       } else {
-        ActiveKernels().BlockDistances(FX, FY, FFrame.InverseSqrt2, FDistance);
-        if (FInputs.Stored != nullptr)
-          std::copy_n(FDistance, lanes, FInputs.StoredPlane(FInputs.DistancePlane, firstBlock));
+        FKernels->BlockDistances(FX, FY, FFrame->InverseSqrt2, FDistance);
+        if (FInputs->Stored != nullptr)
+          std::copy_n(FDistance, lanes, FInputs->StoredPlane(FInputs->DistancePlane, firstBlock));
       }
     }
     if (!options.PerlinNoise) return;
-    if (FInputs.Cached == nullptr) ComputeNoiseSamples();
+    if (FInputs->Cached == nullptr) ComputeNoiseSamples();
     int fed = options.Coords ? 4 : 1;
     for (int sample = 0; sample < 4; ++sample) {
       double* row = FBatch.FedRow(fed++);
-      if (FInputs.Cached != nullptr) {
-        if (row != nullptr) std::copy_n(FInputs.CachedPlane(sample, firstBlock), lanes, row);
+      if (FInputs->Cached != nullptr) {
+        if (row != nullptr) std::copy_n(FInputs->CachedPlane(sample, firstBlock), lanes, row);
         continue;
       }
       const float* samples = FSamples[sample];
       if (row != nullptr) std::copy_n(samples, BatchLanes, row);
-      if (FInputs.Stored != nullptr)
-        std::copy_n(samples, lanes, FInputs.StoredPlane(sample, firstBlock));
+      if (FInputs->Stored != nullptr)
+        std::copy_n(samples, lanes, FInputs->StoredPlane(sample, firstBlock));
     }
   }
 
   // The four samples of the lanes into FSamples, run by run: along a block
   // row only X changes.
   void ComputeNoiseSamples() {
-    const TRenderKernels& kernels = ActiveKernels();
+    const TRenderKernels& kernels = *FKernels;
     for (int r = 0; r < FRunCount; ++r) {
       const TRun& run = FRuns[r];
       if (run.Row != FNoiseRow) SetNoiseRow(run.Row);
@@ -346,24 +350,31 @@ class TBandRenderer {
         float* samples = FSamples[s];
         if (FQuickRow[s] &&
             kernels.NoiseAlongRow(FNoiseTables, FRowConstants[s], FX, NoiseScales[s],
-                                  FFrame.NoiseOffsets[s], run.First, run.Count, samples))
+                                  FFrame->NoiseOffsets[s], run.First, run.Count, samples))
           continue;
         for (int l = run.First; l < run.First + run.Count; ++l)
-          samples[l] = FNoise.Noise3D(NoiseCoordinate(FFrame, static_cast<int>(s), FX[l]),
-                                      NoiseCoordinateY(FFrame, static_cast<int>(s), FY[l]),
-                                      FFrame.NoiseZ[s]);
+          samples[l] = FNoise->Noise3D(NoiseCoordinate(*FFrame, static_cast<int>(s), FX[l]),
+                                       NoiseCoordinateY(*FFrame, static_cast<int>(s), FY[l]),
+                                       FFrame->NoiseZ[s]);
       }
     }
   }
 
   void SetNoiseRow(int by) {
     FNoiseRow = by;
-    const double y = BlockY(FFrame, by);
+    const double y = BlockY(*FFrame, by);
     for (std::size_t s = 0; s < 4; ++s)
-      FQuickRow[s] = NoiseRowConstants(NoiseCoordinateY(FFrame, static_cast<int>(s), y),
-                                       FFrame.NoiseZ[s], FRowConstants[s]);
+      FQuickRow[s] = NoiseRowConstants(NoiseCoordinateY(*FFrame, static_cast<int>(s), y),
+                                       FFrame->NoiseZ[s], FRowConstants[s]);
   }
 };
+
+// The band renderer of the thread that runs a render's tasks: prepared anew
+// for every render, it keeps its buffers from one to the next.
+TBandRenderer& ThisThreadsRenderer() {
+  thread_local TBandRenderer renderer;
+  return renderer;
+}
 
 }  // namespace
 
@@ -434,12 +445,13 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
   const int threadCount = RenderThreadCount();
   const std::vector<std::size_t> starts = TaskStarts(0, blockCount, threadCount);
   const int taskCount = static_cast<int>(starts.size()) - 1;
-  std::vector<std::unique_ptr<TBandRenderer>> renderers(
-      static_cast<std::size_t>(std::min(threadCount, taskCount)));
+  std::vector<TBandRenderer*> renderers(static_cast<std::size_t>(std::min(threadCount, taskCount)));
   RunParallel(threadCount, taskCount, [&](int worker, int task) {
-    auto& renderer = renderers[static_cast<std::size_t>(worker)];
-    if (!renderer)
-      renderer = std::make_unique<TBandRenderer>(*network, frame, noise, inputSource, target);
+    TBandRenderer*& renderer = renderers[static_cast<std::size_t>(worker)];
+    if (renderer == nullptr) {
+      renderer = &ThisThreadsRenderer();
+      renderer->Prepare(*network, frame, noise, inputSource, target);
+    }
     renderer->DrawBlocks(starts[static_cast<std::size_t>(task)],
                          starts[static_cast<std::size_t>(task) + 1]);
   });
@@ -519,9 +531,10 @@ void TBlockRowRenderer::Draw(int first, int last, std::uint32_t* colors) {
     state.Renderers.resize(static_cast<std::size_t>(threadCount));
   RunParallel(threadCount, static_cast<int>(starts.size()) - 1, [&](int worker, int task) {
     auto& renderer = state.Renderers[static_cast<std::size_t>(worker)];
-    if (!renderer)
-      renderer = std::make_unique<TBandRenderer>(*state.Network, state.Frame, state.Noise,
-                                                 state.NoInputCache, state.Target);
+    if (!renderer) {
+      renderer = std::make_unique<TBandRenderer>();
+      renderer->Prepare(*state.Network, state.Frame, state.Noise, state.NoInputCache, state.Target);
+    }
     renderer->DrawBlocks(starts[static_cast<std::size_t>(task)],
                          starts[static_cast<std::size_t>(task) + 1]);
   });

@@ -274,20 +274,22 @@ std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype,
   return network;
 }
 
-TNetworkBatch::TNetworkBatch(const TCompiledNetwork& network)
-    : FNetwork(network),
-      FPlan{network.KernelNodes.data(), static_cast<std::int32_t>(network.KernelNodes.size()),
-            network.KernelLinks.data(), network.Fixed.data()},
-      FDelayHeads(network.KernelLinks.size()),
-      FLaneValues(static_cast<std::size_t>(network.SlotCount)),
-      FLaneOldValues(static_cast<std::size_t>(network.SlotCount)),
-      FLaneDelayLines(static_cast<std::size_t>(network.DelayRowCount)),
-      FLaneDelayHeads(network.Links.size()) {
+void TNetworkBatch::Prepare(const TCompiledNetwork& network) {
+  FNetwork = &network;
+  FKernels = &ActiveKernels();
+  FPlan =
+      TKernelPlan{network.KernelNodes.data(), static_cast<std::int32_t>(network.KernelNodes.size()),
+                  network.KernelLinks.data(), network.Fixed.data()};
+  FDelayHeads.assign(network.KernelLinks.size(), 0);
+  FLaneValues.resize(static_cast<std::size_t>(network.SlotCount));
+  FLaneOldValues.resize(static_cast<std::size_t>(network.SlotCount));
+  FLaneDelayLines.resize(static_cast<std::size_t>(network.DelayRowCount));
+  FLaneDelayHeads.resize(network.Links.size());
   const std::size_t rows = static_cast<std::size_t>(network.RowCount) +
                            static_cast<std::size_t>(network.KernelDelayRowCount);
-  // One spare row leaves room to align the first row to a cache line.
-  FStorage = std::make_unique<double[]>((rows + 1) * BatchLanes);
-  double* aligned = FStorage.get();
+  // Room to align the first row to a cache line.
+  FStorage.assign(rows * BatchLanes + 8, 0.0);
+  double* aligned = FStorage.data();
   while (reinterpret_cast<std::uintptr_t>(aligned) % 64 != 0) ++aligned;
   FValues = aligned;
   FDelayLines = FValues + static_cast<std::ptrdiff_t>(network.RowCount) * BatchLanes;
@@ -305,39 +307,38 @@ TNetworkBatch::TNetworkBatch(const TCompiledNetwork& network)
 }
 
 double* TNetworkBatch::FedRow(int fed) {
-  const int row = FNetwork.FedRows[static_cast<std::size_t>(fed)];
+  const int row = FNetwork->FedRows[static_cast<std::size_t>(fed)];
   return row < 0 ? nullptr : Row(row);
 }
 
 void TNetworkBatch::Reset() {
-  const int firstComputed = FNetwork.InputRowCount;
+  const int firstComputed = FNetwork->InputRowCount;
   // fill_n, not memset: a network without computed nodes or delays has no
   // rows for them, and memset must not be given a null pointer even for 0
   // bytes.
   std::fill_n(Row(firstComputed),
-              static_cast<std::ptrdiff_t>(FNetwork.RowCount - firstComputed) * BatchLanes, 0.0);
-  std::fill_n(FDelayLines, static_cast<std::ptrdiff_t>(FNetwork.KernelDelayRowCount) * BatchLanes,
+              static_cast<std::ptrdiff_t>(FNetwork->RowCount - firstComputed) * BatchLanes, 0.0);
+  std::fill_n(FDelayLines, static_cast<std::ptrdiff_t>(FNetwork->KernelDelayRowCount) * BatchLanes,
               0.0);
   std::fill(FDelayHeads.begin(), FDelayHeads.end(), 0);
 }
 
 void TNetworkBatch::RunPass(const TKernelPlan& plan, int pass) {
-  ActiveKernels().RunPass(plan, TKernelRows{FValues, FDelayLines, FDelayHeads.data()}, pass);
+  FKernels->RunPass(plan, TKernelRows{FValues, FDelayLines, FDelayHeads.data()}, pass);
 }
 
 void TNetworkBatch::Evaluate() {
   Reset();
-  const TRenderKernels& kernels = ActiveKernels();
   const TKernelRows rows{FValues, FDelayLines, FDelayHeads.data()};
-  for (int pass = 0; pass < FNetwork.PassCount; ++pass) kernels.RunPass(FPlan, rows, pass);
+  for (int pass = 0; pass < FNetwork->PassCount; ++pass) FKernels->RunPass(FPlan, rows, pass);
 }
 
 const double* TNetworkBatch::Output(int color) const {
-  return Row(FNetwork.OutputRow + color * FNetwork.OutputColorStride);
+  return Row(FNetwork->OutputRow + color * FNetwork->OutputColorStride);
 }
 
 double TNetworkBatch::EvaluateLaneExactly(int lane, int color) {
-  const TCompiledNetwork& network = FNetwork;
+  const TCompiledNetwork& network = *FNetwork;
   double* values = FLaneValues.data();
   for (int i = 0; i < network.InputCount; ++i) {
     const TInputRows& input = network.Inputs[static_cast<std::size_t>(i)];

@@ -91,11 +91,14 @@ struct TCompiledNetwork {
 std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype,
                                                const TRenderFrame& frame);
 
-// One worker's rows for a batch; allocated once per render, reused for every
-// batch.
+// One worker's rows for a batch, reused for every batch of a render and,
+// prepared anew, for later renders: they allocate nothing once grown.
 class TNetworkBatch {
  public:
-  explicit TNetworkBatch(const TCompiledNetwork& network);
+  TNetworkBatch() = default;
+  explicit TNetworkBatch(const TCompiledNetwork& network) { Prepare(network); }
+  // The network must outlive the batch's use of it.
+  void Prepare(const TCompiledNetwork& network);
 
   // The row of fed value Fed (bias, x, y, d, noise), null when a colour
   // selector overwrites that input.
@@ -117,9 +120,10 @@ class TNetworkBatch {
   double Value(int row, int lane) const { return Row(row)[lane]; }
 
  private:
-  const TCompiledNetwork& FNetwork;
-  TKernelPlan FPlan;
-  std::unique_ptr<double[]> FStorage;
+  const TCompiledNetwork* FNetwork = nullptr;
+  const TRenderKernels* FKernels = nullptr;
+  TKernelPlan FPlan{};
+  std::vector<double> FStorage;
   double* FValues = nullptr;
   double* FDelayLines = nullptr;
   std::vector<std::int32_t> FDelayHeads;

@@ -116,8 +116,8 @@ struct TRenderKernels {
   void (*RunPass)(const TKernelPlan& plan, const TKernelRows& rows, int pass);
   // The channel byte of each lane's output when every value within the fast
   // path's error of it gives the same one (the magnitude of an output in
-  // [-1, 1]); -1 where not.
-  void (*CertainChannelBytes)(const double* outputs, std::int32_t* bytes);
+  // [-1, 1]); -1 where not. Returns the number of such lanes.
+  int (*CertainChannelBytes)(const double* outputs, std::int32_t* bytes);
   // Samples Noise3D(scale x + offset, Y, Z) of lanes First .. First + Count
   // - 1 of a batch (X and Results hold BatchLanes values; other lanes of
   // Results are left alone), Y and Z being those of Row. False when an X is
