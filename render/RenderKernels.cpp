@@ -202,6 +202,10 @@ void RunPass(const TKernelPlan& plan, const TKernelRows& rows, int pass) {
   }
 }
 
+void ClearRows(double* values, const std::int32_t* rows, int count) {
+  for (int i = 0; i < count; ++i) FillRow(RowOf(values, rows[i]), 0.0);
+}
+
 int CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
   int uncertain = 0;
   for (int l = 0; l < BatchLanes; ++l) {
@@ -318,8 +322,15 @@ VISARO_INLINE TDoubles Lattice(const TNoiseTables& tables, TInts index, TDoubles
 // The same where every lane has the same corner: Row keeps that corner's
 // gradient and its Y and Z products, which are exact doubles, so taking
 // them once changes no bit.
+//
+// A Z product that is a zero adds nothing when the Y product is not one:
+// (GX fx + GYFY) is then never -0, so adding +0 or -0 leaves it as it is.
+// On a lattice plane of Z (a still image's near face) that saves an add at
+// every corner.
+template <bool WithZ>
 VISARO_INLINE TDoubles KeptLattice(const TNoiseRow& row, int corner, TDoubles fx) {
-  return RoundedToFloat(row.KeptGX[corner] * fx + row.KeptGYFY[corner] + row.KeptGZFZ[corner]);
+  const TDoubles xy = row.KeptGX[corner] * fx + row.KeptGYFY[corner];
+  return RoundedToFloat(WithZ ? xy + row.KeptGZFZ[corner] : xy);
 }
 
 VISARO_INLINE void KeepCell(const TNoiseTables& tables, TNoiseRow& row, int cell) {
@@ -334,6 +345,12 @@ VISARO_INLINE void KeepCell(const TNoiseTables& tables, TNoiseRow& row, int cell
         row.KeptGYFY[corner] = static_cast<double>(tables.GY[index]) * fy[j];
         row.KeptGZFZ[corner] = static_cast<double>(tables.GZ[index]) * fz[k];
       }
+  for (int k = 0; k < 2; ++k) {
+    bool withoutZ = true;
+    for (int corner = 4 * k; corner < 4 * k + 4; ++corner)
+      withoutZ &= row.KeptGZFZ[corner] == 0 && row.KeptGYFY[corner] != 0;
+    row.KeptFaceWithoutZ[k] = withoutZ;
+  }
   row.KeptCell = cell;
 }
 
@@ -347,46 +364,76 @@ VISARO_INLINE bool AllLanes(TInts mask) {
   return all == ~std::uint64_t{0};
 }
 
-VISARO_INLINE bool SameInEveryLane(TInts v) {
-  return AllLanes(v == v[0]);
+// Face K (0 near, 1 far along Z) of G chunks of W lanes of X, blended along
+// X and Y: from the kept corners (Uniform) or the corners of each lane.
+template <int G, bool Uniform, bool WithZ>
+VISARO_INLINE void NoiseFaceOf(const TNoiseTables& tables, const TNoiseRow& row, const TAxes* ax,
+                               int k, TDoubles* face) {
+  const double fz = k == 0 ? row.FractionZ0 : row.FractionZ1;
+  const double fy[2] = {row.FractionY0, row.FractionY1};
+  TDoubles alongX[2][G];
+#pragma GCC unroll 2
+  for (int j = 0; j < 2; ++j) {
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      TDoubles near, far;
+      if (Uniform) {
+        near = KeptLattice<WithZ>(row, 4 * k + 2 * j, ax[g].Fraction0);
+        far = KeptLattice<WithZ>(row, 4 * k + 2 * j + 1, ax[g].Fraction1);
+      } else {
+        const TInts index = ax[g].Cell + row.Bases[2 * k + j];
+        near = Lattice(tables, index, ax[g].Fraction0, Broadcast(fy[j]), Broadcast(fz));
+        far = Lattice(tables, index + 1, ax[g].Fraction1, Broadcast(fy[j]), Broadcast(fz));
+      }
+      alongX[j][g] = Lerp(ax[g].Weight, near, far);
+    }
+  }
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) face[g] = Lerp(Broadcast(row.WeightY), alongX[0][g], alongX[1][g]);
 }
 
-// One block row's samples at G chunks of W lanes of X. The chunks are
-// independent, and computing them side by side keeps the processor busy
-// while each waits on its conversions.
+template <int G>
+VISARO_INLINE void NoiseFace(const TNoiseTables& tables, const TNoiseRow& row, const TAxes* ax,
+                             bool uniform, int k, TDoubles* face) {
+  if (!uniform)
+    NoiseFaceOf<G, false, true>(tables, row, ax, k, face);
+  else if (row.KeptFaceWithoutZ[k])
+    NoiseFaceOf<G, true, false>(tables, row, ax, k, face);
+  else
+    NoiseFaceOf<G, true, true>(tables, row, ax, k, face);
+}
+
+template <int G>
+VISARO_INLINE bool AnyLaneZero(const TDoubles* v) {
+  TBits zero = __builtin_bit_cast(TBits, v[0] == 0.0);
+  for (int g = 1; g < G; ++g) zero |= __builtin_bit_cast(TBits, v[g] == 0.0);
+  std::uint64_t words[sizeof zero / sizeof(std::uint64_t)];
+  __builtin_memcpy(words, &zero, sizeof zero);
+  std::uint64_t any = 0;
+  for (const std::uint64_t word : words) any |= word;
+  return any != 0;
+}
+
+// One block row's samples at G chunks of W lanes of X, all in one cell when
+// Uniform. The chunks are independent, and computing them side by side
+// keeps the processor busy while each waits on its conversions.
+//
+// On a lattice plane of Z (a still image's Z is 0 or 100) the weight along
+// Z is +0, and near + (far - near) * 0 is near itself unless near is a zero,
+// whose sign the far face may change: the far face is computed only then.
 template <int G>
 VISARO_INLINE void NoiseOfAxes(const TNoiseTables& tables, TNoiseRow& row, const TAxes* ax,
-                               TDoubles* samples) {
-  bool uniform = SameInEveryLane(ax[0].Cell);
-  for (int g = 1; g < G; ++g)
-    uniform &= SameInEveryLane(ax[g].Cell) && ax[g].Cell[0] == ax[0].Cell[0];
+                               bool uniform, TDoubles* samples) {
   if (uniform && ax[0].Cell[0] != row.KeptCell) KeepCell(tables, row, ax[0].Cell[0]);
-  const double fz[2] = {row.FractionZ0, row.FractionZ1};
-  const double fy[2] = {row.FractionY0, row.FractionY1};
   TDoubles faces[2][G];
-#pragma GCC unroll 2
-  for (int k = 0; k < 2; ++k) {
-    TDoubles alongX[2][G];
-#pragma GCC unroll 2
-    for (int j = 0; j < 2; ++j) {
-#pragma GCC unroll 4
-      for (int g = 0; g < G; ++g) {
-        TDoubles near, far;
-        if (uniform) {
-          near = KeptLattice(row, 4 * k + 2 * j, ax[g].Fraction0);
-          far = KeptLattice(row, 4 * k + 2 * j + 1, ax[g].Fraction1);
-        } else {
-          const TInts index = ax[g].Cell + row.Bases[2 * k + j];
-          near = Lattice(tables, index, ax[g].Fraction0, Broadcast(fy[j]), Broadcast(fz[k]));
-          far = Lattice(tables, index + 1, ax[g].Fraction1, Broadcast(fy[j]), Broadcast(fz[k]));
-        }
-        alongX[j][g] = Lerp(ax[g].Weight, near, far);
-      }
+  NoiseFace<G>(tables, row, ax, uniform, 0, faces[0]);
+  if (row.WeightZ == 0) {
+    if (!AnyLaneZero<G>(faces[0])) {
+      for (int g = 0; g < G; ++g) samples[g] = faces[0][g];
+      return;
     }
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g)
-      faces[k][g] = Lerp(Broadcast(row.WeightY), alongX[0][g], alongX[1][g]);
   }
+  NoiseFace<G>(tables, row, ax, uniform, 1, faces[1]);
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) samples[g] = Lerp(Broadcast(row.WeightZ), faces[0][g], faces[1][g]);
 }
@@ -397,64 +444,76 @@ VISARO_INLINE TFloats LoadFloats(const float* p) {
   return v;
 }
 
-VISARO_INLINE TInts LaneNumbers() {
-  TInts numbers;
-  for (int l = 0; l < W; ++l) numbers[l] = l;
-  return numbers;
-}
-
 // Chunks taken side by side where a run is long enough.
 constexpr int Group = 4;
 
-// The X coordinates of chunk Start; false when a lane of the run is too
-// large for the quick split. Lanes outside the run get harmless values.
-VISARO_INLINE bool ChunkAxes(const double* x, double scale, double offset, int start, int first,
-                             int end, TAxes& axes, TInts& inside) {
-  const TFloats coordinates = __builtin_convertvector(Load(x + start) * scale + offset, TFloats);
-  const TInts lane = LaneNumbers() + start;
-  inside = (lane >= first) & (lane < end);
-  const TInts small = __builtin_bit_cast(TFloats, __builtin_bit_cast(TInts, coordinates) &
-                                                      0x7FFFFFFF) < MaxQuickNoiseCoordinate;
-  if (!AllLanes(small | ~inside)) return false;
-  axes = QuickAxes(small ? coordinates : TFloats{});
-  return true;
+void SplitNoiseColumns(const double* x, int count, double scale, double offset, std::int32_t* cells,
+                       float* fractions0, float* fractions1, float* weights,
+                       std::int32_t* sameCell) {
+  for (int start = 0; start < count; start += W) {
+    // The last chunk ends at Count, overlapping the one before.
+    const int chunk = count - start >= W ? start : count - W;
+    const TFloats coordinates = __builtin_convertvector(Load(x + chunk) * scale + offset, TFloats);
+    const TInts small = __builtin_bit_cast(TFloats, __builtin_bit_cast(TInts, coordinates) &
+                                                        0x7FFFFFFF) < MaxQuickNoiseCoordinate;
+    const TAxes axes = QuickAxes(small ? coordinates : TFloats{});
+    const TInts cell = small ? axes.Cell : TInts{} - 1;
+    const TFloats f0 = __builtin_convertvector(axes.Fraction0, TFloats);
+    const TFloats f1 = __builtin_convertvector(axes.Fraction1, TFloats);
+    const TFloats w = __builtin_convertvector(axes.Weight, TFloats);
+    __builtin_memcpy(cells + chunk, &cell, sizeof cell);
+    __builtin_memcpy(fractions0 + chunk, &f0, sizeof f0);
+    __builtin_memcpy(fractions1 + chunk, &f1, sizeof f1);
+    __builtin_memcpy(weights + chunk, &w, sizeof w);
+  }
+  for (int i = count; i-- > 0;)
+    sameCell[i] = i + 1 < count && cells[i + 1] == cells[i] ? sameCell[i + 1] + 1 : 1;
 }
 
-VISARO_INLINE void StoreSamples(TDoubles samples, TInts inside, float* results) {
+VISARO_INLINE TAxes ColumnAxes(const TNoiseColumns& columns, int column) {
+  TInts cell;
+  __builtin_memcpy(&cell, columns.Cell + column, sizeof cell);
+  return {cell, ToDoubles(LoadFloats(columns.Fraction0 + column)),
+          ToDoubles(LoadFloats(columns.Fraction1 + column)),
+          ToDoubles(LoadFloats(columns.Weight + column))};
+}
+
+VISARO_INLINE void StoreSamples(TDoubles samples, float* results) {
   const TFloats floats = __builtin_convertvector(samples, TFloats);
-  if (AllLanes(inside)) {
-    __builtin_memcpy(results, &floats, sizeof floats);
-    return;
-  }
-  for (int l = 0; l < W; ++l)
-    if (inside[l] != 0) results[l] = floats[l];
+  __builtin_memcpy(results, &floats, sizeof floats);
 }
 
-bool NoiseAlongRow(const TNoiseTables& tables, TNoiseRow& row, const double* x, double scale,
-                   double offset, int first, int count, float* results) {
-  const int end = first + count;
-  int start = first;
-  for (; end - start >= Group * W; start += Group * W) {
+// Lanes Start .. Start + W - 1 of a run of Count lanes, only those inside.
+VISARO_INLINE void StoreSamplesInside(TDoubles samples, int start, int count, float* results) {
+  const TFloats floats = __builtin_convertvector(samples, TFloats);
+  for (int l = 0; l < W; ++l)
+    if (start + l >= 0 && start + l < count) results[start + l] = floats[l];
+}
+
+void NoiseAlongColumns(const TNoiseTables& tables, TNoiseRow& row, const TNoiseColumns& columns,
+                       int firstColumn, int count, float* results) {
+  int start = 0;
+  for (; count - start >= Group * W; start += Group * W) {
     TAxes axes[Group];
-    TInts inside[Group];
-    for (int g = 0; g < Group; ++g)
-      if (!ChunkAxes(x, scale, offset, start + g * W, first, end, axes[g], inside[g])) return false;
+    for (int g = 0; g < Group; ++g) axes[g] = ColumnAxes(columns, firstColumn + start + g * W);
     TDoubles samples[Group];
-    NoiseOfAxes<Group>(tables, row, axes, samples);
-    for (int g = 0; g < Group; ++g) StoreSamples(samples[g], inside[g], results + start + g * W);
+    NoiseOfAxes<Group>(tables, row, axes, columns.SameCell[firstColumn + start] >= Group * W,
+                       samples);
+    for (int g = 0; g < Group; ++g) StoreSamples(samples[g], results + start + g * W);
   }
-  // Then chunk by chunk; the last one ends at End, overlapping the one
-  // before, and a run shorter than W takes a chunk around it.
-  for (; start < end; start += W) {
-    const int chunk = end - start >= W ? start : (end >= W ? end - W : 0);
-    TAxes axes;
-    TInts inside;
-    if (!ChunkAxes(x, scale, offset, chunk, first, end, axes, inside)) return false;
+  // Then chunk by chunk; the last one ends at Count, overlapping the one
+  // before, and a run shorter than W takes a chunk around it from the
+  // table's padding.
+  for (; start < count; start += W) {
+    const int chunk = count - start >= W ? start : count - W;
+    const TAxes axes = ColumnAxes(columns, firstColumn + chunk);
     TDoubles samples;
-    NoiseOfAxes<1>(tables, row, &axes, &samples);
-    StoreSamples(samples, inside, results + chunk);
+    NoiseOfAxes<1>(tables, row, &axes, columns.SameCell[firstColumn + chunk] >= W, &samples);
+    if (chunk == start)
+      StoreSamples(samples, results + chunk);
+    else
+      StoreSamplesInside(samples, chunk, count, results);
   }
-  return true;
 }
 
 // Noise3D at W points of any Y and Z: the permutation steps per lane.
@@ -540,8 +599,8 @@ void PaethFilter(const std::uint8_t* row, const std::uint8_t* previous, int size
 
 }  // namespace
 
-const TRenderKernels VISARO_KERNEL_TABLE = {VISARO_KERNEL_LABEL, RunPass,    CertainChannelBytes,
-                                            NoiseAlongRow,       NoiseBatch, BlockDistances,
-                                            PaethFilter};
+const TRenderKernels VISARO_KERNEL_TABLE = {
+    VISARO_KERNEL_LABEL, RunPass,    ClearRows,      CertainChannelBytes, SplitNoiseColumns,
+    NoiseAlongColumns,   NoiseBatch, BlockDistances, PaethFilter};
 
 }  // namespace render_detail

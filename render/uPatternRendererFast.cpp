@@ -185,9 +185,15 @@ class TBandRenderer {
     FKernels = &ActiveKernels();
     FRelaxation = network.Relaxation;
     FNoiseRow = -1;
-    FColumnX.resize(static_cast<std::size_t>(frame.BlockColumns));
-    for (int bx = 0; bx < frame.BlockColumns; ++bx)
-      FColumnX[static_cast<std::size_t>(bx)] = BlockX(frame, bx);
+    FNoiseColumnsReady = false;
+    // Padded on both sides with the edge columns' x, for the kernels'
+    // chunks that reach past a row's ends.
+    const std::size_t columns = static_cast<std::size_t>(frame.BlockColumns);
+    FColumnXStorage.resize(columns + 2 * ColumnPadding);
+    FColumnX = FColumnXStorage.data() + ColumnPadding;
+    for (int bx = -static_cast<int>(ColumnPadding);
+         bx < frame.BlockColumns + static_cast<int>(ColumnPadding); ++bx)
+      FColumnX[bx] = BlockX(frame, std::clamp(bx, 0, frame.BlockColumns - 1));
     double** coordinates[3] = {&FX, &FY, &FDistance};
     for (int i = 0; i < 3; ++i) {
       double* row = frame.Options.Coords ? FBatch.FedRow(1 + i) : nullptr;
@@ -230,8 +236,24 @@ class TBandRenderer {
   TNetworkBatch FBatch;
   const TRenderKernels* FKernels = nullptr;
   bool FRelaxation = false;
-  // The x of every block column.
-  std::vector<double> FColumnX;
+  static constexpr std::size_t ColumnPadding = BatchLanes;
+  // The x of every block column, padded.
+  std::vector<double> FColumnXStorage;
+  double* FColumnX = nullptr;
+  // Each noise sample's X side at every column (padded), made by the first
+  // batch of a render that computes noise; false where a column's X is too
+  // large for the kernels, which then leave that sample to Noise3D.
+  struct TColumnSplits {
+    std::vector<std::int32_t> Cell;
+    std::vector<float> Fraction0;
+    std::vector<float> Fraction1;
+    std::vector<float> Weight;
+    std::vector<std::int32_t> SameCell;
+    TNoiseColumns View{};
+    bool Quick = false;
+  };
+  TColumnSplits FNoiseColumns[4];
+  bool FNoiseColumnsReady = false;
   // The coordinates, in the batch's input rows when the network is fed
   // them, else in rows of their own.
   double FOwnCoordinates[3][BatchLanes] = {};
@@ -342,22 +364,46 @@ class TBandRenderer {
   // The four samples of the lanes into FSamples, run by run: along a block
   // row only X changes.
   void ComputeNoiseSamples() {
-    const TRenderKernels& kernels = *FKernels;
+    if (!FNoiseColumnsReady) SplitNoiseColumns();
     for (int r = 0; r < FRunCount; ++r) {
       const TRun& run = FRuns[r];
       if (run.Row != FNoiseRow) SetNoiseRow(run.Row);
       for (std::size_t s = 0; s < 4; ++s) {
         float* samples = FSamples[s];
-        if (FQuickRow[s] &&
-            kernels.NoiseAlongRow(FNoiseTables, FRowConstants[s], FX, NoiseScales[s],
-                                  FFrame->NoiseOffsets[s], run.First, run.Count, samples))
+        if (FQuickRow[s] && FNoiseColumns[s].Quick) {
+          FKernels->NoiseAlongColumns(FNoiseTables, FRowConstants[s], FNoiseColumns[s].View,
+                                      run.Column, run.Count, samples + run.First);
           continue;
+        }
         for (int l = run.First; l < run.First + run.Count; ++l)
           samples[l] = FNoise->Noise3D(NoiseCoordinate(*FFrame, static_cast<int>(s), FX[l]),
                                        NoiseCoordinateY(*FFrame, static_cast<int>(s), FY[l]),
                                        FFrame->NoiseZ[s]);
       }
     }
+  }
+
+  void SplitNoiseColumns() {
+    const int columns = FFrame->BlockColumns;
+    const std::size_t padded = static_cast<std::size_t>(columns) + 2 * ColumnPadding;
+    for (std::size_t s = 0; s < 4; ++s) {
+      TColumnSplits& splits = FNoiseColumns[s];
+      splits.Cell.resize(padded);
+      splits.Fraction0.resize(padded);
+      splits.Fraction1.resize(padded);
+      splits.Weight.resize(padded);
+      splits.SameCell.resize(padded);
+      FKernels->SplitNoiseColumns(FColumnX - ColumnPadding, static_cast<int>(padded),
+                                  NoiseScales[s], FFrame->NoiseOffsets[s], splits.Cell.data(),
+                                  splits.Fraction0.data(), splits.Fraction1.data(),
+                                  splits.Weight.data(), splits.SameCell.data());
+      splits.Quick = std::all_of(splits.Cell.begin(), splits.Cell.end(),
+                                 [](std::int32_t cell) { return cell >= 0; });
+      splits.View = {splits.Cell.data() + ColumnPadding, splits.Fraction0.data() + ColumnPadding,
+                     splits.Fraction1.data() + ColumnPadding, splits.Weight.data() + ColumnPadding,
+                     splits.SameCell.data() + ColumnPadding};
+    }
+    FNoiseColumnsReady = true;
   }
 
   void SetNoiseRow(int by) {

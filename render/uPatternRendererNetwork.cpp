@@ -158,9 +158,6 @@ void PlanKernel(TCompiledNetwork& network, const TRenderOptions& options) {
     rows += copiesOf(slot);
   }
   network.RowCount = rows;
-  network.InputRowCount = network.InputCount < network.SlotCount
-                              ? rowOf[static_cast<std::size_t>(network.InputCount)]
-                              : rows;
   for (int i = 0; i < network.InputCount; ++i)
     network.Inputs.push_back({rowOf[static_cast<std::size_t>(i)], copiesOf(i)});
   for (int fed = 0; fed < FedInputCount(options); ++fed)
@@ -197,6 +194,25 @@ void PlanKernel(TCompiledNetwork& network, const TRenderOptions& options) {
   }
   network.OutputRow = rowOf[static_cast<std::size_t>(network.OutputSlot)];
   network.OutputColorStride = copiesOf(network.OutputSlot) > 1 ? 1 : 0;
+
+  // A node's reset value 0 is read only by itself and by nodes before it in
+  // the first pass; every other row is written before it is read.
+  std::vector<bool> readBeforeWritten(static_cast<std::size_t>(network.SlotCount), false);
+  std::vector<int> positionOf(static_cast<std::size_t>(network.SlotCount), -1);
+  for (std::size_t n = 0; n < network.Nodes.size(); ++n)
+    positionOf[static_cast<std::size_t>(network.Nodes[n].Slot)] = static_cast<int>(n);
+  for (std::size_t n = 0; n < network.Nodes.size(); ++n) {
+    const TCompiledNode& node = network.Nodes[n];
+    for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+      const int tail = network.Links[static_cast<std::size_t>(i)].TailSlot;
+      if (positionOf[static_cast<std::size_t>(tail)] >= static_cast<int>(n))
+        readBeforeWritten[static_cast<std::size_t>(tail)] = true;
+    }
+  }
+  for (int slot = network.InputCount; slot < network.SlotCount; ++slot)
+    if (readBeforeWritten[static_cast<std::size_t>(slot)])
+      for (int copy = 0; copy < copiesOf(slot); ++copy)
+        network.ZeroRows.push_back(rowOf[static_cast<std::size_t>(slot)] + copy);
   network.Fixed.assign(static_cast<std::size_t>(fixed), 0.0);
   if (!network.Relaxation) ComputeFixedValues(network);
 }
@@ -312,12 +328,10 @@ double* TNetworkBatch::FedRow(int fed) {
 }
 
 void TNetworkBatch::Reset() {
-  const int firstComputed = FNetwork->InputRowCount;
-  // fill_n, not memset: a network without computed nodes or delays has no
-  // rows for them, and memset must not be given a null pointer even for 0
-  // bytes.
-  std::fill_n(Row(firstComputed),
-              static_cast<std::ptrdiff_t>(FNetwork->RowCount - firstComputed) * BatchLanes, 0.0);
+  FKernels->ClearRows(FValues, FNetwork->ZeroRows.data(),
+                      static_cast<int>(FNetwork->ZeroRows.size()));
+  // fill_n, not memset: a network without delays has no rows for them, and
+  // memset must not be given a null pointer even for 0 bytes.
   std::fill_n(FDelayLines, static_cast<std::ptrdiff_t>(FNetwork->KernelDelayRowCount) * BatchLanes,
               0.0);
   std::fill(FDelayHeads.begin(), FDelayHeads.end(), 0);

@@ -69,8 +69,6 @@ struct TCompiledNetwork {
   // value its own evaluation would give.
   int ColorCount = 1;
   int RowCount = 0;
-  // The inputs' rows come first.
-  int InputRowCount = 0;
   int KernelDelayRowCount = 0;
   std::vector<TInputRows> Inputs;
   // The row of each value FeedInputs adds, -1 where a colour selector
@@ -78,6 +76,9 @@ struct TCompiledNetwork {
   std::vector<int> FedRows;
   int OutputRow = 0;
   int OutputColorStride = 0;
+  // The rows ResetValues must set to 0 for the first pass: those of nodes
+  // read by themselves or by nodes computed before them.
+  std::vector<int> ZeroRows;
   std::vector<TKernelNode> KernelNodes;
   std::vector<TKernelLink> KernelLinks;
   std::vector<double> Fixed;

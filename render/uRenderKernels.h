@@ -104,6 +104,20 @@ struct TNoiseRow {
   double KeptGX[8];
   double KeptGYFY[8];
   double KeptGZFZ[8];
+  // Whether every Z product of face k is a zero that adds nothing.
+  bool KeptFaceWithoutZ[2];
+};
+
+// A noise sample's X side at every block column of a render, as
+// SplitNoiseColumns leaves it; along a block row only this changes.
+struct TNoiseColumns {
+  const std::int32_t* Cell;
+  const float* Fraction0;
+  const float* Fraction1;
+  const float* Weight;
+  // How many columns from each one on share its cell (at least 1): the
+  // kernel keeps a shared cell's corners for the whole stretch.
+  const std::int32_t* SameCell;
 };
 
 // Below this the floor of a float coordinate fits an int and the quick
@@ -114,17 +128,25 @@ struct TRenderKernels {
   const char* Name;
   // One pass of the network over all lanes and colours (Iterate's pass).
   void (*RunPass)(const TKernelPlan& plan, const TKernelRows& rows, int pass);
+  // Sets rows Rows[0 .. Count - 1] of Values to 0.
+  void (*ClearRows)(double* values, const std::int32_t* rows, int count);
   // The channel byte of each lane's output when every value within the fast
   // path's error of it gives the same one (the magnitude of an output in
   // [-1, 1]); -1 where not. Returns the number of such lanes.
   int (*CertainChannelBytes)(const double* outputs, std::int32_t* bytes);
-  // Samples Noise3D(scale x + offset, Y, Z) of lanes First .. First + Count
-  // - 1 of a batch (X and Results hold BatchLanes values; other lanes of
-  // Results are left alone), Y and Z being those of Row. False when an X is
-  // not below MaxQuickNoiseCoordinate in magnitude: the caller then takes
-  // those lanes itself.
-  bool (*NoiseAlongRow)(const TNoiseTables& tables, TNoiseRow& row, const double* x, double scale,
-                        double offset, int first, int count, float* results);
+  // The quick splits of X = scale x + offset at Count (at least
+  // BatchLanes) values of x: the cell, or -1 where X is not below
+  // MaxQuickNoiseCoordinate in magnitude, the two fractions, the weight and
+  // how many columns from each one on share its cell.
+  void (*SplitNoiseColumns)(const double* x, int count, double scale, double offset,
+                            std::int32_t* cells, float* fractions0, float* fractions1,
+                            float* weights, std::int32_t* sameCell);
+  // Noise3D(X, Y, Z) at columns FirstColumn .. FirstColumn + Count - 1 into
+  // Results[0 .. Count - 1], Y and Z being those of Row, for columns whose
+  // cells are all quick. Reads up to BatchLanes - 1 columns on either side.
+  void (*NoiseAlongColumns)(const TNoiseTables& tables, TNoiseRow& row,
+                            const TNoiseColumns& columns, int firstColumn, int count,
+                            float* results);
   // Noise3D at BatchLanes points whose coordinates are all below
   // MaxQuickNoiseCoordinate in magnitude.
   void (*NoiseBatch)(const TNoiseTables& tables, const float* x, const float* y, const float* z,

@@ -6,7 +6,10 @@
 // (RenderTestsOnKernel.* in CTest, see uKernelVariantEnvironment.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +21,11 @@
 namespace {
 
 using namespace render_detail;
+
+// Samples compared bit for bit: a zero's sign is part of the field.
+std::uint32_t Bits(float value) {
+  return std::bit_cast<std::uint32_t>(value);
+}
 
 // Forces a variant for one test and then puts the one before back.
 class TForcedKernel {
@@ -61,55 +69,127 @@ TEST_P(KernelVariantTest, NoiseBatchGivesTheBitsOfSinglePoints) {
   ActiveKernels().NoiseBatch(Noise.Tables(), x.data(), y.data(), z.data(), batch.data());
   Noise.Noise3D(x.data() + 32, y.data() + 32, z.data() + 32, batch.data() + 32, Count - 32);
   for (int i = 0; i < Count; ++i)
-    ASSERT_EQ(batch[i], Noise.Noise3D(x[i], y[i], z[i])) << "point " << i;
+    ASSERT_EQ(Bits(batch[i]), Bits(Noise.Noise3D(x[i], y[i], z[i]))) << "point " << i;
 }
 
-struct TRowRun {
-  int First;
-  int Count;
+// The splits of X = 4 x + 600 at columns of x, padded on both sides with the
+// edge columns as the renderer pads them.
+class TColumnTable {
+ public:
+  static constexpr int Padding = BatchLanes;
+
+  explicit TColumnTable(const std::vector<double>& x) {
+    for (int i = -Padding; i < static_cast<int>(x.size()) + Padding; ++i)
+      FX.push_back(x[static_cast<std::size_t>(std::clamp(i, 0, static_cast<int>(x.size()) - 1))]);
+    FCell.resize(FX.size());
+    FFraction0.resize(FX.size());
+    FFraction1.resize(FX.size());
+    FWeight.resize(FX.size());
+    FSameCell.resize(FX.size());
+    ActiveKernels().SplitNoiseColumns(FX.data(), static_cast<int>(FX.size()), 4, 600, FCell.data(),
+                                      FFraction0.data(), FFraction1.data(), FWeight.data(),
+                                      FSameCell.data());
+  }
+
+  TNoiseColumns View() const {
+    return {FCell.data() + Padding, FFraction0.data() + Padding, FFraction1.data() + Padding,
+            FWeight.data() + Padding, FSameCell.data() + Padding};
+  }
+  std::int32_t CellAt(int column) const {
+    return FCell[static_cast<std::size_t>(column + Padding)];
+  }
+
+ private:
+  std::vector<double> FX;
+  std::vector<std::int32_t> FCell;
+  std::vector<float> FFraction0;
+  std::vector<float> FFraction1;
+  std::vector<float> FWeight;
+  std::vector<std::int32_t> FSameCell;
 };
 
-// Runs of every length at every place in a batch: the chunks of the vector
+float ScalarSample(const TNoise& noise, double x, float y, float z) {
+  return noise.Noise3D(static_cast<float>(4 * x + 600), y, z);
+}
+
+// Runs of every length at every place in a row: the chunks of the vector
 // width, the groups of chunks, the overlapping last chunk and runs shorter
 // than a chunk; steps along X so small that every lane of a chunk shares a
-// cell, and so large that none do.
-TEST_P(KernelVariantTest, NoiseAlongRowGivesTheBitsOfSinglePoints) {
+// cell, and so large that none do; Z on a lattice plane (as in stills) and
+// between.
+TEST_P(KernelVariantTest, NoiseAlongColumnsGivesTheBitsOfSinglePoints) {
   const TNoiseTables tables = Noise.Tables();
-  const float rows[][2] = {{0.3f, 0.0f}, {-17.625f, 100.0f}, {255.9f, 100.5f}};
-  const double steps[] = {0.0004, 0.09, 1.7};
-  for (const auto& yz : rows) {
-    TNoiseRow row{};
-    ASSERT_TRUE(NoiseRowConstants(yz[0], yz[1], row));
-    for (const double step : steps) {
-      double x[BatchLanes];
-      for (int lane = 0; lane < BatchLanes; ++lane) x[lane] = -1.25 + step * lane;
-      for (int first = 0; first < BatchLanes; ++first)
-        for (int count = 1; first + count <= BatchLanes; ++count) {
-          float results[BatchLanes];
+  const float rows[][2] = {
+      {0.3f, 0.0f}, {-17.625f, 100.0f}, {255.9f, 100.5f}, {3.0f, 0.0f}, {-7.0f, 100.0f}};
+  const double steps[] = {0.0004, 0.09, 0.25, 1.7};
+  constexpr int Columns = 2 * BatchLanes + 5;
+  for (const double step : steps) {
+    std::vector<double> x(Columns);
+    for (int column = 0; column < Columns; ++column) x[column] = -1.25 + step * column;
+    const TColumnTable table(x);
+    for (const auto& yz : rows) {
+      TNoiseRow row{};
+      ASSERT_TRUE(NoiseRowConstants(yz[0], yz[1], row));
+      for (int first = 0; first < Columns; ++first)
+        for (int count = 1; first + count <= Columns && count <= BatchLanes; ++count) {
+          float results[BatchLanes + 1];
           std::fill(std::begin(results), std::end(results), -7.0f);
-          ASSERT_TRUE(ActiveKernels().NoiseAlongRow(tables, row, x, 4, 600, first, count, results));
-          for (int lane = 0; lane < BatchLanes; ++lane) {
-            const bool inside = lane >= first && lane < first + count;
+          ActiveKernels().NoiseAlongColumns(tables, row, table.View(), first, count, results);
+          for (int lane = 0; lane <= BatchLanes; ++lane) {
             const float expected =
-                inside ? Noise.Noise3D(static_cast<float>(4 * x[lane] + 600), yz[0], yz[1]) : -7.0f;
-            ASSERT_EQ(results[lane], expected)
-                << "step " << step << ", lanes " << first << " + " << count << ", lane " << lane;
+                lane < count ? ScalarSample(Noise, x[first + lane], yz[0], yz[1]) : -7.0f;
+            ASSERT_EQ(Bits(results[lane]), Bits(expected))
+                << "step " << step << ", columns " << first << " + " << count << ", lane " << lane;
           }
         }
     }
   }
 }
 
-TEST_P(KernelVariantTest, NoiseAlongRowLeavesCoordinatesBeyondTheQuickRangeToTheCaller) {
-  TNoiseRow row{};
-  ASSERT_TRUE(NoiseRowConstants(0.5f, 100.0f, row));
-  double x[BatchLanes] = {};
+// At lattice points every sample is a zero, of either sign: the sign must
+// come out as the scalar code gives it, also where a still image's Z lies
+// on a lattice plane and the far face decides it.
+TEST_P(KernelVariantTest, NoiseAlongColumnsKeepsTheSignOfZerosOnTheLattice) {
+  const TNoiseTables tables = Noise.Tables();
+  // X = 4 x + 600 on every lattice line, or on every 16th or 32nd column, the
+  // others in its cell, so that whole chunks and groups of chunks share one.
+  for (const int perCell : {1, 16, 32}) {
+    constexpr int Columns = 512;
+    std::vector<double> x(Columns);
+    for (int column = 0; column < Columns; ++column) x[column] = -150 + 0.25 * column / perCell;
+    const TColumnTable table(x);
+    int negativeZeros = 0;
+    for (const float z : {0.0f, 100.0f, 37.0f})
+      for (int y = -128; y < 128; ++y) {
+        TNoiseRow row{};
+        ASSERT_TRUE(NoiseRowConstants(static_cast<float>(y), z, row));
+        for (int first = 0; first < Columns; first += BatchLanes) {
+          float results[BatchLanes];
+          ActiveKernels().NoiseAlongColumns(tables, row, table.View(), first, BatchLanes, results);
+          for (int lane = 0; lane < BatchLanes; ++lane) {
+            const float expected = ScalarSample(Noise, x[first + lane], static_cast<float>(y), z);
+            ASSERT_EQ(Bits(results[lane]), Bits(expected))
+                << perCell << " per cell, y " << y << ", z " << z << ", column " << first + lane;
+            negativeZeros += std::signbit(expected) ? 1 : 0;
+          }
+        }
+      }
+    // The case this test is for.
+    EXPECT_GT(negativeZeros, 0) << perCell << " per cell";
+  }
+}
+
+// Coordinates beyond the quick split are marked, so that the caller takes
+// them through Noise3D.
+TEST_P(KernelVariantTest, SplitsMarkCoordinatesBeyondTheQuickRange) {
+  std::vector<double> x(40, 0.5);
   x[20] = 3e9;
-  float results[BatchLanes];
-  EXPECT_FALSE(ActiveKernels().NoiseAlongRow(Noise.Tables(), row, x, 1, 0, 16, 8, results));
-  // The lane outside the run does not count.
-  EXPECT_TRUE(ActiveKernels().NoiseAlongRow(Noise.Tables(), row, x, 1, 0, 0, 20, results));
+  const TColumnTable table(x);
+  for (int column = 0; column < 40; ++column)
+    EXPECT_EQ(table.CellAt(column) < 0, column == 20) << column;
+  TNoiseRow row{};
   EXPECT_FALSE(NoiseRowConstants(2e9f, 100.0f, row));
+  EXPECT_FALSE(NoiseRowConstants(0.5f, -2e9f, row));
 }
 
 // Random outputs and outputs on both sides of byte steps get the scalar
