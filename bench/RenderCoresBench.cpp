@@ -13,6 +13,7 @@
 // - GridOfTwelve: the main window's redraw at step 1, twelve restart
 //   networks of 210 x 128.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -184,6 +185,9 @@ void Export8K(benchmark::State& state, TExportNetwork network, TImageFileFormat 
       TempName(format == TImageFileFormat::ifPNG ? "export.png" : "export.bmp");
   for (auto _ : state) ExportTo(*genotype, format, fileName);
   SetRenderThreadCount(0);
+  struct stat file{};
+  if (stat(fileName.c_str(), &file) == 0)
+    state.counters["MB"] = static_cast<double>(file.st_size) / 1e6;
   unlink(fileName.c_str());
 }
 
