@@ -206,21 +206,6 @@ void ClearRows(double* values, const std::int32_t* rows, int count) {
   for (int i = 0; i < count; ++i) FillRow(RowOf(values, rows[i]), 0.0);
 }
 
-int CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
-  int uncertain = 0;
-  for (int l = 0; l < BatchLanes; ++l) {
-    const float low = static_cast<float>(outputs[l] - KernelOutputTolerance);
-    const float high = static_cast<float>(outputs[l] + KernelOutputTolerance);
-    // Within [-1, 1] the fold is the magnitude.
-    const int lowByte = static_cast<int>(static_cast<double>(__builtin_fabsf(low)) * 255.0);
-    const int highByte = static_cast<int>(static_cast<double>(__builtin_fabsf(high)) * 255.0);
-    const bool certain = low >= -1.0f && high <= 1.0f && (low == high || lowByte == highByte);
-    bytes[l] = certain ? lowByte : -1;
-    uncertain += certain ? 0 : 1;
-  }
-  return uncertain;
-}
-
 // The formula of BlockDistance (uPatternRendererBlocks.h), which the
 // reference path uses.
 void BlockDistances(const double* x, const double* y, double inverseSqrt2, double* d) {
@@ -547,6 +532,38 @@ void NoiseBatch(const TNoiseTables& tables, const float* x, const float* y, cons
     const TFloats floats = __builtin_convertvector(samples, TFloats);
     __builtin_memcpy(results + start, &floats, sizeof floats);
   }
+}
+
+// ---- The channel bytes ----
+
+VISARO_INLINE TFloats Magnitude(TFloats v) {
+  return __builtin_bit_cast(TFloats, __builtin_bit_cast(TInts, v) & 0x7FFFFFFF);
+}
+
+// trunc(|v| x 255), the product exact in double.
+VISARO_INLINE TInts ByteOfMagnitude(TFloats v) {
+  return __builtin_convertvector(ToDoubles(Magnitude(v)) * 255.0, TInts);
+}
+
+// As CertainChannelByte on each lane, for outputs within [-1, 1] (the fold
+// is then the magnitude): both ends of the error interval rounded to float
+// give the same byte. They almost always round to the same float, and only
+// then is the second byte worked out.
+int CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
+  int uncertain = 0;
+  for (int k = 0; k < Chunks; ++k) {
+    const TDoubles output = Load(outputs + k * W);
+    const TFloats low = __builtin_convertvector(output - KernelOutputTolerance, TFloats);
+    const TFloats high = __builtin_convertvector(output + KernelOutputTolerance, TFloats);
+    const TInts byte = ByteOfMagnitude(low);
+    TInts same = low == high;
+    if (!AllLanes(same)) same |= ByteOfMagnitude(high) == byte;
+    const TInts certain = (low >= -1.0f) & (high <= 1.0f) & same;
+    const TInts result = certain ? byte : TInts{} - 1;
+    __builtin_memcpy(bytes + k * W, &result, sizeof result);
+    for (int l = 0; l < W; ++l) uncertain += certain[l] == 0 ? 1 : 0;
+  }
+  return uncertain;
 }
 
 // ---- The PNG filter ----

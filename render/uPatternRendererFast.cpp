@@ -167,8 +167,8 @@ struct TBlockTarget {
   int FirstRow = 0;
 };
 
-// Draws the blocks of block rows first .. last - 1, row by row, a batch of
-// lanes at a time.
+// Draws runs of consecutive blocks, a batch of lanes at a time, into the
+// picture or into a band's colours.
 class TBandRenderer {
  public:
   // For the blocks of one render; the buffers of the render before are
