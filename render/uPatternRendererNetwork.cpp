@@ -142,6 +142,32 @@ void ComputeFixedValues(TCompiledNetwork& network) {
   }
 }
 
+// The rows of nodes whose reset value 0 is read in the first pass: by the
+// node itself or by a node before it. Every other row is written before it
+// is read.
+template <class TCopiesOf>
+std::vector<int> RowsReadBeforeWritten(const TCompiledNetwork& network,
+                                       const std::vector<int>& rowOf, TCopiesOf copiesOf) {
+  std::vector<bool> readBeforeWritten(static_cast<std::size_t>(network.SlotCount), false);
+  std::vector<int> positionOf(static_cast<std::size_t>(network.SlotCount), -1);
+  for (std::size_t n = 0; n < network.Nodes.size(); ++n)
+    positionOf[static_cast<std::size_t>(network.Nodes[n].Slot)] = static_cast<int>(n);
+  for (std::size_t n = 0; n < network.Nodes.size(); ++n) {
+    const TCompiledNode& node = network.Nodes[n];
+    for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+      const int tail = network.Links[static_cast<std::size_t>(i)].TailSlot;
+      if (positionOf[static_cast<std::size_t>(tail)] >= static_cast<int>(n))
+        readBeforeWritten[static_cast<std::size_t>(tail)] = true;
+    }
+  }
+  std::vector<int> rows;
+  for (int slot = network.InputCount; slot < network.SlotCount; ++slot)
+    if (readBeforeWritten[static_cast<std::size_t>(slot)])
+      for (int copy = 0; copy < copiesOf(slot); ++copy)
+        rows.push_back(rowOf[static_cast<std::size_t>(slot)] + copy);
+  return rows;
+}
+
 // Lays out the rows of a batch, slot by slot, a row per colour for values
 // that depend on the colour, and marks the nodes the kernel can fill from
 // Fixed.
@@ -195,24 +221,7 @@ void PlanKernel(TCompiledNetwork& network, const TRenderOptions& options) {
   network.OutputRow = rowOf[static_cast<std::size_t>(network.OutputSlot)];
   network.OutputColorStride = copiesOf(network.OutputSlot) > 1 ? 1 : 0;
 
-  // A node's reset value 0 is read only by itself and by nodes before it in
-  // the first pass; every other row is written before it is read.
-  std::vector<bool> readBeforeWritten(static_cast<std::size_t>(network.SlotCount), false);
-  std::vector<int> positionOf(static_cast<std::size_t>(network.SlotCount), -1);
-  for (std::size_t n = 0; n < network.Nodes.size(); ++n)
-    positionOf[static_cast<std::size_t>(network.Nodes[n].Slot)] = static_cast<int>(n);
-  for (std::size_t n = 0; n < network.Nodes.size(); ++n) {
-    const TCompiledNode& node = network.Nodes[n];
-    for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
-      const int tail = network.Links[static_cast<std::size_t>(i)].TailSlot;
-      if (positionOf[static_cast<std::size_t>(tail)] >= static_cast<int>(n))
-        readBeforeWritten[static_cast<std::size_t>(tail)] = true;
-    }
-  }
-  for (int slot = network.InputCount; slot < network.SlotCount; ++slot)
-    if (readBeforeWritten[static_cast<std::size_t>(slot)])
-      for (int copy = 0; copy < copiesOf(slot); ++copy)
-        network.ZeroRows.push_back(rowOf[static_cast<std::size_t>(slot)] + copy);
+  network.ZeroRows = RowsReadBeforeWritten(network, rowOf, copiesOf);
   network.Fixed.assign(static_cast<std::size_t>(fixed), 0.0);
   if (!network.Relaxation) ComputeFixedValues(network);
 }
