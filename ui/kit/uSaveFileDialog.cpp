@@ -1,9 +1,11 @@
 #include "uSaveFileDialog.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -35,11 +37,18 @@ class TSaveFileDialog : public QFileDialog {
   // Enter, the Save button and a double-click in the list all end here.
   void accept() override {
     const QString typed = TypedName();
+    // No name (the dialog empties the field as it opens a folder): nothing
+    // to write, where the dialog would take the suffix alone for a name.
+    if (typed.isEmpty()) return;
     if (IsFileNamePattern(typed)) {
       ApplyPattern(typed);
       return;
     }
-    GiveFolderNameTheSuffix(typed);
+    if (typed.endsWith(QLatin1Char('/'))) {
+      OpenTypedFolder(typed);
+      return;
+    }
+    GiveTheNameTheSuffix(typed);
     const QStringList files = selectedFiles();
     if (!files.isEmpty() && IsFileNamePattern(QFileInfo(files.constFirst()).fileName())) return;
     QFileDialog::accept();
@@ -53,16 +62,31 @@ class TSaveFileDialog : public QFileDialog {
     return nameField ? nameField->text().trimmed() : QString();
   }
 
-  // The dialog would open a folder of the typed name ("report" beside a
-  // folder "report"), where the user meant the file of this type; a folder
-  // is still opened by a double-click or with a "/" after its name.
-  void GiveFolderNameTheSuffix(const QString& typed) {
-    if (defaultSuffix().isEmpty() || typed.isEmpty() || typed.endsWith(QLatin1Char('/')) ||
-        QFileInfo(typed).fileName().contains(QLatin1Char('.')))
-      return;
-    if (!QFileInfo(directory().absoluteFilePath(ExpandHome(typed))).isDir()) return;
-    if (QLineEdit* nameField = NameField())
-      nameField->setText(typed + QLatin1Char('.') + defaultSuffix());
+  QString InDialogFolder(const QString& typed) const {
+    return directory().absoluteFilePath(ExpandHome(typed));
+  }
+
+  // A name with a "/" after it is a folder to open, never a file.
+  void OpenTypedFolder(const QString& typed) {
+    if (!QFileInfo(InDialogFolder(typed)).isDir()) return;
+    setDirectory(InDialogFolder(typed));
+    if (QLineEdit* nameField = NameField()) nameField->clear();
+  }
+
+  // The dialog adds its suffix only where the typed name is no folder of the
+  // current folder of the program, not of the dialog's: "report" beside a
+  // folder "report" became that folder, or a file without the suffix. A name
+  // without a suffix is a file of the dialog's type wherever it is typed.
+  void GiveTheNameTheSuffix(const QString& typed) {
+    if (defaultSuffix().isEmpty() || QFileInfo(typed).fileName().contains(QLatin1Char('.'))) return;
+    QLineEdit* nameField = NameField();
+    if (!nameField) return;
+    nameField->setText(typed + QLatin1Char('.') + defaultSuffix());
+    // Typing may have selected a folder of the name in the listing, and a
+    // selection there is what the dialog chooses before the typed name.
+    for (const char* name : {"listView", "treeView"})
+      if (auto* view = findChild<QAbstractItemView*>(name); view && view->selectionModel())
+        view->selectionModel()->clearSelection();
   }
 
   // A pattern of one of the offered entries selects that entry; any other

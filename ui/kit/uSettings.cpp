@@ -1,6 +1,7 @@
 #include "uSettings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -14,6 +15,7 @@ namespace {
 QString ScratchFile;
 
 constexpr const char* GeometryName = "Geometry";
+constexpr const char* KeeperName = "WindowPlaceKeeper";
 constexpr const char* SizeName = "Size";
 
 void SavePlace(const QWidget& window, TKeptPlace kept) {
@@ -31,7 +33,7 @@ void SavePlace(const QWidget& window, TKeptPlace kept) {
 class TWindowPlaceKeeper : public QObject {
  public:
   TWindowPlaceKeeper(QWidget& window, TKeptPlace kept) : QObject(&window), FKept(kept) {
-    setObjectName("WindowPlaceKeeper");
+    setObjectName(KeeperName);
     window.installEventFilter(this);
   }
 
@@ -41,10 +43,12 @@ class TWindowPlaceKeeper : public QObject {
       const auto& window = static_cast<const QWidget&>(*watched);
       // A window hides as it is minimised too; its place is the one it
       // will come back to.
-      if (!window.isMinimized()) SavePlace(window, FKept);
+      if (!window.isMinimized()) Save();
     }
     return false;
   }
+
+  void Save() const { SavePlace(static_cast<const QWidget&>(*parent()), FKept); }
 
  private:
   TKeptPlace FKept;
@@ -59,9 +63,13 @@ void RestoreControl(QWidget& control, const QVariant& value) {
       box->setCurrentIndex(index);
     }
   } else if (auto* spin = qobject_cast<QSpinBox*>(&control)) {
-    if (value.canConvert<int>()) spin->setValue(value.toInt());
+    bool number = false;
+    const int remembered = value.toInt(&number);
+    if (number) spin->setValue(remembered);
   } else if (auto* doubleSpin = qobject_cast<QDoubleSpinBox*>(&control)) {
-    if (value.canConvert<double>()) doubleSpin->setValue(value.toDouble());
+    bool number = false;
+    const double remembered = value.toDouble(&number);
+    if (number) doubleSpin->setValue(remembered);
   } else if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
     if (button->isCheckable()) button->setChecked(value.toBool());
   } else if (auto* line = qobject_cast<QLineEdit*>(&control)) {
@@ -118,6 +126,14 @@ bool KeepWindowPlace(QWidget& window, TKeptPlace kept) {
   if (!size.isValid() || size.isEmpty()) return false;
   window.resize(size);
   return true;
+}
+
+void SavePlacesOfOpenWindows() {
+  for (const QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && !window->isMinimized())
+      if (const auto* keeper =
+              window->findChild<TWindowPlaceKeeper*>(KeeperName, Qt::FindDirectChildrenOnly))
+        keeper->Save();
 }
 
 bool WindowPlaceRemembered(const QWidget& window) {

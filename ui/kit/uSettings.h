@@ -44,6 +44,9 @@ enum class TKeptPlace {
 // there is one, and remembers them every time it hides or closes from now
 // on. Returns whether anything was remembered.
 bool KeepWindowPlace(QWidget& window, TKeptPlace kept = TKeptPlace::kpSizeAndPlace);
+// Writes down the places of every open window that keeps its place: the
+// program is ending, and a window it takes down does not hide first.
+void SavePlacesOfOpenWindows();
 // Whether a size and place of Window is remembered.
 bool WindowPlaceRemembered(const QWidget& window);
 

@@ -278,6 +278,8 @@ void TfrmVisaro::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The windows still open come back where they are now.
+  SavePlacesOfOpenWindows();
   // An evaluation that runs events in between sees this and unwinds.
   FPlatform.BeginTerminating();
   QWidget::closeEvent(event);

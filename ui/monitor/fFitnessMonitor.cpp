@@ -29,6 +29,7 @@
 #include "uAnchors.h"
 #include "uChartScale.h"
 #include "uGuard.h"
+#include "uNEATPlatform.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
 #include "uSaveFileDialog.h"
@@ -656,7 +657,7 @@ void TfrmFitnessMonitor::showEvent(QShowEvent* event) {
 
 void TfrmFitnessMonitor::closeEvent(QCloseEvent* event) {
   // The user's close; the program's end leaves the setting as it was.
-  if (event->spontaneous()) WriteSetting(*this, ShownSetting, false);
+  if (!NEATPlatform().Terminating()) WriteSetting(*this, ShownSetting, false);
   QMainWindow::closeEvent(event);
 }
 
