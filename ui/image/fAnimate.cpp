@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -389,6 +390,7 @@ void TfrmAnimate::ExportFinished(bool completed, const QString& error, const QSt
     ProgressBar_Export->setValue(0);
     Label_ExportStatus->setText("Cancelled; no file was written");
   }
+  if (FCloseWhenDone) QDialog::reject();
 }
 
 void TfrmAnimate::Button_CancelClick() {
@@ -413,7 +415,30 @@ void TfrmAnimate::ShowExporting(bool exporting) {
 }
 
 void TfrmAnimate::reject() {
-  // Closing while exporting cancels the export; nothing is left behind.
+  // Escape, Close and the title bar all end here; an export in progress is
+  // not thrown away unasked.
+  if (Exporting() && !FCloseWhenDone) {
+    QMessageBox box(QMessageBox::Question, "Close Animate",
+                    "The animation is still being exported.", QMessageBox::NoButton, this);
+    box.setObjectName("CloseDuringExportBox");
+    box.setInformativeText(
+        "The window can wait for the export and close when it is done, or cancel it now (no file "
+        "is left behind) and close.");
+    box.addButton(QMessageBox::Yes)->setText("&Wait, Then Close");
+    box.addButton(QMessageBox::Discard)->setText("&Cancel Export and Close");
+    box.addButton(QMessageBox::Cancel)->setText("&Don't Close");
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
+    if (answer == QMessageBox::Yes && Exporting()) {
+      FCloseWhenDone = true;
+      Label_ExportStatus->setText(Label_ExportStatus->text() +
+                                  " The window closes when it is done.");
+      return;
+    }
+    if (answer != QMessageBox::Discard && answer != QMessageBox::Yes) return;
+  }
   StopExport();
   QDialog::reject();
 }

@@ -73,7 +73,8 @@ class TfrmAnimate : public QDialog {
   void Button_ExportClick();
   void Button_CancelClick();
 
-  // Closing while exporting cancels the export.
+  // Closing while exporting asks first: wait for the export (the window
+  // closes when it is done), cancel it and close, or stay.
   void reject() override;
   // The settings are remembered for the next window, however it closes.
   void done(int result) override;
@@ -88,6 +89,7 @@ class TfrmAnimate : public QDialog {
   std::thread FExport;
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FExportDone{false};
+  bool FCloseWhenDone = false;
   TUiInbox* FInbox;
   std::unique_ptr<TFrameSource> FExportFrames;
 

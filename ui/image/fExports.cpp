@@ -131,31 +131,37 @@ void TfrmExports::CreateControls() {
   lbLastExport = new QLabel(this);
   lbLastExport->setObjectName("lbLastExport");
   lbLastExport->setWordWrap(true);
+  // The file a folder is shown for: the last one written, which need not
+  // be the last export to end.
+  lbLastWritten = new QLabel(this);
+  lbLastWritten->setObjectName("lbLastWritten");
   Button_ShowInFolder = new QPushButton("Show in &Folder", this);
   Button_ShowInFolder->setObjectName("Button_ShowInFolder");
   Button_ShowInFolder->setEnabled(false);
-  auto* last = new QHBoxLayout();
-  last->addWidget(lbLastExport, 1);
-  last->addWidget(Button_ShowInFolder, 0, Qt::AlignTop);
+  auto* written = new QHBoxLayout();
+  written->addWidget(lbLastWritten, 1);
+  written->addWidget(Button_ShowInFolder);
 
   lbQuitWhenDone = new QLabel(
-      "Visaro quits as soon as these exports are done. Cancel an export to stop it, or choose "
-      "\"Don't Quit\" to go on working.",
+      "<b>Visaro quits as soon as these exports are done.</b> Cancel an export to stop it, or "
+      "choose \"Don't Quit\" to go on working.",
       this);
   lbQuitWhenDone->setObjectName("lbQuitWhenDone");
   lbQuitWhenDone->setWordWrap(true);
   Button_DontQuit = new QPushButton("&Don't Quit", this);
   Button_DontQuit->setObjectName("Button_DontQuit");
 
+  // The program's own news first, where the eye lands.
+  layout->addWidget(lbQuitWhenDone);
+  layout->addWidget(Button_DontQuit, 0, Qt::AlignRight);
   layout->addWidget(lbExportFile);
   layout->addWidget(pbExport);
   layout->addWidget(lbTimeLeft);
   layout->addWidget(Button_CancelExport, 0, Qt::AlignRight);
   layout->addWidget(lbWaiting);
   layout->addWidget(FWaitingList);
-  layout->addLayout(last);
-  layout->addWidget(lbQuitWhenDone);
-  layout->addWidget(Button_DontQuit, 0, Qt::AlignRight);
+  layout->addWidget(lbLastExport);
+  layout->addLayout(written);
   layout->addStretch();
   ShowWaiting();
   ShowQuitWhenDone(false);
@@ -225,8 +231,9 @@ void TfrmExports::ShowEnd(const QString& fileName, TExportEnd end, const QString
     case TExportEnd::eeWritten:
       lbLastExport->setText("Written: " + shortName);
       FLastWritten = fileName;
+      lbLastWritten->setText("In " + AbbreviateHome(QFileInfo(fileName).absolutePath()) + ": " +
+                             shortName);
       Button_ShowInFolder->setEnabled(true);
-      Button_ShowInFolder->setToolTip(AbbreviateHome(QFileInfo(fileName).absolutePath()));
       break;
     case TExportEnd::eeCancelled:
       lbLastExport->setText("Cancelled: " + shortName + " (no file written)");
@@ -302,9 +309,12 @@ TQuitChoice TfrmExports::AskToQuit(QWidget* parent) {
                     : QString("%1 exports are still running or waiting their turn.").arg(FPending);
   QMessageBox box(QMessageBox::Question, "Quit Visaro", text, QMessageBox::NoButton, parent);
   box.setObjectName("QuitDuringExportsBox");
-  box.setInformativeText(
-      "Visaro can wait for them and quit when they are done, or cancel them now (no file is left "
-      "behind) and quit.");
+  box.setInformativeText(FPending == 1
+                             ? QString("Visaro can wait for it and quit when it is done, "
+                                       "or cancel it now (no file is left behind) and quit.")
+                             : QString("Visaro can wait for them and quit when they are "
+                                       "done, or cancel them now (no file is left behind) "
+                                       "and quit."));
   box.addButton(QMessageBox::Yes)->setText("&Wait, Then Quit");
   box.addButton(QMessageBox::Discard)->setText("&Cancel Exports and Quit");
   box.addButton(QMessageBox::Cancel)->setText("&Don't Quit");
@@ -345,6 +355,8 @@ void TfrmExports::Button_DontQuitClick() {
 void TfrmExports::ShowQuitWhenDone(bool waiting) {
   lbQuitWhenDone->setVisible(waiting);
   Button_DontQuit->setVisible(waiting);
+  // The wrapped text takes the height its width needs.
+  if (waiting) adjustSize();
 }
 
 void TfrmExports::closeEvent(QCloseEvent* event) {

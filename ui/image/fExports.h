@@ -90,6 +90,7 @@ class TfrmExports : public QWidget {
   QLabel* lbWaiting;
   QWidget* FWaitingList;
   QVBoxLayout* FWaitingRows;
+  QLabel* lbLastWritten;
   QPushButton* Button_ShowInFolder;
   QLabel* lbQuitWhenDone;
   QPushButton* Button_DontQuit;

@@ -192,6 +192,8 @@ TEST_F(AnimateWindowTest, CancelStopsTheExportAndLeavesNoFile) {
   EXPECT_EQ(FilesInFolder(), QStringList{});
 }
 
+// Closing while exporting asks first; cancelling the export there closes
+// the window and leaves no file.
 TEST_F(AnimateWindowTest, ClosingDuringAnExportCancelsIt) {
   auto first = GenotypeFromText(Population, ThreeLinks);
   auto window = Open({first.get(), nullptr, -1, akSweep});
@@ -199,7 +201,42 @@ TEST_F(AnimateWindowTest, ClosingDuringAnExportCancelsIt) {
   Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
   ExportAs(*window, "long.webp");
   QTRY_VERIFY_WITH_TIMEOUT(window->Exporting(), 5000);
+  TDialogScript script;
+  script.Press(QMessageBox::Discard);
   QTest::mouseClick(Child<QPushButton>(*window, "Button_Close"), Qt::LeftButton);
+  EXPECT_EQ(script.Seen, QStringList{"The animation is still being exported."});
+  EXPECT_FALSE(window->Exporting());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(FilesInFolder(), QStringList{});
+}
+
+// Don't Close leaves the export running; Wait closes the window once the
+// export has ended (here by its Cancel). Escape asks as Close does.
+TEST_F(AnimateWindowTest, ClosingDuringAnExportCanWaitForItOrStay) {
+  auto first = GenotypeFromText(Population, ThreeLinks);
+  auto window = Open({first.get(), nullptr, -1, akSweep});
+  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
+  Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
+  ExportAs(*window, "long.webp");
+  QTRY_VERIFY_WITH_TIMEOUT(window->Exporting(), 5000);
+  {
+    TDialogScript script;
+    script.Press(QMessageBox::Cancel);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(script.Seen, QStringList{"The animation is still being exported."});
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->Exporting());
+  {
+    TDialogScript script;
+    script.Press(QMessageBox::Yes);
+    QTest::mouseClick(Child<QPushButton>(*window, "Button_Close"), Qt::LeftButton);
+    EXPECT_EQ(script.Seen.size(), 1);
+  }
+  EXPECT_TRUE(window->isVisible()) << "it waits for the export";
+  EXPECT_TRUE(Child<QLabel>(*window, "Label_ExportStatus")->text().endsWith("when it is done."));
+  QTest::mouseClick(Child<QPushButton>(*window, "Button_Cancel"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
   EXPECT_FALSE(window->Exporting());
   EXPECT_EQ(FilesInFolder(), QStringList{});
 }
