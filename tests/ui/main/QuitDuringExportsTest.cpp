@@ -134,6 +134,16 @@ TEST_F(QuitDuringExports, DontQuitWhileWaitingBringsTheWindowsBack) {
   ASSERT_FALSE(Window->isVisible());
   QTest::mouseClick(InExports<QPushButton>("Button_DontQuit"), Qt::LeftButton);
   EXPECT_TRUE(Window->isVisible());
+  // Closing the Exports window while it waits would leave nothing on the
+  // screen: it does as Don't Quit does.
+  {
+    TDialogScript script;
+    script.Press(QMessageBox::Yes);
+    EXPECT_FALSE(Window->close());
+  }
+  ASSERT_FALSE(Window->isVisible());
+  Exports().close();
+  EXPECT_TRUE(Window->isVisible());
   EXPECT_FALSE(InExports<QLabel>("lbQuitWhenDone")->isVisible());
   // The export ending now quits nothing.
   QTest::mouseClick(InExports<QPushButton>("Button_CancelExport"), Qt::LeftButton);
