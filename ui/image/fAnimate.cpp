@@ -5,7 +5,6 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fExports.h"
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uImageView.h"
@@ -417,27 +417,21 @@ void TfrmAnimate::ShowExporting(bool exporting) {
 void TfrmAnimate::reject() {
   // Escape, Close and the title bar all end here; an export in progress is
   // not thrown away unasked.
-  if (Exporting() && !FCloseWhenDone) {
-    QMessageBox box(QMessageBox::Question, "Close Animate",
-                    "The animation is still being exported.", QMessageBox::NoButton, this);
-    box.setObjectName("CloseDuringExportBox");
-    box.setInformativeText(
-        "The window can wait for the export and close when it is done, or cancel it now (no file "
-        "is left behind) and close.");
-    box.addButton(QMessageBox::Yes)->setText("&Wait, Then Close");
-    box.addButton(QMessageBox::Discard)->setText("&Cancel Export and Close");
-    box.addButton(QMessageBox::Cancel)->setText("&Don't Close");
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::Cancel);
-    box.exec();
-    const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
-    if (answer == QMessageBox::Yes && Exporting()) {
+  if (Exporting()) {
+    const TQuitChoice answer = AskWhileExporting(
+        this, {"CloseDuringExportBox", "Close Animate", "The animation is still being exported.",
+               "The window can wait for the export and close when it is done, or cancel it now "
+               "(no file is left behind) and close.",
+               "&Wait, Then Close", "&Cancel Export and Close", "&Don't Close"});
+    if (answer == TQuitChoice::qcStay) return;
+    // The export may have ended while the question was open.
+    if (answer == TQuitChoice::qcWait && Exporting()) {
+      if (!FCloseWhenDone)
+        Label_ExportStatus->setText(Label_ExportStatus->text() +
+                                    " The window closes when it is done.");
       FCloseWhenDone = true;
-      Label_ExportStatus->setText(Label_ExportStatus->text() +
-                                  " The window closes when it is done.");
       return;
     }
-    if (answer != QMessageBox::Discard && answer != QMessageBox::Yes) return;
   }
   StopExport();
   QDialog::reject();

@@ -303,21 +303,14 @@ void TfrmExports::ShowWaiting() {
   }
 }
 
-TQuitChoice TfrmExports::AskToQuit(QWidget* parent) {
-  const QString text =
-      FPending == 1 ? QString("An export is still running.")
-                    : QString("%1 exports are still running or waiting their turn.").arg(FPending);
-  QMessageBox box(QMessageBox::Question, "Quit Visaro", text, QMessageBox::NoButton, parent);
-  box.setObjectName("QuitDuringExportsBox");
-  box.setInformativeText(FPending == 1
-                             ? QString("Visaro can wait for it and quit when it is done, "
-                                       "or cancel it now (no file is left behind) and quit.")
-                             : QString("Visaro can wait for them and quit when they are "
-                                       "done, or cancel them now (no file is left behind) "
-                                       "and quit."));
-  box.addButton(QMessageBox::Yes)->setText("&Wait, Then Quit");
-  box.addButton(QMessageBox::Discard)->setText("&Cancel Exports and Quit");
-  box.addButton(QMessageBox::Cancel)->setText("&Don't Quit");
+TQuitChoice AskWhileExporting(QWidget* parent, const TWhileExportingQuestion& question) {
+  QMessageBox box(QMessageBox::Question, question.Title, question.Text, QMessageBox::NoButton,
+                  parent);
+  box.setObjectName(question.ObjectName);
+  box.setInformativeText(question.Details);
+  box.addButton(QMessageBox::Yes)->setText(question.Wait);
+  box.addButton(QMessageBox::Discard)->setText(question.Cancel);
+  box.addButton(QMessageBox::Cancel)->setText(question.Stay);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::Cancel);
   box.exec();
@@ -329,6 +322,20 @@ TQuitChoice TfrmExports::AskToQuit(QWidget* parent) {
     default:
       return TQuitChoice::qcStay;
   }
+}
+
+TQuitChoice TfrmExports::AskToQuit(QWidget* parent) {
+  const bool one = FPending == 1;
+  return AskWhileExporting(
+      parent,
+      {"QuitDuringExportsBox", "Quit Visaro",
+       one ? QString("An export is still running.")
+           : QString("%1 exports are still running or waiting their turn.").arg(FPending),
+       one ? QString("Visaro can wait for it and quit when it is done, or cancel it now (no file "
+                     "is left behind) and quit.")
+           : QString("Visaro can wait for them and quit when they are done, or cancel them now "
+                     "(no file is left behind) and quit."),
+       "&Wait, Then Quit", "&Cancel Exports and Quit", "&Don't Quit"});
 }
 
 void TfrmExports::CancelAll() {

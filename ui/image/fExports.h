@@ -23,8 +23,23 @@ class TUiInbox;
 // "PNG", "JPEG" or "BMP".
 QString ImageFormatCaption(TImageFileFormat format);
 
-// What the user chose when asked to quit while exports run.
+// What the user chose when asked to quit (or close a window) while exports
+// run.
 enum class TQuitChoice { qcWait, qcCancelExports, qcStay };
+
+// The question a window asks before it goes while its exports run: its
+// texts and the captions of the three answers (Wait is the default, Stay
+// the one Escape gives).
+struct TWhileExportingQuestion {
+  const char* ObjectName;
+  QString Title;
+  QString Text;
+  QString Details;
+  QString Wait;
+  QString Cancel;
+  QString Stay;
+};
+TQuitChoice AskWhileExporting(QWidget* parent, const TWhileExportingQuestion& question);
 
 class TfrmExports : public QWidget {
   Q_OBJECT

@@ -97,6 +97,17 @@ class AnimateWindowTest : public ::testing::Test {
 
   QStringList FilesInFolder() const { return QDir(Folder.path()).entryList(QDir::Files); }
 
+  // A window exporting a sweep long enough to be running still when the
+  // test acts on it.
+  std::unique_ptr<TfrmAnimate> WindowExportingALongClip(const QString& name) {
+    auto genotype = GenotypeFromText(Population, ThreeLinks);
+    auto window = Open({genotype.get(), nullptr, -1, akSweep});
+    Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
+    Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
+    ExportAs(*window, name);
+    return window;
+  }
+
   TTestPopulation Population;
   TNoise Noise{1024};
   TRenderOptions Options;
@@ -176,11 +187,7 @@ TEST_F(AnimateWindowTest, ExportsAWebPWithTheFramesOfTheSettings) {
 }
 
 TEST_F(AnimateWindowTest, CancelStopsTheExportAndLeavesNoFile) {
-  auto first = GenotypeFromText(Population, ThreeLinks);
-  auto window = Open({first.get(), nullptr, -1, akSweep});
-  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
-  Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
-  ExportAs(*window, "long.mp4");
+  auto window = WindowExportingALongClip("long.mp4");
   auto* progress = Child<QProgressBar>(*window, "ProgressBar_Export");
   auto* cancel = Child<QPushButton>(*window, "Button_Cancel");
   QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 1, 20000);
@@ -195,11 +202,7 @@ TEST_F(AnimateWindowTest, CancelStopsTheExportAndLeavesNoFile) {
 // Closing while exporting asks first; cancelling the export there closes
 // the window and leaves no file.
 TEST_F(AnimateWindowTest, ClosingDuringAnExportCancelsIt) {
-  auto first = GenotypeFromText(Population, ThreeLinks);
-  auto window = Open({first.get(), nullptr, -1, akSweep});
-  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
-  Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
-  ExportAs(*window, "long.webp");
+  auto window = WindowExportingALongClip("long.webp");
   QTRY_VERIFY_WITH_TIMEOUT(window->Exporting(), 5000);
   TDialogScript script;
   script.Press(QMessageBox::Discard);
@@ -213,11 +216,7 @@ TEST_F(AnimateWindowTest, ClosingDuringAnExportCancelsIt) {
 // Don't Close leaves the export running; Wait closes the window once the
 // export has ended (here by its Cancel). Escape asks as Close does.
 TEST_F(AnimateWindowTest, ClosingDuringAnExportCanWaitForItOrStay) {
-  auto first = GenotypeFromText(Population, ThreeLinks);
-  auto window = Open({first.get(), nullptr, -1, akSweep});
-  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
-  Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
-  ExportAs(*window, "long.webp");
+  auto window = WindowExportingALongClip("long.webp");
   QTRY_VERIFY_WITH_TIMEOUT(window->Exporting(), 5000);
   {
     TDialogScript script;

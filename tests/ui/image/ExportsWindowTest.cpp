@@ -18,20 +18,19 @@
 
 namespace {
 
-constexpr const char* Rings = R"(
+// Bias and coordinates into a Sigmoid: a soft gradient.
+constexpr const char* Gradient = R"(
   I 0
   I 1
   I 2
   I 3
-  O 4 Gaussian
-  C 0 : 1 -> 4 2.5
-  C 1 : 2 -> 4 -1.75
-  C 2 : 3 -> 4 3
+  O 4
+  C 0 : 1 -> 4 1.5
+  C 1 : 3 -> 4 -2
 )";
 
 class ExportsWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
   void TearDown() override {
     Exports.CancelAll();
     QTRY_COMPARE_WITH_TIMEOUT(Exports.Pending(), 0, 60000);
@@ -42,7 +41,7 @@ class ExportsWindowTest : public ::testing::Test {
   // running (its bands end between cancels).
   TExportJob Job(const QString& fileName, int width, int height, int smoothing = 1) {
     TExportJob job;
-    job.Genotype = GenotypeFromText(Population, Rings);
+    job.Genotype = GenotypeFromText(Population, Gradient);
     job.Genotype->PreparePhenotype();
     job.Noise = &Noise;
     job.Settings.Width = width;

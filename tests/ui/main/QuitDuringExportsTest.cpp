@@ -52,6 +52,17 @@ class QuitDuringExports : public MainWindowFixture {
         },
         60000);
   }
+  // Closes the main window as the user does and gives Answer to its
+  // question; returns whether it closed.
+  bool CloseAnswering(QMessageBox::StandardButton answer) {
+    TDialogScript script;
+    script.Press(answer);
+    const bool closed = Window->close();
+    EXPECT_EQ(script.Seen.size(), 1) << script.Seen.join(", ").toStdString();
+    Asked = script.Seen;
+    return closed;
+  }
+  QStringList Asked;
   QStringList Files() const { return QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden); }
   template <class T>
   static T* InExports(const char* name) {
@@ -73,10 +84,8 @@ TEST_F(QuitDuringExports, DontQuitLeavesEverythingRunning) {
   QSignalSpy closed(Window.get(), &TfrmVisaro::closed);
   QueueLarge("large.png");
   ASSERT_TRUE(Running("large.png"));
-  TDialogScript script;
-  script.Press(QMessageBox::Cancel);
-  EXPECT_FALSE(Window->close());
-  EXPECT_EQ(script.Seen, QStringList{"An export is still running."});
+  EXPECT_FALSE(CloseAnswering(QMessageBox::Cancel));
+  EXPECT_EQ(Asked, QStringList{"An export is still running."});
   EXPECT_TRUE(Window->isVisible());
   EXPECT_EQ(closed.count(), 0);
   EXPECT_EQ(Exports().Pending(), 1);
@@ -88,10 +97,8 @@ TEST_F(QuitDuringExports, CancelAndQuitQuitsAtOnceAndLeavesNoFile) {
   QueueLarge("large.png");
   Queue("small.png", 40);
   ASSERT_TRUE(Running("large.png"));
-  TDialogScript script;
-  script.Press(QMessageBox::Discard);
-  EXPECT_TRUE(Window->close());
-  EXPECT_EQ(script.Seen, QStringList{"2 exports are still running or waiting their turn."});
+  EXPECT_TRUE(CloseAnswering(QMessageBox::Discard));
+  EXPECT_EQ(Asked, QStringList{"2 exports are still running or waiting their turn."});
   EXPECT_EQ(closed.count(), 1);
   QTRY_COMPARE_WITH_TIMEOUT(Exports().Pending(), 0, 60000);
   EXPECT_TRUE(Files().isEmpty()) << Files().join(", ").toStdString();
@@ -105,12 +112,7 @@ TEST_F(QuitDuringExports, WaitQuitsWhenTheLastExportIsDone) {
   QueueLarge("large.png");
   Queue("small.png", 40);
   ASSERT_TRUE(Running("large.png"));
-  {
-    TDialogScript script;
-    script.Press(QMessageBox::Yes);
-    EXPECT_FALSE(Window->close());
-    EXPECT_EQ(script.Seen.size(), 1);
-  }
+  EXPECT_FALSE(CloseAnswering(QMessageBox::Yes));
   EXPECT_FALSE(Window->isVisible()) << "the program's windows go";
   EXPECT_TRUE(Exports().isVisible()) << "the progress stays in view";
   EXPECT_TRUE(InExports<QLabel>("lbQuitWhenDone")->isVisible());
@@ -126,21 +128,13 @@ TEST_F(QuitDuringExports, DontQuitWhileWaitingBringsTheWindowsBack) {
   QSignalSpy closed(Window.get(), &TfrmVisaro::closed);
   QueueLarge("large.png");
   ASSERT_TRUE(Running("large.png"));
-  {
-    TDialogScript script;
-    script.Press(QMessageBox::Yes);
-    EXPECT_FALSE(Window->close());
-  }
+  EXPECT_FALSE(CloseAnswering(QMessageBox::Yes));
   ASSERT_FALSE(Window->isVisible());
   QTest::mouseClick(InExports<QPushButton>("Button_DontQuit"), Qt::LeftButton);
   EXPECT_TRUE(Window->isVisible());
   // Closing the Exports window while it waits would leave nothing on the
   // screen: it does as Don't Quit does.
-  {
-    TDialogScript script;
-    script.Press(QMessageBox::Yes);
-    EXPECT_FALSE(Window->close());
-  }
+  EXPECT_FALSE(CloseAnswering(QMessageBox::Yes));
   ASSERT_FALSE(Window->isVisible());
   Exports().close();
   EXPECT_TRUE(Window->isVisible());
