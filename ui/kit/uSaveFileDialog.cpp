@@ -73,10 +73,11 @@ class TSaveFileDialog : public QFileDialog {
     if (QLineEdit* nameField = NameField()) nameField->clear();
   }
 
-  // The dialog adds its suffix only where the typed name is no folder of the
-  // current folder of the program, not of the dialog's: "report" beside a
-  // folder "report" became that folder, or a file without the suffix. A name
-  // without a suffix is a file of the dialog's type wherever it is typed.
+  // The dialog itself looks for a folder of the typed name in the program's
+  // current folder, not in its own, before it adds its suffix: "report"
+  // beside a folder "report" opened that folder, or was written without the
+  // suffix. A name without a suffix is a file of the dialog's type wherever
+  // it is typed.
   void GiveTheNameTheSuffix(const QString& typed) {
     if (defaultSuffix().isEmpty() || QFileInfo(typed).fileName().contains(QLatin1Char('.'))) return;
     QLineEdit* nameField = NameField();
