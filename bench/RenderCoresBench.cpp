@@ -185,7 +185,7 @@ void Export8K(benchmark::State& state, TExportNetwork network, TImageFileFormat 
       TempName(format == TImageFileFormat::ifPNG ? "export.png" : "export.bmp");
   for (auto _ : state) ExportTo(*genotype, format, fileName);
   SetRenderThreadCount(0);
-  struct stat file{};
+  struct stat file {};
   if (stat(fileName.c_str(), &file) == 0)
     state.counters["MB"] = static_cast<double>(file.st_size) / 1e6;
   unlink(fileName.c_str());

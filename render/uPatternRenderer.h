@@ -61,7 +61,6 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
 void RenderGenotypeReference(TGenotype& genotype, TPixelBuffer& bitmap, int step,
                              const TNoise& noise, const TRenderOptions& options);
 
-
 // Leaves the genotype as RenderGenotype into a buffer of Width x Height
 // leaves it (node values, IsBias, InputCursor, delay lines), without drawing:
 // for a picture of these genes that is on screen already. Fails where the
