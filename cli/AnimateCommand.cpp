@@ -27,12 +27,15 @@ constexpr const char* AnimateHelp =
     "         (--sweep LINK[:A:B] | --flow [--drift Z[:X:Y]]) GENOTYPE\n"
     "         | --morph FIRST SECOND [--store FILE]\n"
     "         [--frames N] [--fps F] [--ease linear|smooth|ping-pong] [--loop]\n"
-    "         [--size WxH] [--step N] [--color] [--coords | --no-coords]\n"
-    "         [--perlin | --no-perlin] [--modify-perlin] [--iterations K]\n"
+    "         [--size WxH] [--step N] [--color | --no-color] [--coords | --no-coords]\n"
+    "         [--perlin | --no-perlin] [--modify-perlin | --no-modify-perlin]\n"
+    "         [--iterations K] [--no-genes]\n"
     "\n"
     "Draws the frames of an animation and writes them to OUT: a name ending in\n"
     ".webp gives an animated WebP, .mp4 an H.264 video (even width and height).\n"
-    "A cancelled (Ctrl-C) or failed run leaves no file under that name.\n"
+    "A cancelled (Ctrl-C) or failed run leaves no file under that name. The file\n"
+    "carries the genes of the network (of a morph, the first one): in a WebP as\n"
+    "a picture does, in an MP4 as its comment.\n"
     "\n"
     "GENOTYPE is --collection NAME --entry NAME (with --store FILE) or\n"
     "--genotype FILE, as for render.\n"
@@ -58,15 +61,18 @@ constexpr const char* AnimateHelp =
     "  --store FILE       the favourites store (default: Images.xml in the current directory)\n"
     "  --collection NAME  the first collection of that name\n"
     "  --entry NAME       its first entry of that name\n"
-    "  --genotype FILE    a file whose root element is a Genotype element instead\n"
+    "  --genotype FILE    a picture with genes or a network's XML file instead\n"
     "  --size WxH         frame size in pixels, up to 3840x2160 (default 640x480)\n"
     "  --step N           block size in pixels, 1 to 1000 (default 1)\n"
-    "  --color            colour instead of grey\n"
+    "  --color, --no-color    colour or grey\n"
     "  --coords, --no-coords  feed the coordinate inputs or not\n"
     "  --perlin, --no-perlin  feed the Perlin noise inputs or not\n"
+    "  --modify-perlin, --no-modify-perlin  let the first link's weight shift the\n"
+    "                     noise or not\n"
     "                     (default: the genotype's stored options)\n"
-    "  --modify-perlin    let the first link's weight shift the noise\n"
-    "  --iterations K     network iterations per block, 1 to 1000 (default 4)\n"
+    "  --iterations K     network iterations per block, 1 to 1000 (default 4, or what\n"
+    "                     the genes say)\n"
+    "  --no-genes         leave the genes out of the file\n"
     "\n"
     "On a terminal, standard error shows the frames done and the time left.\n";
 
@@ -245,35 +251,38 @@ int RunAnimate(const std::vector<std::string>& arguments) {
 
   RegisterGaussianTransferFunction();
   TNEATPopulation population(nullptr);
-  population.ActivationIterations = request.Settings.Iterations;
   const TNoise noise(ImageNoiseSeed);
   TGenotype first(&population);
   TGenotype second(&population);
   std::unique_ptr<TFrameSource> frames;
+  TGenesInfo stored;
+  TPictureOptions picture;
   if (*request.Kind == akMorph) {
     const std::string store = StorePathOf(request.Source);
-    TRenderOptions options;
     try {
-      options = ApplySettings(request.Settings,
-                              LoadGenotype(MorphSource(request.MorphFirst, store), first));
+      stored = LoadGenotype(MorphSource(request.MorphFirst, store), first);
       LoadGenotype(MorphSource(request.MorphSecond, store), second);
     } catch (const EUsageError& error) {
       std::fprintf(stderr, "visaro-cli animate: %s\n", PrintableText(error.what()).c_str());
       return ExitUsage;
     }
+    picture = ApplySettings(request.Settings, stored.Options);
     for (const auto& [genotype, name] :
          {std::pair{&first, request.MorphFirst}, std::pair{&second, request.MorphSecond}}) {
       try {
-        CheckRenderable(*genotype, options);
+        CheckRenderable(*genotype, picture.Render);
       } catch (const std::exception& error) {
         throw std::runtime_error("'" + name + "': " + error.what());
       }
     }
-    frames = MakeMorphFrames(first, second, noise, options);
+    population.ActivationIterations = picture.ActivationIterations;
+    frames = MakeMorphFrames(first, second, noise, picture.Render);
   } else {
-    const TRenderOptions options =
-        ApplySettings(request.Settings, LoadGenotype(request.Source, first));
+    stored = LoadGenotype(request.Source, first);
+    picture = ApplySettings(request.Settings, stored.Options);
+    const TRenderOptions& options = picture.Render;
     CheckRenderable(first, options);
+    population.ActivationIterations = picture.ActivationIterations;
     frames = *request.Kind == akSweep
                  ? MakeSweepFrames(first, request.SweepLink, request.SweepFrom, request.SweepTo,
                                    noise, options)
@@ -287,6 +296,7 @@ int RunAnimate(const std::vector<std::string>& arguments) {
   exportRequest.Step = request.Settings.Step;
   exportRequest.Timing = request.Timing;
   exportRequest.Cancel = &Interrupted;
+  exportRequest.Genes = GenesOf(request.Settings, first, picture, stored.Lineage);
   const bool showProgress = request.Settings.Progress.value_or(isatty(STDERR_FILENO) == 1);
   if (showProgress) exportRequest.Progress = ShowProgress;
   CatchInterrupt();

@@ -188,6 +188,14 @@ TGenesInfo ReadStoreElement(TXmlNode root, const std::string& source, TGenotype&
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> PictureOptionTexts(
+    const TPictureOptions& options) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const TOptionField& field : OptionFields())
+    texts.emplace_back(field.Name, field.Text(options));
+  return texts;
+}
+
 std::string ProgramName() {
   return std::string("Visaro ") + VISARO_VERSION;
 }

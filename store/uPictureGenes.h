@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "uImageProgram.h"
@@ -93,6 +94,10 @@ struct TGenesInfo {
   std::string Program;
   TPictureLineage Lineage;
 };
+
+// Each option as the network XML names it and its value's text, in the
+// document's order: for showing them.
+std::vector<std::pair<std::string, std::string>> PictureOptionTexts(const TPictureOptions& options);
 
 // "Visaro" and this program's version, as the genes name it.
 std::string ProgramName();
