@@ -35,7 +35,9 @@ std::string Plural(int count, const std::string& word, const std::string& words 
 std::string SourceText(const TGenesInfo& info) {
   switch (info.Source) {
     case TGenesSource::gsPicture:
-      return "a " + PictureFormatName(info.PictureFormat) + " picture with its genes";
+      return info.PictureFormat == TPictureFormat::pfMP4
+                 ? "an MP4 video with its genes"
+                 : "a " + PictureFormatName(info.PictureFormat) + " picture with its genes";
     case TGenesSource::gsNetworkXml:
       return "a network's XML file";
     case TGenesSource::gsStoreElement:

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "uNEATStrFunctions.h"
 #include "uPictureGenesChunks.h"
@@ -165,6 +166,57 @@ void FindWebPGenes(const TPictureBytes& picture, TFoundGenes& found) {
   }
 }
 
+// ---- MP4: boxes of a size and a type, the comment's text in a data box
+// inside moov/udta/meta/ilst/\xA9cmt.
+
+struct TBox {
+  std::uint64_t Start = 0;  // of the content
+  std::uint64_t End = 0;
+};
+
+// The first box of the type among those from Start to End.
+std::optional<TBox> FindBox(const TPictureBytes& picture, TBox within, std::string_view type) {
+  std::uint64_t at = within.Start;
+  while (at + 8 <= within.End) {
+    const std::string head = picture.Read(at, 16);
+    std::uint64_t size = BigEndian32(head);
+    std::uint64_t header = 8;
+    if (size == 1 && head.size() == 16) {
+      size = std::uint64_t{BigEndian32(head.substr(8))} << 32 | BigEndian32(head.substr(12));
+      header = 16;
+    } else if (size == 0) {
+      size = within.End - at;
+    }
+    if (size < header || size > within.End - at) return std::nullopt;
+    if (std::string_view(head).substr(4, 4) == type) return TBox{at + header, at + size};
+    at += size;
+  }
+  return std::nullopt;
+}
+
+void FindMp4Genes(const TPictureBytes& picture, TFoundGenes& found) {
+  std::optional<TBox> box = TBox{0, picture.Size()};
+  for (const char* type : {"moov", "udta", "meta"})
+    if (box) box = FindBox(picture, *box, type);
+  if (!box) return;
+  // An MP4 meta box has a version and flags before its children; a
+  // QuickTime one begins with them.
+  if (picture.Read(box->Start + 4, 4) != "hdlr") box->Start += 4;
+  for (const char* type : {"ilst",
+                           "\xA9"
+                           "cmt",
+                           "data"})
+    if (box) box = FindBox(picture, *box, type);
+  // The data's type and locale come before the text.
+  if (!box || box->End - box->Start < 8) return;
+  CheckChunkSize(box->End - box->Start);
+  std::string text = ReadWhole(picture, box->Start + 8, box->End - box->Start - 8);
+  if (text.rfind("<?xml", 0) != 0 ||
+      text.substr(0, 200).find("<VisaroNetwork") == std::string::npos)
+    return;
+  found.Genes = std::move(text);
+}
+
 }  // namespace
 
 TPictureFormat PictureFormatOf(std::string_view head) {
@@ -173,6 +225,7 @@ TPictureFormat PictureFormatOf(std::string_view head) {
   if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP")
     return TPictureFormat::pfWebP;
   if (head.size() >= 12 && head.substr(0, 2) == "BM") return TPictureFormat::pfBMP;
+  if (head.size() >= 12 && head.substr(4, 4) == "ftyp") return TPictureFormat::pfMP4;
   return TPictureFormat::pfUnknown;
 }
 
@@ -186,6 +239,8 @@ std::string PictureFormatName(TPictureFormat format) {
       return "WebP";
     case TPictureFormat::pfBMP:
       return "BMP";
+    case TPictureFormat::pfMP4:
+      return "MP4";
     case TPictureFormat::pfUnknown:
       break;
   }
@@ -253,6 +308,9 @@ TFoundGenes FindPictureGenes(const TPictureBytes& picture) {
       break;
     case TPictureFormat::pfWebP:
       FindWebPGenes(picture, found);
+      break;
+    case TPictureFormat::pfMP4:
+      FindMp4Genes(picture, found);
       break;
     case TPictureFormat::pfBMP:
     case TPictureFormat::pfUnknown:

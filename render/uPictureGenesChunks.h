@@ -8,7 +8,9 @@
 //   "org.visaro.genes", a zero byte, its number from 1 and the count of
 //   segments (more than one when the compressed genes pass 64 KB);
 // - WebP: a chunk "VGEN" of the RIFF container, which WebP readers skip and
-//   the format asks editors to keep.
+//   the format asks editors to keep;
+// - MP4 (an animation): the file's comment tag (moov/udta/meta/ilst/\xA9cmt),
+//   uncompressed, as FFmpeg writes it.
 //
 // BMP has no place for them. Everything else in the file stays as the image
 // library writes it without genes.
@@ -22,11 +24,11 @@
 #include <utility>
 #include <vector>
 
-enum class TPictureFormat { pfUnknown, pfPNG, pfJPEG, pfWebP, pfBMP };
+enum class TPictureFormat { pfUnknown, pfPNG, pfJPEG, pfWebP, pfBMP, pfMP4 };
 
 // The format by the file's first 12 bytes (fewer give pfUnknown).
 TPictureFormat PictureFormatOf(std::string_view head);
-// "PNG", "JPEG", "WebP", "BMP", or "unknown".
+// "PNG", "JPEG", "WebP", "BMP", "MP4", or "unknown".
 std::string PictureFormatName(TPictureFormat format);
 
 inline constexpr const char* PictureGenesKeyword = "org.visaro.genes";
@@ -117,12 +119,13 @@ struct TFoundGenes {
   // The genes' text; none when the picture carries none.
   std::optional<std::string> Genes;
   // Where the genes' chunks or segments lie, each as offset and length,
-  // headers included.
+  // headers included; none for an MP4, whose comment stays where it is.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Places;
 };
 
-// Walks the PNG chunks, the JPEG segments up to the first scan or the RIFF
-// chunks of a WebP, and unpacks the genes found. A picture of no known
+// Walks the PNG chunks, the JPEG segments up to the first scan, the RIFF
+// chunks of a WebP or the boxes of an MP4, and unpacks the genes found (an
+// MP4 comment that is no network XML is no genes). A picture of no known
 // format has Format pfUnknown. Damaged genes (a wrong checksum, a segment
 // missing, a stream that does not unpack, more than MaxPictureGenesBytes)
 // throw EPictureGenesError; a picture that is damaged elsewhere, or ends
@@ -130,5 +133,6 @@ struct TFoundGenes {
 TFoundGenes FindPictureGenes(const TPictureBytes& picture);
 
 // The picture's bytes without its genes: for a PNG or JPEG what the writer
-// writes without genes, for a WebP also with the RIFF size put back.
+// writes without genes, for a WebP also with the RIFF size put back; an MP4
+// as it is.
 std::string WithoutPictureGenes(std::string_view picture);

@@ -249,6 +249,34 @@ TEST_F(PictureGenesTest, TheExportWritesTheBytesSaveImageWrites) {
   EXPECT_EQ(ReadBytes(exported), ReadBytes(saved));
 }
 
+// A video keeps them as its comment, which players and other tools show
+// and keep; a comment of another kind is no genes.
+TEST_F(PictureGenesTest, AnMp4KeepsItsGenesAsItsComment) {
+  const TNoise noise(ImageNoiseSeed);
+  auto frames = MakeSweepFrames(*Original, 2, -1, 1, noise, Options.Render);
+  TAnimationExportRequest request;
+  request.Width = Width;
+  request.Height = Height;
+  request.Timing = {3, 12, aeLinear, false};
+  for (const std::string& comment : {GenesXml(), std::string(), std::string("my holiday")}) {
+    request.FileName = Scratch.File("clip.mp4");
+    request.Genes = comment;
+    ASSERT_TRUE(ExportAnimation(*frames, request));
+    EXPECT_EQ(DecodeMp4(request.FileName).FrameCount, 3);
+    if (!comment.empty() && comment != "my holiday") {
+      ExpectReadsBack(request.FileName, TPictureFormat::pfMP4);
+      continue;
+    }
+    TGenotype read(&Population);
+    try {
+      ReadGenesFromFile(request.FileName, read);
+      ADD_FAILURE() << "genes read from the comment '" << comment << "'";
+    } catch (const ENoPictureGenes& error) {
+      EXPECT_EQ(error.Format(), TPictureFormat::pfMP4);
+    }
+  }
+}
+
 TEST_F(PictureGenesTest, APictureWithoutGenesSaysSoAndChangesNothing) {
   for (const char* name : {"plain.png", "plain.jpg", "plain.bmp"}) {
     const std::string file = Scratch.File(name);
