@@ -15,6 +15,7 @@
 #include "uImageProgram.h"
 #include "uNEATRandom.h"
 #include "uPatternRenderer.h"
+#include "uPictureGenes.h"
 #include "uScratchFolder.h"
 #include "uTransferFunctionClasses.h"
 
@@ -76,7 +77,25 @@ TEST_F(CliHistoryTest, RenderWritesTheImagesOfAGenerationAsTheGridShowsThem) {
   expected.Clear(Color32(0, 0, 0));
   Model.Render(Model.Genotype(4), expected, 1);
   SaveImage(expected, Folder.File("expected.png"));
-  EXPECT_EQ(ReadBytes(Folder.Path() / "out" / "image-05.png"),
+  // Beside the pixels, the genes with the image's place in the history.
+  const std::string written = (Folder.Path() / "out" / "image-05.png").string();
+  EXPECT_EQ(WithoutPictureGenes(ReadBytes(written)), ReadBytes(Folder.File("expected.png")));
+  TNEATPopulation population(nullptr);
+  population.ActivationIterations = ImageActivationIterations;
+  TGenotype genotype(&population);
+  const TGenesInfo genes = ReadGenesFromFile(written, genotype);
+  ASSERT_TRUE(genes.Lineage.History);
+  EXPECT_EQ(*genes.Lineage.History, (THistoryLineage{1, LastId, 2, 1, 5}));
+  TPixelBuffer again(42, 26);
+  again.Clear(Color32(0, 0, 0));
+  RenderGenotype(genotype, again, 1, TNoise(ImageNoiseSeed), genes.Options.Render);
+  EXPECT_TRUE(std::equal(again.Bits(), again.Bits() + 42 * 26, expected.Bits()));
+
+  const TCliRun plain =
+      History({"render", "--history", HistoryFile(), "--generation", std::to_string(LastId), "-o",
+               "plain", "--size", "42x26", "--no-genes"});
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Error;
+  EXPECT_EQ(ReadBytes(Folder.Path() / "plain" / "image-05.png"),
             ReadBytes(Folder.File("expected.png")));
 }
 
