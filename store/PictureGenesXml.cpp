@@ -157,8 +157,11 @@ void ReadOptions(TXmlNode element, const std::string& source, TGenesInfo& info) 
 }
 
 TGenesInfo ReadNetworkElement(TXmlNode root, const std::string& source, TGenotype& genotype) {
-  std::int32_t format = 0;
-  NamedErrors(source, [&] { format = StrictXmlInteger(root.Attribute("Format")); });
+  const std::string formatText = root.Attribute("Format");
+  const std::optional<std::int32_t> parsed = ParseXmlInteger(formatText);
+  if (!parsed)
+    throw EXmlError(source + ": the network's Format '" + formatText + "' is no whole number");
+  const std::int32_t format = *parsed;
   if (format > NetworkFormat)
     throw EXmlError(source + Format(": the network is written in form %d, which a later Visaro "
                                     "reads; this one reads form %d",

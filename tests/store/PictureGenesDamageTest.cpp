@@ -197,6 +197,13 @@ const TDamage Damages[] = {
      "the root element is 'Picture', not 'Genotype' or 'VisaroNetwork'"},
     {"XmlOfALaterForm", [] { return PngWithText(NetworkWith("Format=\"1\"", "Format=\"2\"")); },
      exRefused, "which a later Visaro reads"},
+    {"XmlWithoutFormat", [] { return PngWithText(NetworkWith(" Format=\"1\"", "")); }, exRefused,
+     "the network's Format '' is no whole number"},
+    {"XmlBadBias",
+     [] {
+       return PngWithText(NetworkWith("NodeType=\"input\"", "NodeType=\"input\" Bias=\"often\""));
+     },
+     exRefused, "Node element 1, attribute Bias: 'often' is neither True nor False"},
     {"XmlWithoutGenotype",
      [] { return PngWithText("<VisaroNetwork Format=\"1\"><Options/></VisaroNetwork>"); },
      exRefused, "the network has no Genotype element"},
