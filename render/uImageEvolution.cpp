@@ -26,6 +26,25 @@ TImageGrid TImageGrid::ForPanel(int panelWidth, int panelHeight) {
   return grid;
 }
 
+TGridScroll TGridScroll::Of(const TImageGrid& grid, int panelWidth, int panelHeight,
+                            int barExtent) {
+  TGridScroll scroll;
+  // A bar along one edge takes room from the other direction, which may
+  // then need its bar too.
+  for (int pass = 0; pass < 2; ++pass) {
+    scroll.HorizontalBar = grid.Width() > panelWidth - (scroll.VerticalBar ? barExtent : 0);
+    scroll.VerticalBar = grid.Height() > panelHeight - (scroll.HorizontalBar ? barExtent : 0);
+  }
+  scroll.ViewportWidth = std::max(0, panelWidth - (scroll.VerticalBar ? barExtent : 0));
+  scroll.ViewportHeight = std::max(0, panelHeight - (scroll.HorizontalBar ? barExtent : 0));
+  scroll.HorizontalRange = std::max(0, grid.Width() - scroll.ViewportWidth);
+  scroll.VerticalRange = std::max(0, grid.Height() - scroll.ViewportHeight);
+  scroll.Grid = grid;
+  scroll.Grid.Left = CentredStart(scroll.ViewportWidth, grid.Columns, ImageGridColumnPitch);
+  scroll.Grid.Top = CentredStart(scroll.ViewportHeight, grid.Rows, ImageGridRowPitch);
+  return scroll;
+}
+
 TGridPlace TImageGrid::Place(int index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
   const int column = index / Rows;
