@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_set>
 
 #include "uHistoryDatabase.h"
 #include "uHistorySql.h"
@@ -134,8 +135,10 @@ void THistoryRecorder::ShownGridChanged(TShownChange change) {
   try {
     const int node = FModel.CurrentNode();
     if (node == TGenerationTree::NoNode) return;
-    if (change == TShownChange::scWorkedOn && FModel.History().Stored(node) == 0)
-      RecordWithAncestors(node);
+    if (change == TShownChange::scWorkedOn) {
+      FWorkedOn.insert(node);
+      if (FModel.History().Stored(node) == 0) RecordWithAncestors(node);
+    }
     RecordWhereLeftOff();
   } catch (const std::exception& error) {
     StopRecording(error);
@@ -147,12 +150,12 @@ void THistoryRecorder::RecordWhereLeftOff() {
   const int node = FModel.CurrentNode();
   const std::int64_t stored = tree.Stored(node);
   // A grid that waits for work is not where the user left off yet, nor is a
-  // root nobody clicked or bred from: after a restart left untouched, the
-  // work before it is offered.
+  // root nobody worked on: after a restart left untouched, the work before
+  // it is offered.
   if (stored == 0) return;
   const TGenerationPress press = FModel.LeftOffPress();
   if (tree.Parent(node) == TGenerationTree::NoNode && tree.Children(node).empty() &&
-      press.TotalClicks() == 0)
+      press.TotalClicks() == 0 && !FWorkedOn.count(node))
     return;
   FDatabase->RecordLeftOff(stored, press);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "uGenerationHistory.h"
@@ -274,6 +275,8 @@ class THistoryRecorder {
   bool FRootsWaitForWork = false;
   // The root this session's heading stands above, in this run.
   int FHeadedRoot = TGenerationTree::NoNode;
+  // The grids the user worked on in this run (an edit leaves no clicks).
+  std::unordered_set<int> FWorkedOn;
 
   // Every earlier generation into the model's tree, read from here when needed.
   void LoadEarlierSessions();
