@@ -180,6 +180,10 @@ void THistoryRecorder::Continue(const THistoryGeneration& generation) {
   const int node = FModel.History().NodeStoredAs(generation.Id);
   if (node == TGenerationTree::NoNode)
     throw EListError("There is no generation " + std::to_string(generation.Id) + " in the history");
+  // The grid of the start-up that waited for work would go on in the
+  // continued session: it heads no session of its own, now or later.
+  if (FHeadedRoot != TGenerationTree::NoNode && FModel.History().Stored(FHeadedRoot) == 0)
+    FModel.SetHeading(FHeadedRoot, std::string());
   if (FLeftOff && FLeftOffPress && FLeftOff->Id == generation.Id)
     FModel.GoToAsLeft(node, *FLeftOffPress);
   else

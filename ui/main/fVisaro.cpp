@@ -133,7 +133,8 @@ void TfrmVisaro::CreateControls() {
 
   Label1 = new QLabel(this);
   Label1->setObjectName("Label1");
-  PlaceAnchored(Label1, {8, 4, 660, 17}, akLeft | akTop);
+  // Short of the generation number on its right, however narrow the window.
+  PlaceAnchored(Label1, {8, 4, 660, 17}, akLeft | akTop | akRight);
   Label_GenerationNumber = new QLabel(this);
   Label_GenerationNumber->setObjectName("Label_GenerationNumber");
   Label_GenerationNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -99,9 +99,9 @@ void TfrmVisaro::SetCursors(Qt::CursorShape cursor) {
 void TfrmVisaro::ShowPickState() {
   SetCursors(ZoomArmed || GodModeArmed ? Qt::PointingHandCursor : Qt::ArrowCursor);
   if (ZoomArmed)
-    Label1->setText("Click the image to zoom into; any key cancels.");
+    Label1->setText("Zoom: click the image to open in a zoom window; any key cancels.");
   else if (GodModeArmed)
-    Label1->setText("Click the image to open in God Mode; any key cancels.");
+    Label1->setText("God Mode: click the image to edit its weights; any key cancels.");
   else
     Label1->setText(NoteText);
 }

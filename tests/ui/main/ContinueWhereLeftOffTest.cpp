@@ -122,6 +122,10 @@ TEST_F(ContinueWhereLeftOff, LaunchesThatContinueAtOnceLeaveNoHeadingsBehind) {
   // The session worked in, and this launch's own, which is written once the
   // user works in it.
   EXPECT_EQ(history->Layout().Headings.size(), 2u);
+  // Continued, this launch goes on in that session: one heading.
+  Click(Window->Button_Continue);
+  EXPECT_EQ(history->Layout().Headings.size(), 1u);
+  EXPECT_EQ(Window->Model().History().Roots().size(), 2u) << "the start-up grid stays in reach";
 }
 
 TEST_F(ContinueWhereLeftOff, ALongHistoryMessageCanBeReadWhole) {
