@@ -129,7 +129,8 @@ TEST_F(Picks, TheNoteSaysAPickWaitsAndComesBackWhenItEnds) {
     const char* Button;
     const char* Says;
   };
-  for (const TPick& pick : {TPick{"Button_Zoom", "zoom window"}, TPick{"Button_GodMode", "God Mode"}}) {
+  for (const TPick& pick :
+       {TPick{"Button_Zoom", "zoom window"}, TPick{"Button_GodMode", "God Mode"}}) {
     Click(Window->findChild<QPushButton*>(pick.Button));
     EXPECT_TRUE(Window->Label1->text().contains(pick.Says)) << pick.Button;
     EXPECT_TRUE(Window->Label1->text().contains("any key cancels")) << pick.Button;
