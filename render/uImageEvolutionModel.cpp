@@ -378,6 +378,9 @@ void TImageEvolutionModel::RefuseWhileGenerationRuns() const {
 
 void TImageEvolutionModel::RememberCurrentGrid() {
   if (FCurrentNode == TGenerationTree::NoNode || !FHistory.Children(FCurrentNode).empty()) return;
+  // A grid read back that no longer reads has nothing to remember it in; a
+  // restart or a move must not fail for it.
+  if (!FHistory.Kept(FCurrentNode)) return;
   TRecordedGeneration left = FHistory.Record(FCurrentNode);
   left.State = CapturePress();
   FHistory.Replace(FCurrentNode, std::move(left));

@@ -11,6 +11,7 @@
 #include "uHistoryDatabase.h"
 #include "uImageEvolutionModel.h"
 #include "uNEATRandom.h"
+#include "uRowNames.h"
 #include "uScratchFolder.h"
 #include "uTransferFunctionClasses.h"
 
@@ -204,11 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                               model.Restart(GridImages);
                               model.AddClick(0);
                             }}),
-    [](const auto& info) {
-      std::string name;
-      for (const char c : std::string(info.param.Name)) name += std::isalnum(c) ? c : '_';
-      return name;
-    });
+    NameOfRow());
 
 TEST_F(WhereLeftOffTest, ARestartLeftUntouchedOffersTheWorkBeforeIt) {
   {

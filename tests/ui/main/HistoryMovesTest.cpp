@@ -10,6 +10,7 @@
 
 #include "uGuiTestSupport.h"
 #include "uMainWindowFixture.h"
+#include "uRowNames.h"
 
 namespace {
 
@@ -83,12 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ARestart,
                                            TRestartWay{"Use Color", "cbUseColor"},
                                            TRestartWay{"Coords", "cbCoords"},
                                            TRestartWay{"Perlin Noise", "cbPerlinNoise"}),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char c : std::string(info.param.Name))
-                             name += std::isalnum(c) ? c : '_';
-                           return name;
-                         });
+                         NameOfRow());
 
 TEST_F(HistoryMoves, ARestartIntoAnotherNumberOfImagesLeavesBackDisabled) {
   Window->resize(1100, 800);

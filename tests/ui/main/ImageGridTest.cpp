@@ -4,6 +4,7 @@
 #include "uAnchors.h"
 #include "uImageEvolution.h"
 #include "uNEATMisc.h"
+#include "uRowNames.h"
 
 namespace {
 
@@ -86,11 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         TScrollCase{"narrower and lower", 3, 4, 600, 559, true, true, 78, 9, 8, 8},
         TScrollCase{"lower: centred in width", 3, 4, 700, 400, false, true, 0, 152, 19, 8},
         TScrollCase{"36 images in the design size", 6, 6, 660, 549, true, true, 672, 291, 8, 8}),
-    [](const auto& info) {
-      std::string name;
-      for (const char c : std::string(info.param.Name)) name += std::isalnum(c) ? c : '_';
-      return name;
-    });
+    NameOfRow());
 
 struct TNeighbourCase {
   int From, ColumnSteps, RowSteps, To;

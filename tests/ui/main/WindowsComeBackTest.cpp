@@ -11,6 +11,7 @@
 #include "fHistory.h"
 #include "uGuiTestSupport.h"
 #include "uMainWindowFixture.h"
+#include "uRowNames.h"
 
 namespace {
 
@@ -100,12 +101,6 @@ TEST_P(AMinimisedWindow, ComesBackRaisedAndActive) {
   EXPECT_TRUE(shown->isMaximized());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, AMinimisedWindow, ::testing::ValuesIn(Commands),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char c : std::string(info.param.Name))
-                             name += std::isalnum(c) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Commands, AMinimisedWindow, ::testing::ValuesIn(Commands), NameOfRow());
 
 }  // namespace
