@@ -83,6 +83,14 @@ class WhereLeftOffTest : public ::testing::Test {
     std::unique_ptr<THistoryRecorder> Recorder;
   };
 
+  // Generations 1 to 3, Back to 2 and a click there: where it is left off.
+  static void LeaveAtTwoWithAClick(TImageEvolutionModel& model) {
+    Press(model, 1);
+    Press(model, 2);
+    model.GoBack();
+    model.AddClick(6);
+  }
+
   TScratchFolder Folder;
 };
 
@@ -210,10 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WhereLeftOffTest, ARestartLeftUntouchedOffersTheWorkBeforeIt) {
   {
     TProgram first(FileName());
-    Press(first.Model, 1);
-    Press(first.Model, 2);
-    first.Model.GoBack();
-    first.Model.AddClick(6);
+    LeaveAtTwoWithAClick(first.Model);
     // Written, as the session is; but nobody worked on it.
     first.Model.Restart(GridImages);
     first.Quit();
@@ -230,10 +235,7 @@ TEST_F(WhereLeftOffTest, ARestartLeftUntouchedOffersTheWorkBeforeIt) {
 TEST_F(WhereLeftOffTest, ARowALaterRecordingPassedByIsLeftForTheNewestGridWorkedOn) {
   {
     TProgram first(FileName());
-    Press(first.Model, 1);
-    Press(first.Model, 2);
-    first.Model.GoBack();
-    first.Model.AddClick(6);
+    LeaveAtTwoWithAClick(first.Model);
     first.Quit();
   }
   Sql(FileName(), "UPDATE left_off SET newest = newest - 1");

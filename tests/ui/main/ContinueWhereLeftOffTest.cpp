@@ -23,16 +23,6 @@ constexpr int Patience = 30000;
 
 class ContinueWhereLeftOff : public MainWindowFixture {
  protected:
-  std::vector<std::string> Grid() const {
-    std::vector<std::string> genes;
-    for (const TGenotype* genotype : Genotypes()) genes.push_back(genotype->AsText());
-    return genes;
-  }
-  std::vector<int> Badges() const {
-    std::vector<int> tags;
-    for (int index = 0; index < ViewCount(); ++index) tags.push_back(View(index).Tag);
-    return tags;
-  }
   // The program started again on the file, as the user starts it.
   void Relaunch(const std::string& file) {
     Window.reset();
@@ -40,12 +30,15 @@ class ContinueWhereLeftOff : public MainWindowFixture {
     Window->StartHistory(file);
   }
   bool ContinueOffered() const { return Window->Button_Continue->isVisibleTo(Window.get()); }
+  // The history in a folder of the test's own.
+  std::string File() const { return Folder.FilePath("history.sqlite").toStdString(); }
+
+  TScratchFolder Folder;
 };
 
 TEST_F(ContinueWhereLeftOff, BackAClickAndQuitComeBackAsTheyWereLeft) {
-  TScratchFolder folder;
-  ASSERT_TRUE(folder.IsCurrent());
-  const std::string file = folder.FilePath("history.sqlite").toStdString();
+  ASSERT_TRUE(Folder.IsCurrent());
+  const std::string file = File();
   Window->StartHistory(file);
   for (int generation = 1; generation < 6; ++generation) {
     ClickView(generation);
@@ -54,7 +47,7 @@ TEST_F(ContinueWhereLeftOff, BackAClickAndQuitComeBackAsTheyWereLeft) {
   ASSERT_EQ(Window->Model().GenerationNumber(), 6);
   Click(Window->Button_Back);
   ClickView(9);
-  const std::vector<std::string> left = Grid();
+  const std::vector<std::string> left = GridGenes();
   const std::vector<int> badges = Badges();
 
   Relaunch(file);
@@ -63,16 +56,15 @@ TEST_F(ContinueWhereLeftOff, BackAClickAndQuitComeBackAsTheyWereLeft) {
   Click(Window->Button_Continue);
   EXPECT_EQ(Window->Model().GenerationNumber(), 5);
   EXPECT_EQ(Window->Label_GenerationNumber->text(), "Generation 5");
-  EXPECT_EQ(Grid(), left);
+  EXPECT_EQ(GridGenes(), left);
   EXPECT_EQ(Badges(), badges);
 }
 
 // The button that took the focus goes away: the focus must not pass on to
 // the History button, whose menu Enter would open.
 TEST_F(ContinueWhereLeftOff, AfterContinueEnterBreedsTheNextGeneration) {
-  TScratchFolder folder;
-  ASSERT_TRUE(folder.IsCurrent());
-  const std::string file = folder.FilePath("history.sqlite").toStdString();
+  ASSERT_TRUE(Folder.IsCurrent());
+  const std::string file = File();
   Window->StartHistory(file);
   ClickView(3);
   Click(Window->Button_NewGeneration);
@@ -103,9 +95,8 @@ TEST_F(ContinueWhereLeftOff, AfterContinueEnterBreedsTheNextGeneration) {
 }
 
 TEST_F(ContinueWhereLeftOff, LaunchesThatContinueAtOnceLeaveNoHeadingsBehind) {
-  TScratchFolder folder;
-  ASSERT_TRUE(folder.IsCurrent());
-  const std::string file = folder.FilePath("history.sqlite").toStdString();
+  ASSERT_TRUE(Folder.IsCurrent());
+  const std::string file = File();
   Window->StartHistory(file);
   ClickView(2);
   Click(Window->Button_NewGeneration);
@@ -129,9 +120,8 @@ TEST_F(ContinueWhereLeftOff, LaunchesThatContinueAtOnceLeaveNoHeadingsBehind) {
 }
 
 TEST_F(ContinueWhereLeftOff, ALongHistoryMessageCanBeReadWhole) {
-  TScratchFolder folder;
-  ASSERT_TRUE(folder.IsCurrent());
-  const QString deep = folder.FilePath(
+  ASSERT_TRUE(Folder.IsCurrent());
+  const QString deep = Folder.FilePath(
       "a/folder/with/a/rather/long/name/that/does/not/fit/in/the/column/beside/the/grid");
   ASSERT_TRUE(QDir().mkpath(deep));
   const QString file = deep + "/history.sqlite";

@@ -16,16 +16,6 @@ namespace {
 
 class HistoryMoves : public MainWindowFixture {
  protected:
-  std::vector<std::string> Grid() const {
-    std::vector<std::string> genes;
-    for (const TGenotype* genotype : Genotypes()) genes.push_back(genotype->AsText());
-    return genes;
-  }
-  std::vector<int> Badges() const {
-    std::vector<int> tags;
-    for (int index = 0; index < ViewCount(); ++index) tags.push_back(View(index).Tag);
-    return tags;
-  }
   std::vector<TPixelBuffer> Pictures() const {
     std::vector<TPixelBuffer> pictures;
     for (int index = 0; index < ViewCount(); ++index) pictures.push_back(View(index).Bitmap());
@@ -53,20 +43,20 @@ TEST_P(ARestart, IsUndoneByBackWithTheGridItsClicksAndItsOptions) {
   ClickView(2);
   Click(Window->Button_NewGeneration);
   ClickView(5, 2);
-  const std::vector<std::string> before = Grid();
+  const std::vector<std::string> before = GridGenes();
   const std::vector<int> badges = Badges();
   const std::vector<bool> boxes = Boxes();
   EXPECT_EQ(GenerationShown(), "Generation 2");
 
   Click(Window->findChild<QAbstractButton*>(GetParam().Control));
-  const std::vector<std::string> restarted = Grid();
+  const std::vector<std::string> restarted = GridGenes();
   const std::vector<bool> restartedBoxes = Boxes();
   EXPECT_NE(restarted, before);
   EXPECT_EQ(GenerationShown(), "Generation 1");
   ASSERT_TRUE(Window->Button_Back->isEnabled()) << "Back undoes the restart";
 
   Click(Window->Button_Back);
-  EXPECT_EQ(Grid(), before);
+  EXPECT_EQ(GridGenes(), before);
   EXPECT_EQ(Badges(), badges);
   EXPECT_EQ(Boxes(), boxes) << "the option boxes follow";
   EXPECT_EQ(Window->Model().RenderOptions().UseColor, boxes[0]);
@@ -75,7 +65,7 @@ TEST_P(ARestart, IsUndoneByBackWithTheGridItsClicksAndItsOptions) {
   ASSERT_TRUE(Window->Button_Back->isEnabled());
   ASSERT_TRUE(Window->Button_Forward->isEnabled()) << "Forward makes the restart again";
   Click(Window->Button_Forward);
-  EXPECT_EQ(Grid(), restarted);
+  EXPECT_EQ(GridGenes(), restarted);
   EXPECT_EQ(Boxes(), restartedBoxes);
 }
 
@@ -100,7 +90,7 @@ TEST_F(HistoryMoves, TheSamePressAfterBackGoesToTheGridItBredAndAddsNoBranch) {
   ClickView(1);
   ClickView(8, 2);
   Click(Window->Button_NewGeneration);
-  const std::vector<std::string> bred = Grid();
+  const std::vector<std::string> bred = GridGenes();
   const std::vector<TPixelBuffer> pictures = Pictures();
   const int child = Window->Model().CurrentNode();
   const int nodes = Window->Model().History().Count();
@@ -108,7 +98,7 @@ TEST_F(HistoryMoves, TheSamePressAfterBackGoesToTheGridItBredAndAddsNoBranch) {
   Click(Window->Button_NewGeneration);
   EXPECT_EQ(Window->Model().CurrentNode(), child);
   EXPECT_EQ(Window->Model().History().Count(), nodes);
-  EXPECT_EQ(Grid(), bred);
+  EXPECT_EQ(GridGenes(), bred);
   EXPECT_EQ(Pictures(), pictures);
   EXPECT_EQ(GenerationShown(), "Generation 2");
   // Other clicks breed a branch beside it.
