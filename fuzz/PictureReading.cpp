@@ -7,13 +7,6 @@
 
 namespace {
 
-// A genotype the reader must leave alone when it refuses an input.
-constexpr const char* PreviousGenes =
-    "<Genotype MaxNodeDepth=\"2\"><Node ID=\"0\" TransferFunction=\"Sigmoid\" "
-    "NodeType=\"input\"/><Node ID=\"1\" TransferFunction=\"Sigmoid\" NodeType=\"output\"/>"
-    "<Link InnovationID=\"0\"><Weight>0.5</Weight><HeadNodeID>1</HeadNodeID>"
-    "<TailNodeID>0</TailNodeID></Link></Genotype>";
-
 [[noreturn]] void Finding(const std::string& what) {
   throw EFuzzFinding(what);
 }
@@ -66,7 +59,7 @@ void ReadPictureBytes(std::string_view bytes) {
   PrepareStoreFuzzing();
   TNEATPopulation population(nullptr);
   TGenotype genotype(&population);
-  ReadGenesFromBytes(PreviousGenes, "the previous genes", genotype);
+  ReadGenesFromBytes(PreviousGenotype, "the previous genes", genotype);
   const std::string before = GenesOf(genotype, "the previous genes");
   const std::int32_t nextNode = population.NextNodeID;
   const std::int32_t nextInnovation = population.NextInnovation;
