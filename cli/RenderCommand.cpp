@@ -82,8 +82,8 @@ TImageExportSettings ExportSettingsOf(const TRenderRequest& request) {
   settings.Supersample = render.Supersample;
   settings.Format = ImageFileFormatFor(request.Output);
   settings.JpegQuality = render.Quality.value_or(DefaultJpegQuality);
-  settings.SingleStreamPng =
-      render.Supersample == 1 && render.Width <= EarlierMaxSide && render.Height <= EarlierMaxSide;
+  settings.SingleStreamPng = render.Supersample == 1 && render.Width <= EarlierMaxSide &&
+                             render.Height <= EarlierMaxSide;
   return settings;
 }
 
@@ -121,8 +121,8 @@ class TProgressLine {
     const double seconds = duration<double>(now - FStart).count();
     std::string left;
     if (fraction > 0 && fraction < 1)
-      left =
-          ", about " + std::to_string(std::lround(seconds * (1 - fraction) / fraction)) + " s left";
+      left = ", about " + std::to_string(std::lround(seconds * (1 - fraction) / fraction)) +
+             " s left";
     std::fprintf(stderr, "\r\x1b[KRendering %dx%d ... %d%% (%ld s%s)", FWidth, FHeight,
                  static_cast<int>(fraction * 100), std::lround(seconds), left.c_str());
     std::fflush(stderr);

@@ -30,7 +30,7 @@ enum TGenesForm { gfStore, gfLossless };
 
 // Everything the writer would refuse, found before the element changes.
 void CheckWritable(const TGenotype& genotype, TGenesForm form) {
-  CheckFinite(genotype.Fitness, "The genotype's Fitness");
+  if (form == gfStore) CheckFinite(genotype.Fitness, "The genotype's Fitness");
   for (const TNode* node : genotype.NodeList) {
     NEATAssert(node->TransferFunction != nullptr,
                Format("Node %d has no transfer function!", node->ID), NEATToXMLUnitName);
