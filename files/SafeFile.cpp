@@ -1,5 +1,3 @@
-#include "uSafeFile.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,8 +11,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 #include <utility>
+
+#include "uSafeFile.h"
 
 namespace {
 
@@ -25,6 +27,21 @@ TSafeFileFaultHook& FaultHook() {
 
 void ReachStage(TSafeFileStage stage, const std::string& target) {
   if (FaultHook()) FaultHook()(stage, target);
+}
+
+// The temporary files of the saves running in this process, so that a
+// program stopped by a signal can take them away (AbandonSavesInProgress).
+// A temporary file is made and renamed under the mutex, so that it is
+// either listed here or not there at all.
+struct TSavesInProgress {
+  std::mutex Mutex;
+  std::set<std::string> Temporaries;
+};
+
+TSavesInProgress& SavesInProgress() {
+  // Never destroyed: a signal may stop the program while it ends.
+  static auto* saves = new TSavesInProgress;
+  return *saves;
 }
 
 [[noreturn]] void RaiseSafeFileError(const std::string& reason, int error) {
@@ -88,7 +105,8 @@ std::string HiddenName(std::string_view name, std::string_view suffix) {
 // long for the folder with the suffix is replaced by its hash.
 std::string TemporaryPrefix(const TSplitPath& target) {
   const std::size_t limit = FolderNameLimit(FolderForSystemCalls(target));
-  const bool fits = 1 + target.Name.size() + TemporarySuffix.size() + TemporaryUniqueLength <= limit;
+  const bool fits =
+      1 + target.Name.size() + TemporarySuffix.size() + TemporaryUniqueLength <= limit;
   return HiddenName(fits ? target.Name : HexHash(target.Name), TemporarySuffix);
 }
 
@@ -119,8 +137,7 @@ class TTemporaryFile {
     // file that is no longer under its name is given up and made anew.
     for (int attempt = 0; attempt < 100 && FDescriptor < 0; ++attempt) {
       FName = prefix + UniqueCharacters();
-      FDescriptor = open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-      if (FDescriptor < 0) {
+      if (!Create()) {
         if (errno == EEXIST) continue;
         break;
       }
@@ -128,6 +145,7 @@ class TTemporaryFile {
         const int error = errno;
         close(FDescriptor);
         FDescriptor = -1;
+        Forget();
         errno = error;
       }
     }
@@ -136,7 +154,10 @@ class TTemporaryFile {
   }
   ~TTemporaryFile() {
     if (FDescriptor >= 0) close(FDescriptor);
-    if (!FName.empty()) unlink(FName.c_str());
+    if (FName.empty()) return;
+    const std::lock_guard<std::mutex> lock(SavesInProgress().Mutex);
+    unlink(FName.c_str());
+    SavesInProgress().Temporaries.erase(FName);
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -145,10 +166,29 @@ class TTemporaryFile {
   int CreationError() const { return FError; }
   int Descriptor() const { return FDescriptor; }
   const std::string& Name() const { return FName; }
-  // The file now lives under another name; nothing to remove.
-  void Release() { FName.clear(); }
+  // Renames the file over Target; it then is no temporary file any more.
+  bool RenameTo(const std::string& target) {
+    const std::lock_guard<std::mutex> lock(SavesInProgress().Mutex);
+    if (std::rename(FName.c_str(), target.c_str()) != 0) return false;
+    SavesInProgress().Temporaries.erase(FName);
+    FName.clear();
+    return true;
+  }
 
  private:
+  bool Create() {
+    const std::lock_guard<std::mutex> lock(SavesInProgress().Mutex);
+    FDescriptor = open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (FDescriptor < 0) return false;
+    SavesInProgress().Temporaries.insert(FName);
+    return true;
+  }
+  // A file given up before it was written: another process took it away.
+  void Forget() {
+    const std::lock_guard<std::mutex> lock(SavesInProgress().Mutex);
+    SavesInProgress().Temporaries.erase(FName);
+  }
+
   bool StillNamed() const {
     struct stat opened {};
     struct stat named {};
@@ -170,8 +210,8 @@ class TTemporaryFile {
 void KeepModeOf(const std::string& target, int descriptor) {
   struct stat existing {};
   if (stat(target.c_str(), &existing) != 0) return;
-  if (existing.st_uid != geteuid() || existing.st_gid != getegid())
-    [[maybe_unused]] const int ignored = fchown(descriptor, existing.st_uid, existing.st_gid);
+  if (existing.st_uid != geteuid() || existing.st_gid != getegid()) [[maybe_unused]]
+    const int ignored = fchown(descriptor, existing.st_uid, existing.st_gid);
   if (fchmod(descriptor, existing.st_mode & 07777) != 0) RaiseErrno(errno);
 }
 
@@ -208,8 +248,7 @@ void ReplaceRegularFile(const std::string& target, const TSafeFileContent& conte
   ReachStage(TSafeFileStage::sfsBeforeRename, target);
   // Renamed while still open and locked: an unlocked temporary file is one
   // that another process's cleanup may remove.
-  if (std::rename(temporary.Name().c_str(), target.c_str()) != 0) RaiseErrno(errno);
-  temporary.Release();
+  if (!temporary.RenameTo(target)) RaiseErrno(errno);
   ReachStage(TSafeFileStage::sfsAfterRename, target);
   FlushFolder(FolderForSystemCalls(split));
 }
@@ -232,8 +271,7 @@ bool IsStaleLockedTemporary(const std::string& path) {
 bool IsOldImageTemporaryOfDeadProcess(std::string_view entry, const std::string& name) {
   const std::string prefix = HiddenName(name, ".");
   if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) return false;
-  const std::string_view middle =
-      entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+  const std::string_view middle = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
   const std::size_t dash = middle.find('-');
   if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size()) return false;
   int pid = 0;
@@ -316,6 +354,15 @@ void WriteFileSafely(const std::string& fileName, const TSafeFileContent& conten
 
 void WriteFileSafely(const std::string& fileName, std::string_view bytes) {
   WriteFileSafely(fileName, [bytes](int descriptor) { return WriteAllBytes(descriptor, bytes); });
+}
+
+void AbandonSavesInProgress() {
+  TSavesInProgress& saves = SavesInProgress();
+  // Kept locked: no save may make another temporary file or put one in
+  // place while the program ends.
+  saves.Mutex.lock();
+  for (const std::string& name : saves.Temporaries) unlink(name.c_str());
+  saves.Temporaries.clear();
 }
 
 void SetSafeFileFaultHook(TSafeFileFaultHook hook) {
