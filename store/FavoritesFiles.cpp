@@ -84,6 +84,10 @@ TStoreFileLock::TStoreFileLock(const std::string& path, std::chrono::millisecond
     } catch (const ESafeFileError&) {
       return;  // a loop of links: the save says what is wrong
     }
+    // Opening a device may do something (rewind a tape); what is no regular
+    // file is not locked, and the save refuses it.
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return;
     bool onFolder = false;
     FDescriptor = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (FDescriptor < 0 && errno == ENOENT) {

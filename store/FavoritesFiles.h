@@ -23,7 +23,8 @@ TStoreFileStamp StampOfWritten(const std::string& path, std::string_view bytes);
 // old one's place, so a lock that was taken on a file that has been
 // replaced in the meantime is let go and taken on the new one. Waits up to
 // Wait for another holder, then throws EXmlError. Where nothing can be
-// locked (a file system without locks), the change goes ahead unlocked.
+// locked (a file system without locks, a store that is no regular file,
+// which the save then refuses), the change goes ahead unlocked.
 class TStoreFileLock {
  public:
   TStoreFileLock(const std::string& path, std::chrono::milliseconds wait);

@@ -251,8 +251,6 @@ void TFavoritesStore::LoadEntry(TXmlNode entry, TGenotype& genotype) const {
 
 bool TFavoritesStore::Update(const std::function<void()>& change) {
   const std::string path = Path();
-  if (const std::string reason = NotRegularFileReason(path); !reason.empty())
-    throw EXmlError("Cannot save '" + path + "': " + reason);
   const TStoreFileLock lock(path, LockWait);
   const bool readAgain = ReadAgainIfChanged(path);
   change();
@@ -263,8 +261,9 @@ bool TFavoritesStore::Update(const std::function<void()>& change) {
 bool TFavoritesStore::ReadAgainIfChanged(const std::string& path) {
   // A store that has gone is written again from the document: another
   // instance of the program replaces the file, it never removes it.
+  // What is no regular file is not read; the save refuses it.
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) return false;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   struct stat status {};
   const std::string bytes = ReadFileContents(path, &status);
   if (StampOf(status, bytes) == FStamp) return false;

@@ -252,8 +252,8 @@ TEST_F(SharedStoreTest, TwoInstancesChangingAtOnceLoseNothing) {
   for (const std::string prefix : {"A-", "B-"}) {
     int next = 0;
     for (const auto& collection : outline) {
-      if (collection.first.rfind(prefix, 0) == 0)
-        EXPECT_EQ(collection.first, prefix + std::to_string(next++));
+      if (collection.first.rfind(prefix, 0) != 0) continue;
+      EXPECT_EQ(collection.first, prefix + std::to_string(next++));
     }
     EXPECT_EQ(next, Changes) << prefix;
   }
