@@ -1,3 +1,5 @@
+#include "uSafeFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -15,8 +17,6 @@
 #include <random>
 #include <set>
 #include <utility>
-
-#include "uSafeFile.h"
 
 namespace {
 
@@ -105,8 +105,7 @@ std::string HiddenName(std::string_view name, std::string_view suffix) {
 // long for the folder with the suffix is replaced by its hash.
 std::string TemporaryPrefix(const TSplitPath& target) {
   const std::size_t limit = FolderNameLimit(FolderForSystemCalls(target));
-  const bool fits =
-      1 + target.Name.size() + TemporarySuffix.size() + TemporaryUniqueLength <= limit;
+  const bool fits = 1 + target.Name.size() + TemporarySuffix.size() + TemporaryUniqueLength <= limit;
   return HiddenName(fits ? target.Name : HexHash(target.Name), TemporarySuffix);
 }
 
@@ -210,8 +209,8 @@ class TTemporaryFile {
 void KeepModeOf(const std::string& target, int descriptor) {
   struct stat existing {};
   if (stat(target.c_str(), &existing) != 0) return;
-  if (existing.st_uid != geteuid() || existing.st_gid != getegid()) [[maybe_unused]]
-    const int ignored = fchown(descriptor, existing.st_uid, existing.st_gid);
+  if (existing.st_uid != geteuid() || existing.st_gid != getegid())
+    [[maybe_unused]] const int ignored = fchown(descriptor, existing.st_uid, existing.st_gid);
   if (fchmod(descriptor, existing.st_mode & 07777) != 0) RaiseErrno(errno);
 }
 
@@ -271,7 +270,8 @@ bool IsStaleLockedTemporary(const std::string& path) {
 bool IsOldImageTemporaryOfDeadProcess(std::string_view entry, const std::string& name) {
   const std::string prefix = HiddenName(name, ".");
   if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) return false;
-  const std::string_view middle = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+  const std::string_view middle =
+      entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
   const std::size_t dash = middle.find('-');
   if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size()) return false;
   int pid = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <system_error>
 
+#include "uDataFolder.h"
 #include "uFileKind.h"
 #include "uHistoryDatabase.h"
 #include "uHistorySql.h"
@@ -173,8 +174,8 @@ void THistoryDatabase::StoreGenotypesAsDeltas() {
 void THistoryDatabase::KeepGridsAsTheirPress() {
   bool hasColumns = false;
   {
-    TStatement columns(
-        FDatabase, "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_again'");
+    TStatement columns(FDatabase,
+                       "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_again'");
     columns.Step();
     hasColumns = columns.Integer(0) > 0;
   }
@@ -190,14 +191,10 @@ THistoryDatabase::~THistoryDatabase() {
 }
 
 std::string DefaultHistoryFile() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = ".";
-  if (dataHome && *dataHome)
-    base = dataHome;
-  else if (home && *home)
-    base = std::filesystem::path(home) / ".local/share";
-  return (base / "Visaro" / "history.sqlite").string();
+  const std::string folder = ProgramDataFolder();
+  return ((folder.empty() ? std::filesystem::path("./Visaro") : std::filesystem::path(folder)) /
+          "history.sqlite")
+      .string();
 }
 
 void THistoryDatabase::OpenFile() {
@@ -276,6 +273,12 @@ std::int64_t THistoryDatabase::StartSession() {
   return sqlite3_last_insert_rowid(FDatabase);
 }
 
+
+
+
+
+
+
 std::vector<THistorySession> THistoryDatabase::Sessions() const {
   TStatement query(
       FDatabase,
@@ -328,9 +331,11 @@ std::optional<THistoryGeneration> THistoryDatabase::LastGeneration() const {
                             query.Text(5)};
 }
 
+
 void THistoryDatabase::LimitPages(int pages) {
   Execute(FDatabase, ("PRAGMA max_page_count=" + std::to_string(pages)).c_str());
 }
+
 
 std::string THistoryDatabase::IntegrityCheck() const {
   TStatement query(FDatabase, "PRAGMA integrity_check");

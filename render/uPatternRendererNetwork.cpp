@@ -146,7 +146,7 @@ void EvaluateBatchRows(const TCompiledNetwork& network, const TBatchRows& rows) 
 
 int ResolvePassCount(const TGenotype& genotype, const TNEATPopulation& population) {
   const int setting = population.ActivationIterations;
-  if (setting == 0) return genotype.MaxNodeDepth - 1;
+  if (setting == 0) return genotype.PassesFromDepth();
   if (setting == -1) return 20;
   return setting;
 }

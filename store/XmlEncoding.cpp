@@ -349,7 +349,8 @@ std::string ElementAt(std::string_view text, std::size_t offset) {
 }
 
 [[noreturn]] void RaiseForbiddenCharacter(std::string_view text, std::size_t offset,
-                                          const std::string& sourceName, const std::string& what) {
+                                          const std::string& sourceName,
+                                          const std::string& what) {
   int line = 0;
   int column = 0;
   XmlTextPosition(text, offset, line, column);
@@ -409,7 +410,8 @@ void CheckXmlCharacters(std::string_view text, const std::string& sourceName) {
       continue;
     }
     if (byte < 0x20) {
-      if (byte == 0) RaiseForbiddenCharacter(text, index, sourceName, "a NUL byte (U+0000)");
+      if (byte == 0)
+        RaiseForbiddenCharacter(text, index, sourceName, "a NUL byte (U+0000)");
       if (byte != '\t' && byte != '\n' && byte != '\r')
         RaiseForbiddenCharacter(text, index, sourceName,
                                 "the control character " + CodePointText(byte));
@@ -420,9 +422,10 @@ void CheckXmlCharacters(std::string_view text, const std::string& sourceName) {
     // that XML forbids (surrogates are not valid UTF-8).
     if (byte == 0xEF && index + 2 < text.size() && text[index + 1] == '\xBF' &&
         (text[index + 2] == '\xBE' || text[index + 2] == '\xBF'))
-      RaiseForbiddenCharacter(
-          text, index, sourceName,
-          "the character " + CodePointText(text[index + 2] == '\xBE' ? 0xFFFE : 0xFFFF));
+      RaiseForbiddenCharacter(text, index, sourceName,
+                              "the character " + CodePointText(text[index + 2] == '\xBE'
+                                                                   ? 0xFFFE
+                                                                   : 0xFFFF));
     ++index;
   }
 }

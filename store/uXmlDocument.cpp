@@ -327,9 +327,8 @@ void TXmlDocument::LoadFromFile(const std::string& fileName) {
 }
 
 void TXmlDocument::LoadFromText(std::string_view bytes, const std::string& sourceName) {
-  Parse(
-      DecodeXmlBytes(bytes, sourceName), [&] { return DecodeXmlBytes(bytes, sourceName); },
-      sourceName);
+  Parse(DecodeXmlBytes(bytes, sourceName), [&] { return DecodeXmlBytes(bytes, sourceName); },
+        sourceName);
 }
 
 void TXmlDocument::Parse(std::string text, const std::function<std::string()>& originalText,

@@ -188,9 +188,9 @@ void MakeFirstVersion(const std::string& fileName,
     for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) {
       const std::string hash = std::to_string(generation) + "-" + std::to_string(slot);
       const std::string genes = TPackedGenotypes::Pack({genotype.get()}).Bytes();
-      const std::string sql = "INSERT INTO genotypes VALUES ('" + hash +
-                              "', ?); INSERT INTO slots VALUES (" + std::to_string(generation) +
-                              ", " + std::to_string(slot++) + ", '" + hash + "');";
+      const std::string sql =
+          "INSERT INTO genotypes VALUES ('" + hash + "', ?); INSERT INTO slots VALUES (" +
+          std::to_string(generation) + ", " + std::to_string(slot++) + ", '" + hash + "');";
       sqlite3_stmt* insert = nullptr;
       const char* rest = nullptr;
       ASSERT_EQ(sqlite3_prepare_v2(file, sql.c_str(), -1, &insert, &rest), SQLITE_OK);

@@ -147,7 +147,8 @@ void TfrmFavorites::Wire(Sender* sender, Signal signal, void (TfrmFavorites::*ha
           [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
 
-TfrmFavorites::TfrmFavorites(TFavoritesHost& host) : QDialog(&host.HostWindow()), FHost(host) {
+TfrmFavorites::TfrmFavorites(TFavoritesHost& host)
+    : QDialog(&host.HostWindow()), FHost(host) {
   setObjectName("frmFavorites");
   // Which file the favourites come from: it depends on where Visaro started.
   setWindowTitle(QString("Favorites - %1").arg(QString::fromStdString(FavoritesStorePath())));
@@ -635,7 +636,8 @@ void TfrmFavorites::Addcollection1Click() {
 void TfrmFavorites::ZoomImage1Click() {
   if (!FPreviewLoaded) return;
   const TRenderOptions options = FPreviewOptions;
-  TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(*PreviewGenotype, FHost.Noise(), options);
+  TfrmZoomImage* zoom =
+      TfrmZoomImage::ShowZoom(*PreviewGenotype, FHost.Noise(), options);
   // This modal window blocks every other window, the new zoom window too,
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());
