@@ -158,9 +158,16 @@ std::string TFavoritesStore::Save() {
 }
 
 std::string TFavoritesStore::UnreadableFilePlan() const {
+  if (const std::string reason = NotRegularFileReason(Path()); !reason.empty())
+    return "Nothing can be saved there, as " + reason +
+           ". Move it away, or start Visaro with --favorites FILE, to keep favourites.";
   const std::string fileName = std::filesystem::path(Path()).filename().string();
   return "The file is kept: the first save moves it aside as " + fileName +
          ".unreadable-<date>-<time> and starts a new store.";
+}
+
+bool TFavoritesStore::FirstSaveStartsAnew() const {
+  return !FUnreadableFile.empty() && NotRegularFileReason(Path()).empty();
 }
 
 std::string TFavoritesStore::KeptUnreadableNote() const {

@@ -135,6 +135,9 @@ class TFavoritesStore {
   // What becomes of the file found unreadable at Open, for the user who is
   // told that it could not be read.
   std::string UnreadableFilePlan() const;
+  // The file found unreadable at Open is one the first save moves aside to
+  // start a new store (a FIFO or a device is no such file: saves refuse it).
+  bool FirstSaveStartsAnew() const;
   // Where the last save put the unreadable file, or the empty text.
   const std::string& KeptUnreadableAs() const { return FKeptUnreadableAs; }
   // Tells the user where the last save put the unreadable file; the empty

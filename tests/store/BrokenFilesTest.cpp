@@ -258,11 +258,12 @@ TEST_P(RefusedTargetTest, EverySaveIsRefusedAndTheFileStaysWhatItWas) {
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
   TFavoritesStore store(path);
-  try {
-    store.Open();
-  } catch (const EXmlError&) {
-    // Unreadable as a store; it is the saves that matter here.
-  }
+  EXPECT_THROW(store.Open(), EXmlError);
+  // The user is not promised a new store that no save can make.
+  EXPECT_FALSE(store.FirstSaveStartsAnew());
+  EXPECT_EQ(store.UnreadableFilePlan(),
+            "Nothing can be saved there, as " + std::string(GetParam().Message) +
+                ". Move it away, or start Visaro with --favorites FILE, to keep favourites.");
   for (int save = 0; save < 2; ++save) {
     store.AddCollection("lost?");
     try {

@@ -103,11 +103,12 @@ void TfrmAddToFavorites::OpenStore() {
   } catch (const EXmlError& error) {
     // The favourite can still be stored: the store starts anew and the
     // unreadable file is kept for the user to mend or throw away.
-    QMessageBox warning(
-        QMessageBox::Warning, windowTitle(),
-        QString::fromStdString(std::string(error.what()) + "\n\n" + Document.UnreadableFilePlan() +
-                               " Adding this favourite is that first save."),
-        QMessageBox::Ok, parentWidget());
+    const std::string firstSave =
+        Document.FirstSaveStartsAnew() ? " Adding this favourite is that first save." : "";
+    QMessageBox warning(QMessageBox::Warning, windowTitle(),
+                        QString::fromStdString(std::string(error.what()) + "\n\n" +
+                                               Document.UnreadableFilePlan() + firstSave),
+                        QMessageBox::Ok, parentWidget());
     warning.setObjectName("UnreadableStoreWarning");
     warning.exec();
   }
