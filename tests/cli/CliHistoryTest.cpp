@@ -49,6 +49,17 @@ class CliHistoryTest : public ::testing::Test {
     return RunCommand({arguments, Folder.Path()});
   }
 
+  // out/image-05.png, 42 x 26, is the last grid's genotype 5 as this process
+  // draws it.
+  void ExpectImageFiveAsTheGridShowsIt() {
+    TPixelBuffer expected(42, 26);
+    expected.Clear(Color32(0, 0, 0));
+    Model.Render(Model.Genotype(4), expected, 1);
+    SaveImage(expected, Folder.File("expected.png"));
+    EXPECT_EQ(ReadBytes(Folder.Path() / "out" / "image-05.png"),
+              ReadBytes(Folder.File("expected.png")));
+  }
+
   TScratchFolder Folder;
   TImageEvolutionModel Model;
   std::int64_t LastId = 0;
@@ -71,13 +82,7 @@ TEST_F(CliHistoryTest, RenderWritesTheImagesOfAGenerationAsTheGridShowsThem) {
                                std::to_string(LastId), "-o", "out", "--size", "42x26"});
   ASSERT_EQ(run.ExitCode, 0) << run.Error;
   EXPECT_EQ(FolderEntries(Folder.Path() / "out").size(), static_cast<std::size_t>(GridImages));
-  // Image 5 as this process draws the grid's genotype 5.
-  TPixelBuffer expected(42, 26);
-  expected.Clear(Color32(0, 0, 0));
-  Model.Render(Model.Genotype(4), expected, 1);
-  SaveImage(expected, Folder.File("expected.png"));
-  EXPECT_EQ(ReadBytes(Folder.Path() / "out" / "image-05.png"),
-            ReadBytes(Folder.File("expected.png")));
+  ExpectImageFiveAsTheGridShowsIt();
 }
 
 // --generation is the number the History window and list show. Generation
@@ -93,12 +98,7 @@ TEST_F(CliHistoryTest, GenerationIsTheNumberTheHistoryShows) {
             "visaro-cli history: generation 2 is recorded 2 times; this is the last, ID " +
                 std::to_string(LastId) +
                 "; --node ID renders another: " + std::to_string(LastId - 1) + " (session 1)\n");
-  TPixelBuffer expected(42, 26);
-  expected.Clear(Color32(0, 0, 0));
-  Model.Render(Model.Genotype(4), expected, 1);
-  SaveImage(expected, Folder.File("expected.png"));
-  EXPECT_EQ(ReadBytes(Folder.Path() / "out" / "image-05.png"),
-            ReadBytes(Folder.File("expected.png")));
+  ExpectImageFiveAsTheGridShowsIt();
 
   const TCliRun first = History(
       {"render", "--history", HistoryFile(), "--generation", "1", "--session", "1", "-o", "first"});

@@ -333,6 +333,15 @@ TEST_F(HistoryDatabaseTest, AFullDiskStopsTheRecordingOnceAndTheEvolutionGoesOn)
   EXPECT_EQ(model.GenerationNumber(), generation + 1);
 }
 
+// Opens the history as the program does (recording) or as visaro-cli does
+// (read-only), and closes it again.
+void OpenHistory(const std::string& fileName, bool readOnly) {
+  if (readOnly)
+    THistoryDatabase(fileName, THistoryDatabase::TReadOnly{});
+  else
+    THistoryDatabase{fileName};
+}
+
 // Another program holds a sound history locked, in one of the ways SQLite
 // locks a file: the history is not moved aside as damaged, but left as it
 // is, and once the other program is done with it, it opens with every
@@ -380,10 +389,7 @@ TEST_P(LockedHistoryTest, IsLeftAsItIsAndOpensOnceTheOtherProgramIsDone) {
   for (const bool readOnly : {false, true}) {
     if (readOnly && !GetParam().BlocksReaders) continue;
     try {
-      if (readOnly)
-        THistoryDatabase(FileName(), THistoryDatabase::TReadOnly{});
-      else
-        THistoryDatabase{FileName()};
+      OpenHistory(FileName(), readOnly);
       ADD_FAILURE() << "opened while another program holds it, read-only " << readOnly;
     } catch (const EHistoryError& error) {
       EXPECT_TRUE(error.Busy()) << error.what();
@@ -443,10 +449,7 @@ TEST_P(NotAHistoryFileTest, IsRefusedAndLeftAsItIs) {
   GetParam().Make(FileName());
   for (const bool readOnly : {false, true}) {
     try {
-      if (readOnly)
-        THistoryDatabase(FileName(), THistoryDatabase::TReadOnly{});
-      else
-        THistoryDatabase{FileName()};
+      OpenHistory(FileName(), readOnly);
       ADD_FAILURE() << "opened, read-only " << readOnly;
     } catch (const EHistoryError& error) {
       EXPECT_EQ(std::string(error.what()), "The history " + FileName() +

@@ -209,6 +209,12 @@ void PrintTo(const TRefusedInput& input, std::ostream* stream) {
   *stream << input.Name;
 }
 
+std::string MakeFifo(const TScratchFolder& folder) {
+  const std::string path = folder.File("Images.xml");
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  return path;
+}
+
 class RefusedInputTest : public testing::TestWithParam<TRefusedInput> {};
 
 TEST_P(RefusedInputTest, IsRefusedWithAClearMessage) {
@@ -229,13 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TRefusedInput{"Device",
                                   [](const TScratchFolder&) { return std::string("/dev/zero"); },
                                   "it is not a regular file"},
-                    TRefusedInput{"Fifo",
-                                  [](const TScratchFolder& folder) {
-                                    const std::string path = folder.File("Images.xml");
-                                    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-                                    return path;
-                                  },
-                                  "it is not a regular file"},
+                    TRefusedInput{"Fifo", MakeFifo, "it is not a regular file"},
                     TRefusedInput{"LargerThan256MB",
                                   [](const TScratchFolder& folder) {
                                     const std::string path = folder.File("Images.xml");
@@ -285,13 +285,7 @@ TEST_P(RefusedTargetTest, EverySaveIsRefusedAndTheFileStaysWhatItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, RefusedTargetTest,
-    testing::Values(TRefusedInput{"Fifo",
-                                  [](const TScratchFolder& folder) {
-                                    const std::string path = folder.File("Images.xml");
-                                    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-                                    return path;
-                                  },
-                                  "it is a FIFO, not a regular file"},
+    testing::Values(TRefusedInput{"Fifo", MakeFifo, "it is a FIFO, not a regular file"},
                     TRefusedInput{"LinkToADevice",
                                   [](const TScratchFolder& folder) {
                                     const std::string path = folder.File("Images.xml");
