@@ -170,4 +170,38 @@ TEST_F(TwoInstancesTest, AddToFavoritesAddsToTheFileAsTheOtherInstanceLeftIt) {
             (TStoreOutline{{"apples", {"Red", "Green", "FromB2", "FromA"}}, {"trees", {"Oak"}}}));
 }
 
+// The collection chosen in the dialog was removed by the other instance
+// before OK: the dialog says so and stays open, its collections as they are
+// now and the name kept, and OK again makes a new collection of that name.
+TEST_F(TwoInstancesTest, AddToFavoritesIntoACollectionTheOtherInstanceRemovedAsksAgain) {
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Ok);
+  TfrmAddToFavorites dialog(*Main);
+  bool ran = false;
+  const QPointer<QTimer> poller = WhenModalShown([&](QWidget& modal) {
+    if (&modal != &dialog) return false;
+    ran = true;
+    EXPECT_EQ(dialog.cbo_Collection->currentText(), "apples");
+    {
+      TFavoritesStore other(StorePath());
+      other.Open();
+      other.Update([&] { other.Delete(other.FindCollection("apples")); });
+    }
+    QTest::keyClicks(dialog.Edit_Name, "FromA");
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.cbo_Collection->count(), 1);
+    EXPECT_EQ(dialog.cbo_Collection->currentText(), "apples");
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    return true;
+  });
+  EXPECT_TRUE(dialog.Execute(*Genotypes()[0], Main->RenderOptions()));
+  delete poller.data();
+  EXPECT_TRUE(ran);
+  ASSERT_EQ(boxes.Seen.size(), 1);
+  EXPECT_TRUE(boxes.Seen[0].startsWith("The collection 'apples' is no longer in the favourites"))
+      << boxes.Seen[0].toStdString();
+  EXPECT_EQ(Outline(), (TStoreOutline{{"trees", {"Oak"}}, {"apples", {"FromA"}}}));
+}
+
 }  // namespace
