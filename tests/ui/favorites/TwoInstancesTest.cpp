@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
+#include <functional>
 
 #include "fAddToFavorites.h"
 #include "uFavoritesFixture.h"
@@ -33,6 +34,23 @@ class TwoInstancesTest : public FavoritesFixture {
   void SetUp() override {
     FavoritesFixture::SetUp();
     WriteStore(Fixture);
+  }
+
+  // Runs the add dialog for the first image's genotype; WhileOpen drives it
+  // once it shows and must close it. Returns whether the entry was stored.
+  bool AddToFavorites(const std::function<void(TfrmAddToFavorites&)>& whileOpen) {
+    TfrmAddToFavorites dialog(*Main);
+    bool ran = false;
+    const QPointer<QTimer> poller = WhenModalShown([&](QWidget& modal) {
+      if (&modal != &dialog) return false;
+      ran = true;
+      whileOpen(dialog);
+      return true;
+    });
+    const bool stored = dialog.Execute(*Genotypes()[0], Main->RenderOptions());
+    delete poller.data();
+    EXPECT_TRUE(ran) << "the dialog did not open";
+    return stored;
   }
 
   // The other instance stores a favourite Name in Collection, as its add
@@ -152,20 +170,12 @@ TEST_F(TwoInstancesTest, AFileAnotherProgramHoldsLockedRefusesTheChange) {
 // Add To Favorites: the dialog opened on the store as it was; the other
 // instance stored a favourite before OK was pressed.
 TEST_F(TwoInstancesTest, AddToFavoritesAddsToTheFileAsTheOtherInstanceLeftIt) {
-  TfrmAddToFavorites dialog(*Main);
-  bool ran = false;
-  const QPointer<QTimer> poller = WhenModalShown([&](QWidget& modal) {
-    if (&modal != &dialog) return false;
-    ran = true;
+  EXPECT_TRUE(AddToFavorites([&](TfrmAddToFavorites& dialog) {
     EXPECT_EQ(dialog.cbo_Collection->currentText(), "apples");
     OtherInstanceAdds("apples", "FromB2");
     QTest::keyClicks(dialog.Edit_Name, "FromA");
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-    return true;
-  });
-  EXPECT_TRUE(dialog.Execute(*Genotypes()[0], Main->RenderOptions()));
-  delete poller.data();
-  EXPECT_TRUE(ran);
+  }));
   EXPECT_EQ(Outline(),
             (TStoreOutline{{"apples", {"Red", "Green", "FromB2", "FromA"}}, {"trees", {"Oak"}}}));
 }
@@ -176,11 +186,7 @@ TEST_F(TwoInstancesTest, AddToFavoritesAddsToTheFileAsTheOtherInstanceLeftIt) {
 TEST_F(TwoInstancesTest, AddToFavoritesIntoACollectionTheOtherInstanceRemovedAsksAgain) {
   TModalScript boxes;
   boxes.Press(QMessageBox::Ok);
-  TfrmAddToFavorites dialog(*Main);
-  bool ran = false;
-  const QPointer<QTimer> poller = WhenModalShown([&](QWidget& modal) {
-    if (&modal != &dialog) return false;
-    ran = true;
+  EXPECT_TRUE(AddToFavorites([&](TfrmAddToFavorites& dialog) {
     EXPECT_EQ(dialog.cbo_Collection->currentText(), "apples");
     {
       TFavoritesStore other(StorePath());
@@ -193,11 +199,7 @@ TEST_F(TwoInstancesTest, AddToFavoritesIntoACollectionTheOtherInstanceRemovedAsk
     EXPECT_EQ(dialog.cbo_Collection->count(), 1);
     EXPECT_EQ(dialog.cbo_Collection->currentText(), "apples");
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-    return true;
-  });
-  EXPECT_TRUE(dialog.Execute(*Genotypes()[0], Main->RenderOptions()));
-  delete poller.data();
-  EXPECT_TRUE(ran);
+  }));
   ASSERT_EQ(boxes.Seen.size(), 1);
   EXPECT_TRUE(boxes.Seen[0].startsWith("The collection 'apples' is no longer in the favourites"))
       << boxes.Seen[0].toStdString();
