@@ -3,13 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "uCliCommands.h"
 #include "uFavoritesStore.h"
 #include "uRenderArguments.h"
 
 namespace {
 
 constexpr int MaxStep = 1000;
-constexpr int MaxIterations = 1000;
+constexpr int MaxIterations = MaxActivationPasses;
 // The two ActivationIterations values that are not a count of passes.
 constexpr int IterationsFromDepth = 0;
 constexpr int IterationsUntilSettled = -1;
@@ -68,6 +69,7 @@ TGenesInfo LoadFavorite(const TGenotypeSource& source, TGenotype& genotype) {
   info.Source = TGenesSource::gsStoreElement;
   info.Options.Render.Coords = entry.ReadBool("Coords", false);
   info.Options.Render.PerlinNoise = entry.ReadBool("PerlinNoise", false);
+  info.Options.Render.UseColor = entry.ReadBool("UseColor", false);
   info.Lineage.Favorite = TFavoriteLineage{*source.Collection, *source.Entry};
   return info;
 }
@@ -191,7 +193,12 @@ void CheckGenotypeSource(const TGenotypeSource& source) {
 }
 
 std::string StorePathOf(const TGenotypeSource& source) {
-  return source.StorePath.empty() ? FavoritesStorePath() : source.StorePath;
+  return source.StorePath.empty() ? ProgramStorePath() : source.StorePath;
+}
+
+std::string SourceName(const TGenotypeSource& source) {
+  if (!source.GenotypeFile.empty()) return source.GenotypeFile;
+  return source.Collection.value_or("") + "/" + source.Entry.value_or("");
 }
 
 TGenesInfo LoadGenotype(const TGenotypeSource& source, TGenotype& genotype) {
@@ -215,14 +222,23 @@ std::string GenesOf(const TRenderSettings& settings, const TGenotype& genotype,
   return settings.Genes ? NetworkXml(genotype, options, lineage) : std::string();
 }
 
-void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options) {
+void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options,
+                     const std::string& name) {
+  const std::string of = "'" + name + "': ";
   const int needed = InputCountFor(options);
   if (genotype.InputNodes.Count() != needed)
-    throw std::runtime_error("the genotype has " + std::to_string(genotype.InputNodes.Count()) +
-                             " input node" + (genotype.InputNodes.Count() == 1 ? "" : "s") +
-                             ", but these options need " + std::to_string(needed) + " (" +
-                             InputsText(options) + ")");
-  if (genotype.OutputNodes.Empty()) throw std::runtime_error("the genotype has no output node");
+    throw std::runtime_error(
+        of + "the genotype has " + std::to_string(genotype.InputNodes.Count()) + " input node" +
+        (genotype.InputNodes.Count() == 1 ? "" : "s") + ", but these options need " +
+        std::to_string(needed) + " (" + InputsText(options) + ")");
+  if (genotype.OutputNodes.Empty())
+    throw std::runtime_error(of + "the genotype has no output node");
   if (options.ModifyPerlin && genotype.ConnectList.Empty())
-    throw std::runtime_error("--modify-perlin needs a genotype with at least one link");
+    throw std::runtime_error(of + "--modify-perlin needs a genotype with at least one link");
+}
+
+std::string InputsOf(const TGenotype& genotype, const TRenderOptions& stored) {
+  const int inputs = genotype.InputNodes.Count();
+  if (InputCountFor(stored) == inputs) return InputsText(stored);
+  return std::to_string(inputs) + (inputs == 1 ? " input" : " inputs");
 }

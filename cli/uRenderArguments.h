@@ -91,12 +91,16 @@ bool ReadGenotypeSource(TArgumentReader& reader, TGenotypeSource& source);
 // Throws EUsageError unless the source names exactly one genotype.
 void CheckGenotypeSource(const TGenotypeSource& source);
 
-// The store file: the given one or Images.xml in the current directory.
+// The store file: the given one or the one the program uses (ProgramStorePath).
 std::string StorePathOf(const TGenotypeSource& source);
 
+// How messages name the genotype: its file, or COLLECTION/ENTRY.
+std::string SourceName(const TGenotypeSource& source);
+
 // Reads the genotype into Genotype and returns what is stored with it: an
-// entry's options and its place in the store, or what a file's genes say
-// (a Genotype element's UseColor, Coords and PerlinNoise children).
+// entry's options (Use Color, Coords and Perlin Noise) and its place in the
+// store, or what a file's genes say (a Genotype element's UseColor, Coords
+// and PerlinNoise children).
 TGenesInfo LoadGenotype(const TGenotypeSource& source, TGenotype& genotype);
 
 // The stored options with the command line's on top.
@@ -107,5 +111,11 @@ TPictureOptions ApplySettings(const TRenderSettings& settings, const TPictureOpt
 std::string GenesOf(const TRenderSettings& settings, const TGenotype& genotype,
                     const TPictureOptions& options, const TPictureLineage& lineage);
 
-// Throws when the genotype cannot be drawn with these options.
-void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options);
+// Throws when the genotype cannot be drawn with these options; the message
+// begins with Name.
+void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options,
+                     const std::string& name);
+
+// What the genotype is fed, for messages: the stored options' inputs when
+// they fit it ("bias, Coords, Perlin Noise"), else its count of inputs.
+std::string InputsOf(const TGenotype& genotype, const TRenderOptions& stored);
