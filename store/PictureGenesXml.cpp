@@ -218,6 +218,13 @@ std::string NetworkXml(const TGenotype& genotype, const TPictureOptions& options
   return document.SaveToUtf8Text();
 }
 
+TPictureOptions PictureOptionsOf(const TGenotype& genotype, const TRenderOptions& render) {
+  TPictureOptions options;
+  options.Render = render;
+  options.ActivationIterations = genotype.Population().ActivationIterations;
+  return options;
+}
+
 TGenesInfo ReadNetworkXml(std::string_view text, const std::string& sourceName,
                           TGenotype& genotype) {
   TXmlDocument document;

@@ -107,6 +107,10 @@ std::string ProgramName();
 std::string NetworkXml(const TGenotype& genotype, const TPictureOptions& options,
                        const TPictureLineage& lineage = {});
 
+// The options a window draws the genotype with: these render options and
+// its population's ActivationIterations.
+TPictureOptions PictureOptionsOf(const TGenotype& genotype, const TRenderOptions& render);
+
 // Readers. Each replaces the genes of Genotype, which must belong to a
 // population, as XMLToGenotype does, and leaves it and the population as
 // they were when it fails. Failures name SourceName (or the file) and say

@@ -18,6 +18,7 @@
 #include "fGodMode.h"
 #include "fZoomImage.h"
 #include "uFavoritesStore.h"
+#include "uPictureGenes.h"
 #include "uRaiseWindow.h"
 
 namespace {
@@ -219,7 +220,10 @@ void TfrmVisaro::SaveGenotype1Click() {
 }
 
 void TfrmVisaro::SaveImage1Click() {
-  if (HoveredImage) SaveImage(HoveredImage->Bitmap());
+  if (!HoveredImage) return;
+  const TGenotype& genotype = GenotypeOfView(*HoveredImage);
+  SaveImage(HoveredImage->Bitmap(),
+            NetworkXml(genotype, PictureOptionsOf(genotype, RenderOptions())));
 }
 
 void TfrmVisaro::ZoomImage1Click() { OpenZoom(); }
