@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 
@@ -56,7 +57,12 @@ void BM_RecordGeneration(benchmark::State& state) {
   }
   std::filesystem::remove_all(file.parent_path());
 }
-BENCHMARK(BM_RecordGeneration)->ArgName("after")->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_RecordGeneration)
+    ->ArgName("after")
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 // New Generation with and without the recording, for the difference.
 void BM_NewGeneration(benchmark::State& state) {
@@ -83,50 +89,109 @@ BENCHMARK(BM_NewGeneration)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 
-// The longest a grid of the newest stored stretch takes to read from a file
-// just opened, in milliseconds: a grid far from one whose genes are stored is
-// bred again from it.
-double SlowestOfTheLastGrids(const std::string& fileName) {
-  double slowest = 0;
-  const auto last = THistoryDatabase(fileName, THistoryDatabase::TReadOnly{}).LastGeneration();
-  for (std::int64_t generation = last->Id; generation > last->Id - HistoryBredAgainRun - 1 &&
-                                            generation > 0;
-       --generation) {
-    const THistoryDatabase database(fileName, THistoryDatabase::TReadOnly{});
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(database.LoadGeneration(generation));
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    slowest = std::max(slowest, took.count());
+// A scripted session of Generations recorded once per run of the
+// benchmarks, in a scratch file that goes when they end.
+struct TRecordedSession {
+  std::filesystem::path File;
+  double RecordingSeconds = 0;
+};
+
+const TRecordedSession& RecordedSession(int generations) {
+  static const struct TFolder {
+    std::filesystem::path Path = std::filesystem::temp_directory_path() /
+                                 ("visaro-bench-recorded-" + std::to_string(getpid()));
+    TFolder() { std::filesystem::create_directories(Path); }
+    ~TFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(Path, ignored);
+    }
+  } folder;
+  static std::map<int, TRecordedSession> sessions;
+  if (const auto made = sessions.find(generations); made != sessions.end()) return made->second;
+  RegisterGaussianTransferFunction();
+  RandomGenerator.SetSeed(7);
+  TRecordedSession session;
+  session.File = folder.Path / ("session-" + std::to_string(generations) + ".sqlite");
+  const auto start = std::chrono::steady_clock::now();
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(session.File.string()));
+    model.Restart(GridImages);
+    std::mt19937 random(7);
+    for (int generation = 0; generation < generations; ++generation) PressRandomly(model, random);
   }
-  return slowest;
+  session.RecordingSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return sessions.emplace(generations, std::move(session)).first->second;
 }
 
-// A scripted session of Arg generations: the file's size per 1,000, and the
-// slowest read of a grid near its end.
+// How long reading Generation takes from a file just opened, in milliseconds.
+double ReadMilliseconds(const std::string& fileName, std::int64_t generation) {
+  const THistoryDatabase database(fileName, THistoryDatabase::TReadOnly{});
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(database.LoadGeneration(generation));
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// The grid of the newest stretch that takes longest to read from a file
+// just opened: the one bred again furthest from a grid whose genes are
+// stored. The stretch spans several runs of grids kept as their press.
+constexpr int NewestStretch = 4 * HistoryMaxBredAgain;
+
+std::int64_t FurthestOfTheLastGrids(const std::string& fileName, double& slowest) {
+  slowest = 0;
+  std::int64_t furthest = 0;
+  const auto last = THistoryDatabase(fileName, THistoryDatabase::TReadOnly{}).LastGeneration();
+  for (std::int64_t generation = last->Id; generation > last->Id - NewestStretch && generation > 0;
+       --generation) {
+    const double took = ReadMilliseconds(fileName, generation);
+    if (took > slowest) slowest = took, furthest = generation;
+  }
+  return furthest;
+}
+
+// A scripted session of Arg generations: the file's size per 1,000, the
+// recording's time, and the slowest read of a grid near its end.
 void BM_HistorySize(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
   const int generations = static_cast<int>(state.range(0));
-  double bytes = 0;
   double slowestRead = 0;
   for (auto _ : state) {
-    RandomGenerator.SetSeed(7);
-    const std::filesystem::path file = ScratchFile("size.sqlite");
-    std::filesystem::remove(file);
-    {
-      TImageEvolutionModel model;
-      THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(file.string()));
-      model.Restart(GridImages);
-      std::mt19937 random(7);
-      for (int generation = 0; generation < generations; ++generation) PressRandomly(model, random);
-    }
-    bytes = static_cast<double>(std::filesystem::file_size(file));
-    slowestRead = SlowestOfTheLastGrids(file.string());
-    std::filesystem::remove_all(file.parent_path());
+    const TRecordedSession& session = RecordedSession(generations);
+    FurthestOfTheLastGrids(session.File.string(), slowestRead);
   }
+  const TRecordedSession& session = RecordedSession(generations);
+  const auto bytes = static_cast<double>(std::filesystem::file_size(session.File));
   state.counters["MB_per_1000_generations"] = bytes / 1e6 * 1000.0 / generations;
   state.counters["MB_file"] = bytes / 1e6;
+  state.counters["s_recording"] = session.RecordingSeconds;
   state.counters["ms_slowest_read"] = slowestRead;
 }
 BENCHMARK(BM_HistorySize)->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Reading back the grid of a session Arg generations long that takes
+// longest, from a file just opened, as Back or the History window reads it.
+// The read uses one thread; run it under taskset -c with two cores, as its
+// name says, so that the figures compare with a small machine's.
+void BM_ReadFurthestHistoryGrid_2cores(benchmark::State& state) {
+  const std::string fileName = RecordedSession(static_cast<int>(state.range(0))).File.string();
+  double slowest = 0;
+  const std::int64_t furthest = FurthestOfTheLastGrids(fileName, slowest);
+  for (auto _ : state) {
+    const THistoryDatabase database(fileName, THistoryDatabase::TReadOnly{});
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(database.LoadGeneration(furthest));
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["generation"] = static_cast<double>(furthest);
+}
+BENCHMARK(BM_ReadFurthestHistoryGrid_2cores)
+    ->ArgName("generations")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

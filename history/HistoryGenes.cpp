@@ -157,7 +157,9 @@ void THistoryDatabase::StoreSlots(std::int64_t generation, std::int64_t referenc
   std::map<std::string, TStoredGenes> stored;
   int slot = 0;
   for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) {
-    insert.Bind(1, generation).Bind(2, slot++).Bind(3, StoreGenotype(*genotype, references, stored))
+    insert.Bind(1, generation)
+        .Bind(2, slot++)
+        .Bind(3, StoreGenotype(*genotype, references, stored))
         .Run();
   }
   FRecentGenes = std::move(stored);
@@ -264,11 +266,11 @@ void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecorded
 }
 
 bool THistoryDatabase::HasGenes(std::int64_t generation, const TPackedGenotypes& genotypes) const {
-  // Packed alike, equal genes give equal bytes.
+  // A grid read back is kept uncompressed, one recorded compressed.
   if (const auto atHand = FGridsAtHand.find(generation); atHand != FGridsAtHand.end())
-    return atHand->second == genotypes;
+    return atHand->second.SameGenes(genotypes);
   try {
-    return ReadGrid(generation, HistoryMaxBredAgain).Genotypes == genotypes;
+    return ReadGrid(generation, HistoryMaxBredAgain).Genotypes.SameGenes(genotypes);
   } catch (const std::exception&) {
     return false;
   }
@@ -282,7 +284,7 @@ TRecordedGeneration THistoryDatabase::LoadGeneration(std::int64_t generation) co
   return grid;
 }
 
-TRecordedGeneration THistoryDatabase::ReadGrid(std::int64_t generation, int budget) const {
+THistoryDatabase::TGridRow THistoryDatabase::GridRow(std::int64_t generation) const {
   TStatement query(FDatabase, FSchemaVersion >= 3
                                   ? "SELECT number, options, state, bred_by, parent, bred_again, "
                                     "  grid_hash FROM generations WHERE id = ?"
@@ -291,58 +293,85 @@ TRecordedGeneration THistoryDatabase::ReadGrid(std::int64_t generation, int budg
   query.Bind(1, generation);
   if (!query.Step())
     throw EListError("There is no generation " + std::to_string(generation) + " in the history");
-  TRecordedGeneration grid;
-  grid.GenerationNumber = static_cast<int>(query.Integer(0));
-  grid.RenderOptions = RenderOptionsFromText(query.Text(1));
-  grid.State = GenerationPressFromText(query.Text(2));
-  if (!query.IsNull(3)) grid.BredBy = GenerationPressFromText(query.Text(3));
-  if (const auto atHand = FGridsAtHand.find(generation); atHand != FGridsAtHand.end()) {
-    grid.Genotypes = atHand->second;
-  } else if (query.Integer(5) == 0) {
-    grid.Genotypes = StoredGenes(generation);
-  } else {
-    const std::int64_t parent = query.IsNull(4) ? 0 : query.Integer(4);
-    grid.Genotypes = BredAgainGenes(generation, parent, grid.BredBy, budget);
-    if (GridHash(grid.Genotypes) != query.Text(6))
-      throw EConvertError("Generation " + std::to_string(generation) +
-                          " does not breed again to the grid that was recorded");
+  TGridRow row;
+  row.Id = generation;
+  row.Grid.GenerationNumber = static_cast<int>(query.Integer(0));
+  row.Grid.RenderOptions = RenderOptionsFromText(query.Text(1));
+  row.Grid.State = GenerationPressFromText(query.Text(2));
+  if (!query.IsNull(3)) row.Grid.BredBy = GenerationPressFromText(query.Text(3));
+  row.Parent = query.IsNull(4) ? 0 : query.Integer(4);
+  row.BredAgain = query.Integer(5) != 0;
+  row.Hash = query.Text(6);
+  return row;
+}
+
+TRecordedGeneration THistoryDatabase::ReadGrid(std::int64_t generation, int budget) const {
+  // From the grid asked for back to the nearest grid whose genes are at
+  // hand or stored; the grids between are bred again from there.
+  std::vector<TGridRow> line{GridRow(generation)};
+  for (;;) {
+    TGridRow& row = line.back();
+    if (const auto atHand = FGridsAtHand.find(row.Id); atHand != FGridsAtHand.end()) {
+      row.Grid.Genotypes = atHand->second;
+      break;
+    }
+    if (!row.BredAgain) {
+      row.Grid.Genotypes = StoredGenes(row.Id);
+      break;
+    }
+    const std::string name = "Generation " + std::to_string(row.Id);
+    if (row.Parent == 0 || !row.Grid.BredBy)
+      throw EConvertError(name + " has no parent to be bred again from");
+    if (static_cast<int>(line.size()) > budget)
+      throw EConvertError(name + " is bred from its parent too many times over");
+    line.push_back(GridRow(row.Parent));
   }
-  KeepAtHand(generation, grid.Genotypes);
-  return grid;
+  std::reverse(line.begin(), line.end());
+  KeepAtHand(line.front().Id, line.front().Grid.Genotypes);
+  BreedLineAgain(line);
+  return std::move(line.back().Grid);
+}
+
+void THistoryDatabase::BreedLineAgain(std::vector<TGridRow>& line) const {
+  std::vector<TRecordedGeneration> grids;
+  for (const TGridRow& row : line) grids.push_back(row.Grid);
+  std::size_t breeding = 1;
+  try {
+    BreedAgainAlong(grids, [&](std::size_t index, const std::string& raw, int count) {
+      breeding = index;
+      TGridRow& row = line[index];
+      if (ContentHash(raw) != row.Hash)
+        throw EConvertError("Generation " + std::to_string(row.Id) +
+                            " does not breed again to the grid that was recorded");
+      row.Grid.Genotypes = TPackedGenotypes::FromRawUncompressed(count, raw);
+      KeepAtHand(row.Id, row.Grid.Genotypes);
+    });
+  } catch (const EConvertError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw EConvertError("Generation " + std::to_string(line[breeding].Id) +
+                        " cannot be bred again from its parent: " + error.what());
+  }
 }
 
 TPackedGenotypes THistoryDatabase::StoredGenes(std::int64_t generation) const {
   TStatement slots(FDatabase, "SELECT genotype FROM slots WHERE generation = ? ORDER BY slot");
   slots.Bind(1, generation);
-  std::vector<std::unique_ptr<TGenotype>> genotypes;
+  // A grid's packing is its genotypes' packings one after another.
+  std::string grid;
+  int count = 0;
   std::map<std::string, std::string> bases;
   while (slots.Step()) {
     const std::string raw = GenesRaw(slots.Text(0), bases, HistoryMaxDeltaDepth);
-    for (auto& genotype : TPackedGenotypes::FromRaw(1, raw, std::string()).Unpack(nullptr))
-      genotypes.push_back(std::move(genotype));
+    TPackedGenotypes::CheckRaw(1, raw);
+    grid += raw;
+    ++count;
   }
-  std::vector<const TGenotype*> grid;
-  for (const auto& genotype : genotypes) grid.push_back(genotype.get());
-  return TPackedGenotypes::Pack(grid);
+  return TPackedGenotypes::FromRawUncompressed(count, grid);
 }
 
-TPackedGenotypes THistoryDatabase::BredAgainGenes(std::int64_t generation, std::int64_t parent,
-                                                  const std::optional<TGenerationPress>& bredBy,
-                                                  int budget) const {
-  const std::string name = "Generation " + std::to_string(generation);
-  if (parent == 0 || !bredBy) throw EConvertError(name + " has no parent to be bred again from");
-  if (budget <= 0) throw EConvertError(name + " is bred from its parent too many times over");
-  const TRecordedGeneration parentGrid = ReadGrid(parent, budget - 1);
-  try {
-    return BreedAgain(parentGrid, *bredBy);
-  } catch (const EConvertError&) {
-    throw;
-  } catch (const std::exception& error) {
-    throw EConvertError(name + " cannot be bred again from its parent: " + error.what());
-  }
-}
-
-void THistoryDatabase::KeepAtHand(std::int64_t generation, const TPackedGenotypes& genotypes) const {
+void THistoryDatabase::KeepAtHand(std::int64_t generation,
+                                  const TPackedGenotypes& genotypes) const {
   if (FGridsAtHand.count(generation)) return;
   FGridsAtHand.emplace(generation, genotypes);
   FGridsAtHandOrder.push_back(generation);

@@ -177,11 +177,21 @@ class THistoryDatabase {
   // How many grids kept as their press Grid would end, bred from Parent;
   // 0 when its genes must be stored.
   int BredAgainDepth(std::int64_t parent, const TRecordedGeneration& grid) const;
-  // Budget: the breedings the grid may still take to read.
+  // A generation's row as ReadGrid needs it; its genes come later.
+  struct TGridRow {
+    std::int64_t Id = 0;
+    std::int64_t Parent = 0;
+    bool BredAgain = false;
+    std::string Hash;
+    TRecordedGeneration Grid;
+  };
+  TGridRow GridRow(std::int64_t generation) const;
+  // Budget: the breedings the grid may take to read.
   TRecordedGeneration ReadGrid(std::int64_t generation, int budget) const;
+  // Line: grids from one with its genes to a grid bred from it; each is
+  // bred again, checked by its hash and kept at hand.
+  void BreedLineAgain(std::vector<TGridRow>& line) const;
   TPackedGenotypes StoredGenes(std::int64_t generation) const;
-  TPackedGenotypes BredAgainGenes(std::int64_t generation, std::int64_t parent,
-                                  const std::optional<TGenerationPress>& bredBy, int budget) const;
   void KeepAtHand(std::int64_t generation, const TPackedGenotypes& genotypes) const;
   // Whether Genotypes are the genes recorded for Generation.
   bool HasGenes(std::int64_t generation, const TPackedGenotypes& genotypes) const;

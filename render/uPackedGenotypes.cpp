@@ -122,16 +122,37 @@ std::unique_ptr<TGenotype> GetGenotype(TReader& in, TNEATPopulation* population)
   return genotype;
 }
 
+// Walks one genotype as GetGenotype reads it, making nothing.
+void SkipGenotype(TReader& in) {
+  const std::int32_t nodes = in.GetCount();
+  for (std::int32_t i = 0; i < nodes; ++i) {
+    in.Get<std::int32_t>();
+    in.Get<std::uint8_t>();
+    in.Get<double>();
+    TransferFunctionAt(in.Get<std::int32_t>());
+  }
+  const std::int32_t connects = in.GetCount();
+  for (std::int32_t i = 0; i < connects; ++i) {
+    for (int field = 0; field < 4; ++field) in.Get<std::int32_t>();
+    in.Get<std::uint8_t>();
+    in.Get<double>();
+  }
+  in.Get<std::int32_t>();
+}
+
 // A raw size no grid of networks comes near: a damaged size must not make the
 // reader ask for gigabytes.
 constexpr std::uint32_t MaxRawSize = 64u << 20;
 
-std::string Compressed(const std::string& raw, const std::string& reference) {
+// Against a reference the history keeps for good: worth a slower level,
+// though not the slowest, which costs twice the time for under 1% less.
+int LevelFor(const std::string& reference) {
+  return reference.empty() ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
+}
+
+std::string Compressed(const std::string& raw, const std::string& reference, int level) {
   z_stream stream{};
-  // Against a reference the history keeps for good: worth a slower level,
-  // though not the slowest, which costs twice the time for under 1% less.
-  if (deflateInit(&stream, reference.empty() ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) != Z_OK)
-    throw EConvertError("The genotypes could not be packed");
+  if (deflateInit(&stream, level) != Z_OK) throw EConvertError("The genotypes could not be packed");
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
   std::string packed(sizeof(rawSize) + deflateBound(&stream, static_cast<uLong>(raw.size())), '\0');
   std::memcpy(packed.data(), &rawSize, sizeof(rawSize));
@@ -171,10 +192,10 @@ std::string Uncompressed(const std::string& packed, const std::string& reference
   int result = inflate(&stream, Z_FINISH);
   if (result == Z_NEED_DICT) {
     // The stream names its dictionary by checksum: another reference fails here.
-    result = reference.empty() ? Z_DATA_ERROR
-                               : inflateSetDictionary(
-                                     &stream, reinterpret_cast<const Bytef*>(reference.data()),
-                                     static_cast<uInt>(reference.size()));
+    result = reference.empty()
+                 ? Z_DATA_ERROR
+                 : inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(reference.data()),
+                                        static_cast<uInt>(reference.size()));
     if (result == Z_OK) result = inflate(&stream, Z_FINISH);
   }
   const auto size = stream.total_out;
@@ -209,8 +230,26 @@ TPackedGenotypes TPackedGenotypes::FromRaw(int count, const std::string& raw,
                                            const std::string& reference) {
   TPackedGenotypes packed;
   packed.FCount = count;
-  packed.FBytes = Compressed(raw, reference);
+  packed.FBytes = Compressed(raw, reference, LevelFor(reference));
   return packed;
+}
+
+TPackedGenotypes TPackedGenotypes::FromRawUncompressed(int count, const std::string& raw) {
+  TPackedGenotypes packed;
+  packed.FCount = count;
+  packed.FBytes = Compressed(raw, std::string(), Z_NO_COMPRESSION);
+  return packed;
+}
+
+void TPackedGenotypes::CheckRaw(int count, const std::string& raw) {
+  TReader in(raw);
+  for (int i = 0; i < count; ++i) SkipGenotype(in);
+  if (!in.AtEnd()) throw EConvertError("The packed genotypes hold more than their count");
+}
+
+bool TPackedGenotypes::SameGenes(const TPackedGenotypes& other) const {
+  return FCount == other.FCount &&
+         (FBytes == other.FBytes || Uncompressed() == other.Uncompressed());
 }
 
 std::string TPackedGenotypes::Uncompressed(const std::string& reference) const {

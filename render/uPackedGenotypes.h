@@ -28,6 +28,15 @@ class TPackedGenotypes {
   // the Pack above.
   static std::string Raw(const std::vector<const TGenotype*>& genotypes);
   static TPackedGenotypes FromRaw(int count, const std::string& raw, const std::string& reference);
+  // The packing before compression kept as it is, in zlib's stored blocks:
+  // as any other packing to unpack, without the time compressing takes. For
+  // grids bred again one after another, where compressing and inflating
+  // cost more than the bytes kept save.
+  static TPackedGenotypes FromRawUncompressed(int count, const std::string& raw);
+  // An EConvertError where Unpack would find Raw damaged: fewer or more than
+  // Count genotypes, a count beyond the bytes, a transfer function not
+  // registered. Makes no genotypes.
+  static void CheckRaw(int count, const std::string& raw);
   // The packing before compression; EConvertError when the bytes are
   // damaged or were packed against another reference.
   std::string Uncompressed(const std::string& reference = {}) const;
@@ -45,6 +54,8 @@ class TPackedGenotypes {
   std::vector<std::unique_ptr<TGenotype>> Unpack(TNEATPopulation* population,
                                                  const std::string& reference = {}) const;
   bool operator==(const TPackedGenotypes&) const = default;
+  // Whether both hold the same genes, compressed alike or not.
+  bool SameGenes(const TPackedGenotypes& other) const;
 
  private:
   int FCount = 0;
