@@ -20,7 +20,7 @@ CREATE TABLE genotypes(id INTEGER PRIMARY KEY, hash TEXT NOT NULL UNIQUE, genes 
 CREATE TABLE generations(id INTEGER PRIMARY KEY, session INTEGER NOT NULL REFERENCES sessions(id),
   parent INTEGER REFERENCES generations(id), number INTEGER NOT NULL, recorded TEXT NOT NULL,
   options TEXT NOT NULL, state TEXT NOT NULL, bred_by TEXT, clicks INTEGER NOT NULL,
-  bred_again INTEGER NOT NULL DEFAULT 0, grid_hash TEXT);
+  bred_again INTEGER NOT NULL DEFAULT 0, grid_hash TEXT, bred_work INTEGER);
 CREATE INDEX generations_of_session ON generations(session);
 CREATE INDEX generations_of_parent ON generations(parent);
 CREATE TABLE slots(generation INTEGER NOT NULL REFERENCES generations(id), slot INTEGER NOT NULL,
@@ -89,6 +89,7 @@ void THistoryDatabase::Upgrade() {
   TTransaction transaction(FDatabase);
   if (FSchemaVersion < 2) StoreGenotypesAsDeltas();
   if (FSchemaVersion < 3) KeepGridsAsTheirPress();
+  if (FSchemaVersion < 4) CountBreedingWork();
   TStatement version(FDatabase, "UPDATE schema SET version = ?");
   version.Bind(1, HistorySchemaVersion).Run();
   transaction.Commit();
@@ -111,8 +112,8 @@ void THistoryDatabase::StoreGenotypesAsDeltas() {
 void THistoryDatabase::KeepGridsAsTheirPress() {
   bool hasColumns = false;
   {
-    TStatement columns(FDatabase,
-                       "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_again'");
+    TStatement columns(
+        FDatabase, "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_again'");
     columns.Step();
     hasColumns = columns.Integer(0) > 0;
   }
@@ -121,6 +122,20 @@ void THistoryDatabase::KeepGridsAsTheirPress() {
             "ALTER TABLE generations ADD COLUMN bred_again INTEGER NOT NULL DEFAULT 0; "
             "ALTER TABLE generations ADD COLUMN grid_hash TEXT;");
   Execute(FDatabase, "CREATE INDEX IF NOT EXISTS generations_of_parent ON generations(parent)");
+}
+
+// The grids of an earlier file were kept as their press by their number in a
+// row alone: their breeding work is unknown (NULL), and a grid bred from one
+// of them stores its genes.
+void THistoryDatabase::CountBreedingWork() {
+  bool hasColumn = false;
+  {
+    TStatement columns(
+        FDatabase, "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_work'");
+    columns.Step();
+    hasColumn = columns.Integer(0) > 0;
+  }
+  if (!hasColumn) Execute(FDatabase, "ALTER TABLE generations ADD COLUMN bred_work INTEGER");
 }
 
 THistoryDatabase::~THistoryDatabase() {
@@ -212,12 +227,6 @@ std::int64_t THistoryDatabase::StartSession() {
   return sqlite3_last_insert_rowid(FDatabase);
 }
 
-
-
-
-
-
-
 std::vector<THistorySession> THistoryDatabase::Sessions() const {
   TStatement query(
       FDatabase,
@@ -270,11 +279,9 @@ std::optional<THistoryGeneration> THistoryDatabase::LastGeneration() const {
                             query.Text(5)};
 }
 
-
 void THistoryDatabase::LimitPages(int pages) {
   Execute(FDatabase, ("PRAGMA max_page_count=" + std::to_string(pages)).c_str());
 }
-
 
 std::string THistoryDatabase::IntegrityCheck() const {
   TStatement query(FDatabase, "PRAGMA integrity_check");

@@ -185,26 +185,45 @@ std::int64_t THistoryDatabase::StoredAncestor(std::int64_t generation) const {
   return 0;
 }
 
-int THistoryDatabase::BredAgainDepth(std::int64_t parent, const TRecordedGeneration& grid) const {
-  if (parent == 0 || !grid.BredBy) return 0;
+THistoryDatabase::TRun THistoryDatabase::RunOf(std::int64_t generation) const {
+  TStatement query(FDatabase, FSchemaVersion >= 4
+                                  ? "SELECT bred_again, bred_work FROM generations WHERE id = ?"
+                                  : "SELECT bred_again, NULL FROM generations WHERE id = ?");
+  query.Bind(1, generation);
+  if (!query.Step())
+    throw EListError("There is no generation " + std::to_string(generation) + " in the history");
+  TRun run;
+  run.Length = static_cast<int>(query.Integer(0));
+  if (run.Length > 0) run.Work = query.IsNull(1) ? std::nullopt : std::optional(query.Integer(1));
+  return run;
+}
+
+THistoryDatabase::TRun THistoryDatabase::RunEndedBy(std::int64_t parent,
+                                                    const TRecordedGeneration& grid) const {
+  if (parent == 0 || !grid.BredBy) return {};
   try {
-    const int depth = BredAgainOf(parent) + 1;
-    if (depth > FBredAgainLimit) return 0;
+    const TRun before = RunOf(parent);
+    if (!before.Work || before.Length + 1 > FBredAgainLimit) return {};
+    const TRecordedGeneration parentGrid = LoadGeneration(parent);
+    const TRun run{before.Length + 1,
+                   *before.Work + static_cast<std::int64_t>(parentGrid.Genotypes.RawSize())};
+    if (*run.Work > FBredAgainWork) return {};
     // Kept as its press only when the press is seen to breed these very genes.
-    return BreedsAgainTo(LoadGeneration(parent), *grid.BredBy, grid.Genotypes) ? depth : 0;
+    return BreedsAgainTo(parentGrid, *grid.BredBy, grid.Genotypes) ? run : TRun{};
   } catch (const std::exception&) {
-    return 0;
+    return {};
   }
 }
 
 std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t parent,
                                              const TRecordedGeneration& grid) {
   TTransaction transaction(FDatabase);
-  const int bredAgain = BredAgainDepth(parent, grid);
+  const TRun run = RunEndedBy(parent, grid);
+  const int bredAgain = run.Length;
   TStatement insert(FDatabase,
                     "INSERT INTO generations(session, parent, number, recorded, options, state, "
-                    "  bred_by, clicks, bred_again, grid_hash) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    "  bred_by, clicks, bred_again, grid_hash, bred_work) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   insert.Bind(1, session);
   if (parent == 0)
     insert.BindNull(2);
@@ -221,7 +240,7 @@ std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t 
     insert.Bind(10, GridHash(grid.Genotypes));
   else
     insert.BindNull(10);
-  insert.Run();
+  insert.Bind(11, run.Work.value_or(0)).Run();
   const std::int64_t generation = sqlite3_last_insert_rowid(FDatabase);
   try {
     if (bredAgain == 0) StoreSlots(generation, StoredAncestor(parent), grid);
@@ -248,7 +267,8 @@ void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecorded
   // then stored as they are, no longer as the press that bred them.
   if (!HasGenes(generation, grid.Genotypes)) {
     TStatement genes(FDatabase,
-                     "UPDATE generations SET bred_again = 0, grid_hash = NULL WHERE id = ?");
+                     "UPDATE generations SET bred_again = 0, grid_hash = NULL, bred_work = 0 "
+                     "WHERE id = ?");
     genes.Bind(1, generation).Run();
     TStatement parent(FDatabase, "SELECT parent FROM generations WHERE id = ?");
     parent.Bind(1, generation);
@@ -383,4 +403,8 @@ void THistoryDatabase::KeepAtHand(std::int64_t generation,
 
 void THistoryDatabase::SetBredAgainLimit(int limit) {
   FBredAgainLimit = std::clamp(limit, 0, HistoryMaxBredAgain);
+}
+
+void THistoryDatabase::SetBredAgainWork(std::int64_t work) {
+  FBredAgainWork = std::max<std::int64_t>(work, 0);
 }

@@ -25,7 +25,9 @@ class EHistoryError : public std::runtime_error {
 
 // 2: a genotype may be stored as a delta against an earlier one (its base).
 // 3: a grid may be kept as the press that bred it from its parent.
-inline constexpr int HistorySchemaVersion = 3;
+// 4: a run of grids kept as their press is bounded by the breeding work
+//    reading them takes (bred_work), not only by their number.
+inline constexpr int HistorySchemaVersion = 4;
 // How many deltas may stand between a genotype and one stored whole: the
 // bound on what reading one genotype costs.
 inline constexpr int HistoryMaxDeltaDepth = 32;
@@ -35,6 +37,13 @@ inline constexpr int HistoryMaxBredAgain = 32;
 // How many this version lets follow one another before it stores a grid's
 // genes again: more makes the file smaller and the reading of a grid slower.
 inline constexpr int HistoryBredAgainRun = 16;
+// How much breeding work reading a grid kept as its press may take before
+// this version stores a grid's genes again: the bytes of the genotypes
+// (packed, before compression) of every grid bred from on the way, from the
+// grid whose genes are stored. Breeding again costs about as much as the
+// grids it breeds from are large, so large networks store their genes more
+// often than small ones, and no grid takes much longer to read than another.
+inline constexpr std::int64_t HistoryBredAgainWork = 4'000'000;
 
 struct THistorySession {
   std::int64_t Id = 0;
@@ -118,8 +127,10 @@ class THistoryDatabase {
   // genotypes or state do not read.
   TRecordedGeneration LoadGeneration(std::int64_t generation) const;
   // Keeps a grid as its press for at most Limit grids in a row (0 stores the
-  // genes of every grid); for measuring what each way costs.
+  // genes of every grid), and for at most Work of breeding work (see
+  // HistoryBredAgainWork); for measuring what each way costs.
   void SetBredAgainLimit(int limit);
+  void SetBredAgainWork(std::int64_t work);
   // Every generation of every session in the order they were recorded,
   // every parent before its children.
   std::vector<THistoryTreeRow> TreeRows() const;
@@ -146,6 +157,7 @@ class THistoryDatabase {
   std::map<std::string, TStoredGenes> FRecentGenes;
   std::int64_t FRecentGeneration = 0;
   int FBredAgainLimit = HistoryBredAgainRun;
+  std::int64_t FBredAgainWork = HistoryBredAgainWork;
   // The genes of the grids read or recorded last, by generation: the path
   // from a grid whose genes are stored to the grids bred from it.
   mutable std::map<std::int64_t, TPackedGenotypes> FGridsAtHand;
@@ -161,6 +173,7 @@ class THistoryDatabase {
   void Upgrade();
   void StoreGenotypesAsDeltas();
   void KeepGridsAsTheirPress();
+  void CountBreedingWork();
   // The uncompressed genes under Hash; Bases caches what was read on the way.
   std::string GenesRaw(const std::string& hash, std::map<std::string, std::string>& bases,
                        int budget) const;
@@ -171,12 +184,20 @@ class THistoryDatabase {
   // The genes of Grid, stored as deltas of the genotypes of Reference.
   void StoreSlots(std::int64_t generation, std::int64_t reference, const TRecordedGeneration& grid);
   int BredAgainOf(std::int64_t generation) const;
+  // Where a grid stands in a run of grids kept as their press: how many it
+  // ends (0 for a grid whose genes are stored), and the breeding work its
+  // reading takes; no work when it is unknown (a grid of an earlier file).
+  struct TRun {
+    int Length = 0;
+    std::optional<std::int64_t> Work = 0;
+  };
+  TRun RunOf(std::int64_t generation) const;
   // The nearest generation, Generation itself or an ancestor, whose genes are
   // stored; 0 when there is none.
   std::int64_t StoredAncestor(std::int64_t generation) const;
-  // How many grids kept as their press Grid would end, bred from Parent;
-  // 0 when its genes must be stored.
-  int BredAgainDepth(std::int64_t parent, const TRecordedGeneration& grid) const;
+  // The run Grid would end, bred from Parent; of length 0 when its genes
+  // must be stored.
+  TRun RunEndedBy(std::int64_t parent, const TRecordedGeneration& grid) const;
   // A generation's row as ReadGrid needs it; its genes come later.
   struct TGridRow {
     std::int64_t Id = 0;

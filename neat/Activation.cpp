@@ -1,18 +1,40 @@
 // Running a genotype as a network in place.
+#include <algorithm>
+#include <vector>
+
 #include "uNeatClasses.h"
 
 void TGenotype::PreparePhenotype() {
   InputNodes.Clear();
   OutputNodes.Clear();
+  // Both ends of every link are looked up: in the IDs alone, in the list's
+  // order, a genotype of thousands of links finds them several times faster
+  // than through the list's key of each node.
+  std::vector<std::uint32_t> ids;
+  ids.reserve(static_cast<std::size_t>(NodeList.Count()));
   for (TNode* node : NodeList) {
     node->IncomingConnects.Clear();
     if (node->IsInput) InputNodes.Add(node);
     if (node->IsOutput) OutputNodes.Add(node);
+    ids.push_back(static_cast<std::uint32_t>(node->ID));
   }
+  const auto findNode = [&](std::int32_t id) -> TNode* {
+    if (!NodeList.Sorted() || ids.empty()) return FindNode(id);
+    // The list orders its keys as unsigned numbers. Halving without a
+    // branch: the links' ends come in no order a predictor could follow.
+    const auto key = static_cast<std::uint32_t>(id);
+    std::size_t first = 0;
+    for (std::size_t count = ids.size(); count > 1;) {
+      const std::size_t half = count / 2;
+      first = ids[first + half] <= key ? first + half : first;
+      count -= half;
+    }
+    return ids[first] == key ? NodeList.Items()[first] : nullptr;
+  };
   for (TConnect* connect : ConnectList) {
     if (!connect->Enabled) continue;
-    connect->TailNode = FindNode(connect->TailNodeID);
-    TNode* head = FindNode(connect->HeadNodeID);
+    connect->TailNode = findNode(connect->TailNodeID);
+    TNode* head = findNode(connect->HeadNodeID);
     // A link with a missing end is left out of the network.
     if (connect->TailNode && head) head->IncomingConnects.Add(connect);
   }

@@ -47,6 +47,9 @@ class TPackedGenotypes {
   const std::string& Bytes() const { return FBytes; }
 
   int Count() const { return FCount; }
+  // The size of the packing before compression, as the packing says; 0 for
+  // an empty one.
+  std::size_t RawSize() const;
   // Fresh genotypes of Population, made outside the object cache and with
   // the random generator left where it was; prepared for rendering. A
   // damaged packing or a transfer function no longer registered is an
