@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <future>
 
 #include "uGenerationReplay.h"
 #include "uHistoryDatabase.h"
@@ -61,17 +62,30 @@ constexpr std::size_t GridsAtHand = HistoryMaxBredAgain + 8;
 std::string THistoryDatabase::GenesRaw(const std::string& hash,
                                        std::map<std::string, std::string>& bases,
                                        int budget) const {
-  if (const auto known = bases.find(hash); known != bases.end()) return known->second;
-  if (budget < 0) throw EConvertError("A genotype of the history is a delta of a delta too often");
   TStatement query(FDatabase, FSchemaVersion >= 2
                                   ? "SELECT genes, base FROM genotypes WHERE hash = ?"
                                   : "SELECT genes, NULL FROM genotypes WHERE hash = ?");
-  query.Bind(1, hash);
-  if (!query.Step()) throw EConvertError("The history lacks the genotype " + hash);
-  const std::string reference =
-      query.IsNull(1) ? std::string() : GenesRaw(query.Text(1), bases, budget - 1);
-  std::string raw = TPackedGenotypes::FromBytes(1, query.Blob(0)).Uncompressed(reference);
-  bases.emplace(hash, raw);
+  // The deltas from Hash down to a genotype stored whole or read before,
+  // fetched with one statement and then inflated from the bottom up.
+  std::vector<std::pair<std::string, std::string>> deltas;
+  std::string raw;
+  for (std::string next = hash;;) {
+    if (const auto known = bases.find(next); known != bases.end()) {
+      raw = known->second;
+      break;
+    }
+    if (static_cast<int>(deltas.size()) > budget)
+      throw EConvertError("A genotype of the history is a delta of a delta too often");
+    query.Reset().Bind(1, next);
+    if (!query.Step()) throw EConvertError("The history lacks the genotype " + next);
+    deltas.emplace_back(next, query.Blob(0));
+    if (query.IsNull(1)) break;
+    next = query.Text(1);
+  }
+  for (auto delta = deltas.rbegin(); delta != deltas.rend(); ++delta) {
+    raw = TPackedGenotypes::FromBytes(1, delta->second).Uncompressed(raw);
+    bases.emplace(delta->first, raw);
+  }
   return raw;
 }
 
@@ -355,22 +369,32 @@ TRecordedGeneration THistoryDatabase::ReadGrid(std::int64_t generation, int budg
 void THistoryDatabase::BreedLineAgain(std::vector<TGridRow>& line) const {
   std::vector<TRecordedGeneration> grids;
   for (const TGridRow& row : line) grids.push_back(row.Grid);
+  // Each grid's hash and packing are made on another core while the next
+  // one is bred.
+  std::vector<std::future<std::pair<std::string, TPackedGenotypes>>> bred(line.size());
   std::size_t breeding = 1;
   try {
-    BreedAgainAlong(grids, [&](std::size_t index, const std::string& raw, int count) {
-      breeding = index;
-      TGridRow& row = line[index];
-      if (ContentHash(raw) != row.Hash)
-        throw EConvertError("Generation " + std::to_string(row.Id) +
-                            " does not breed again to the grid that was recorded");
-      row.Grid.Genotypes = TPackedGenotypes::FromRawUncompressed(count, raw);
-      KeepAtHand(row.Id, row.Grid.Genotypes);
+    BreedAgainAlong(grids, [&](std::size_t index, std::string raw, int count) {
+      breeding = index + 1;
+      bred[index] = std::async(std::launch::async, [raw = std::move(raw), count] {
+        return std::pair(ContentHash(raw), TPackedGenotypes::FromRawUncompressed(count, raw));
+      });
     });
   } catch (const EConvertError&) {
     throw;
   } catch (const std::exception& error) {
-    throw EConvertError("Generation " + std::to_string(line[breeding].Id) +
+    throw EConvertError("Generation " +
+                        std::to_string(line[std::min(breeding, line.size() - 1)].Id) +
                         " cannot be bred again from its parent: " + error.what());
+  }
+  for (std::size_t index = 1; index < line.size(); ++index) {
+    TGridRow& row = line[index];
+    auto [hash, genotypes] = bred[index].get();
+    if (hash != row.Hash)
+      throw EConvertError("Generation " + std::to_string(row.Id) +
+                          " does not breed again to the grid that was recorded");
+    row.Grid.Genotypes = std::move(genotypes);
+    KeepAtHand(row.Id, row.Grid.Genotypes);
   }
 }
 

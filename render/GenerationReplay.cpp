@@ -94,7 +94,7 @@ bool BreedsAgainTo(const TRecordedGeneration& parent, const TGenerationPress& pr
 
 void BreedAgainAlong(
     const std::vector<TRecordedGeneration>& line,
-    const std::function<void(std::size_t index, const std::string& raw, int count)>& take) {
+    const std::function<void(std::size_t index, std::string raw, int count)>& take) {
   if (line.size() < 2) return;
   const TQuietPlatformScope quiet;
   // Each breeding sets the generator and the spare nodes it starts from, so
@@ -113,6 +113,6 @@ void BreedAgainAlong(
       // The grid bred last goes on as its parent, unpacked by no one.
       model.ShowBred(parent.RenderOptions, *press);
     model.BreedUnrecorded();
-    TakeBred(model, [&](const std::string& raw, int count) { take(index, raw, count); });
+    TakeBred(model, [&](std::string raw, int count) { take(index, std::move(raw), count); });
   }
 }

@@ -31,4 +31,4 @@ bool BreedsAgainTo(const TRecordedGeneration& parent, const TGenerationPress& pr
 // press that does not fit is an EConvertError, as for BreedAgain.
 void BreedAgainAlong(
     const std::vector<TRecordedGeneration>& line,
-    const std::function<void(std::size_t index, const std::string& raw, int count)>& take);
+    const std::function<void(std::size_t index, std::string raw, int count)>& take);

@@ -15,19 +15,26 @@ constexpr std::uint8_t InputFlag = 1;
 constexpr std::uint8_t OutputFlag = 2;
 constexpr std::uint8_t BiasFlag = 4;
 
+// Writes into room made once: a grid of large networks is hundreds of
+// thousands of small values.
 class TWriter {
  public:
+  explicit TWriter(std::size_t size) : FText(size, '\0') {}
   template <typename T>
   void Put(T value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    FText.append(bytes, sizeof(T));
+    if (FText.size() - FPosition < sizeof(T)) FText.resize(FPosition + sizeof(T));
+    std::memcpy(FText.data() + FPosition, &value, sizeof(T));
+    FPosition += sizeof(T);
   }
-  const std::string& Text() const { return FText; }
+  std::string Text() {
+    FText.resize(FPosition);
+    return std::move(FText);
+  }
 
  private:
   std::string FText;
+  std::size_t FPosition = 0;
 };
 
 class TReader {
@@ -270,7 +277,8 @@ std::string Uncompressed(const std::string& packed, const std::string& reference
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + start));
   stream.avail_in = static_cast<uInt>(packed.size() - start);
   if (!inPieces) {
-    if (!Inflate(stream, raw.data(), raw.size(), reference) || stream.total_out != rawSize)
+    if (!Inflate(stream, raw.data(), raw.size(), reference) || stream.total_out != rawSize ||
+        stream.avail_in != 0)
       throw EConvertError("The packed genotypes are damaged");
   } else {
     for (std::size_t index = 0; index * PieceSize < rawSize; ++index) {
@@ -286,8 +294,18 @@ std::string Uncompressed(const std::string& packed, const std::string& reference
   return raw;
 }
 
+// What PutGenotype writes for Genotype.
+std::size_t PackedSize(const TGenotype& genotype) {
+  constexpr std::size_t NodeSize = 2 * sizeof(std::int32_t) + 1 + sizeof(double);
+  constexpr std::size_t ConnectSize = 4 * sizeof(std::int32_t) + 1 + sizeof(double);
+  return 3 * sizeof(std::int32_t) + NodeSize * static_cast<std::size_t>(genotype.NodeList.Count()) +
+         ConnectSize * static_cast<std::size_t>(genotype.ConnectList.Count());
+}
+
 std::string Uncompressed(const std::vector<const TGenotype*>& genotypes) {
-  TWriter out;
+  std::size_t size = 0;
+  for (const TGenotype* genotype : genotypes) size += PackedSize(*genotype);
+  TWriter out(size);
   for (const TGenotype* genotype : genotypes) PutGenotype(out, *genotype);
   return out.Text();
 }
