@@ -110,14 +110,7 @@ void THistoryDatabase::StoreGenotypesAsDeltas() {
 
 // Every grid of an earlier file has its genes stored.
 void THistoryDatabase::KeepGridsAsTheirPress() {
-  bool hasColumns = false;
-  {
-    TStatement columns(
-        FDatabase, "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_again'");
-    columns.Step();
-    hasColumns = columns.Integer(0) > 0;
-  }
-  if (!hasColumns)
+  if (!GenerationsHaveColumn("bred_again"))
     Execute(FDatabase,
             "ALTER TABLE generations ADD COLUMN bred_again INTEGER NOT NULL DEFAULT 0; "
             "ALTER TABLE generations ADD COLUMN grid_hash TEXT;");
@@ -128,14 +121,17 @@ void THistoryDatabase::KeepGridsAsTheirPress() {
 // row alone: their breeding work is unknown (NULL), and a grid bred from one
 // of them stores its genes.
 void THistoryDatabase::CountBreedingWork() {
-  bool hasColumn = false;
-  {
-    TStatement columns(
-        FDatabase, "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_work'");
-    columns.Step();
-    hasColumn = columns.Integer(0) > 0;
-  }
-  if (!hasColumn) Execute(FDatabase, "ALTER TABLE generations ADD COLUMN bred_work INTEGER");
+  if (!GenerationsHaveColumn("bred_work"))
+    Execute(FDatabase, "ALTER TABLE generations ADD COLUMN bred_work INTEGER");
+}
+
+// An upgrade adds only the columns a file lacks.
+bool THistoryDatabase::GenerationsHaveColumn(const char* column) const {
+  TStatement columns(FDatabase,
+                     "SELECT count(*) FROM pragma_table_info('generations') WHERE name = ?");
+  columns.Bind(1, std::string(column));
+  columns.Step();
+  return columns.Integer(0) > 0;
 }
 
 THistoryDatabase::~THistoryDatabase() {

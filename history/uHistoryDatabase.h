@@ -174,6 +174,7 @@ class THistoryDatabase {
   void StoreGenotypesAsDeltas();
   void KeepGridsAsTheirPress();
   void CountBreedingWork();
+  bool GenerationsHaveColumn(const char* column) const;
   // The uncompressed genes under Hash; Bases caches what was read on the way.
   std::string GenesRaw(const std::string& hash, std::map<std::string, std::string>& bases,
                        int budget) const;
