@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "uHistoryDatabase.h"
 #include "uImageEvolutionModel.h"
@@ -90,38 +92,50 @@ BENCHMARK(BM_NewGeneration)
     ->Iterations(300);
 
 // A scripted session of Generations recorded once per run of the
-// benchmarks, in a scratch file that goes when they end.
+// benchmarks, in a scratch file that goes when they end. With
+// VISARO_BENCH_SESSIONS set to a folder, the session is recorded there once
+// and read from there in later runs, which saves the minutes a session of
+// 10,000 generations takes to record; its recording time is then not known.
 struct TRecordedSession {
   std::filesystem::path File;
   double RecordingSeconds = 0;
 };
 
-const TRecordedSession& RecordedSession(int generations) {
+std::filesystem::path SessionsFolder() {
   static const struct TFolder {
-    std::filesystem::path Path = std::filesystem::temp_directory_path() /
-                                 ("visaro-bench-recorded-" + std::to_string(getpid()));
+    const char* Kept = std::getenv("VISARO_BENCH_SESSIONS");
+    std::filesystem::path Path = Kept && *Kept
+                                     ? std::filesystem::path(Kept)
+                                     : std::filesystem::temp_directory_path() /
+                                           ("visaro-bench-recorded-" + std::to_string(getpid()));
     TFolder() { std::filesystem::create_directories(Path); }
     ~TFolder() {
       std::error_code ignored;
-      std::filesystem::remove_all(Path, ignored);
+      if (!(Kept && *Kept)) std::filesystem::remove_all(Path, ignored);
     }
   } folder;
+  return folder.Path;
+}
+
+const TRecordedSession& RecordedSession(int generations) {
   static std::map<int, TRecordedSession> sessions;
   if (const auto made = sessions.find(generations); made != sessions.end()) return made->second;
   RegisterGaussianTransferFunction();
   RandomGenerator.SetSeed(7);
   TRecordedSession session;
-  session.File = folder.Path / ("session-" + std::to_string(generations) + ".sqlite");
-  const auto start = std::chrono::steady_clock::now();
-  {
-    TImageEvolutionModel model;
-    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(session.File.string()));
-    model.Restart(GridImages);
-    std::mt19937 random(7);
-    for (int generation = 0; generation < generations; ++generation) PressRandomly(model, random);
+  session.File = SessionsFolder() / ("session-" + std::to_string(generations) + ".sqlite");
+  if (!std::filesystem::exists(session.File)) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      TImageEvolutionModel model;
+      THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(session.File.string()));
+      model.Restart(GridImages);
+      std::mt19937 random(7);
+      for (int generation = 0; generation < generations; ++generation) PressRandomly(model, random);
+    }
+    session.RecordingSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  session.RecordingSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return sessions.emplace(generations, std::move(session)).first->second;
 }
 
@@ -139,14 +153,25 @@ double ReadMilliseconds(const std::string& fileName, std::int64_t generation) {
 // stored. The stretch spans several runs of grids kept as their press.
 constexpr int NewestStretch = 4 * HistoryMaxBredAgain;
 
+// The slowest read of the stretch, once each; then the few slowest again,
+// best of three, so that a read that merely waited for the machine is not
+// taken for the furthest.
 std::int64_t FurthestOfTheLastGrids(const std::string& fileName, double& slowest) {
-  slowest = 0;
-  std::int64_t furthest = 0;
+  std::vector<std::pair<double, std::int64_t>> reads;
   const auto last = THistoryDatabase(fileName, THistoryDatabase::TReadOnly{}).LastGeneration();
   for (std::int64_t generation = last->Id; generation > last->Id - NewestStretch && generation > 0;
-       --generation) {
-    const double took = ReadMilliseconds(fileName, generation);
-    if (took > slowest) slowest = took, furthest = generation;
+       --generation)
+    reads.emplace_back(ReadMilliseconds(fileName, generation), generation);
+  std::sort(reads.rbegin(), reads.rend());
+  slowest = reads.front().first;
+  std::int64_t furthest = reads.front().second;
+  double furthestBest = 0;
+  for (std::size_t candidate = 0; candidate < std::min<std::size_t>(8, reads.size()); ++candidate) {
+    const std::int64_t generation = reads[candidate].second;
+    double best = reads[candidate].first;
+    for (int again = 0; again < 2; ++again)
+      best = std::min(best, ReadMilliseconds(fileName, generation));
+    if (best > furthestBest) furthestBest = best, furthest = generation;
   }
   return furthest;
 }
@@ -164,7 +189,7 @@ void BM_HistorySize(benchmark::State& state) {
   const auto bytes = static_cast<double>(std::filesystem::file_size(session.File));
   state.counters["MB_per_1000_generations"] = bytes / 1e6 * 1000.0 / generations;
   state.counters["MB_file"] = bytes / 1e6;
-  state.counters["s_recording"] = session.RecordingSeconds;
+  if (session.RecordingSeconds > 0) state.counters["s_recording"] = session.RecordingSeconds;
   state.counters["ms_slowest_read"] = slowestRead;
 }
 BENCHMARK(BM_HistorySize)->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
@@ -177,14 +202,20 @@ void BM_ReadFurthestHistoryGrid_2cores(benchmark::State& state) {
   const std::string fileName = RecordedSession(static_cast<int>(state.range(0))).File.string();
   double slowest = 0;
   const std::int64_t furthest = FurthestOfTheLastGrids(fileName, slowest);
+  std::vector<double> reads;
   for (auto _ : state) {
     const THistoryDatabase database(fileName, THistoryDatabase::TReadOnly{});
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(database.LoadGeneration(furthest));
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+    reads.push_back(took.count() * 1e3);
   }
+  // On a loaded machine the mean says more about the load than the read.
+  std::sort(reads.begin(), reads.end());
   state.counters["generation"] = static_cast<double>(furthest);
+  state.counters["ms_best"] = reads.front();
+  state.counters["ms_median"] = reads[reads.size() / 2];
 }
 BENCHMARK(BM_ReadFurthestHistoryGrid_2cores)
     ->ArgName("generations")

@@ -134,7 +134,9 @@ std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
     std::size_t bestShared = 0;
     for (const auto& reference : references) {
       const std::size_t shared = SharedCount(genes.Innovations, reference.second.Innovations);
-      if (reference.second.Depth < HistoryMaxDeltaDepth && shared > bestShared) {
+      const auto chain = static_cast<std::size_t>(reference.second.Depth + 2) * genes.Raw.size();
+      if (reference.second.Depth < HistoryMaxDeltaDepth && chain <= HistoryDeltaChainBytes &&
+          shared > bestShared) {
         best = &reference;
         bestShared = shared;
       }

@@ -31,6 +31,12 @@ inline constexpr int HistorySchemaVersion = 4;
 // How many deltas may stand between a genotype and one stored whole: the
 // bound on what reading one genotype costs.
 inline constexpr int HistoryMaxDeltaDepth = 32;
+// How many bytes reading one genotype may inflate before this version
+// stores a genotype whole rather than as a delta: a chain of deltas costs
+// about its length times the genotype's size, so large networks have short
+// chains. A whole genotype is one of the dozen of a grid, all deltas of one
+// base, so this costs the file little.
+inline constexpr std::size_t HistoryDeltaChainBytes = 256 << 10;
 // How many grids kept as their press may follow one another in a file: the
 // bound on the breedings that reading one grid costs.
 inline constexpr int HistoryMaxBredAgain = 32;

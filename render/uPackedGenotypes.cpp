@@ -166,8 +166,10 @@ int LevelFor(const std::string& reference) {
 // what its changes cost, as one of small networks does.
 constexpr std::size_t PieceSize = 8 << 10;
 constexpr std::size_t PieceDictionarySize = 24 << 10;
-// Marks a packing in pieces: no zlib stream starts with this byte.
+// Mark a packing in pieces, and one kept uncompressed: no zlib stream starts
+// with either byte.
 constexpr char PiecesMark = '\0';
+constexpr char PlainMark = '\1';
 
 struct TPiece {
   std::size_t Begin = 0;
@@ -266,7 +268,13 @@ std::string Uncompressed(const std::string& packed, const std::string& reference
   // Nor can deflate make more than 1,032 bytes of one, dictionary or not.
   if (rawSize > MaxRawSize || rawSize > 1032ull * packed.size() + 64)
     throw EConvertError("The packed genotypes are damaged");
-  const bool inPieces = packed.size() > sizeof(rawSize) && packed[sizeof(rawSize)] == PiecesMark;
+  const char mark = packed.size() > sizeof(rawSize) ? packed[sizeof(rawSize)] : PiecesMark;
+  if (mark == PlainMark) {
+    if (!reference.empty() || packed.size() != sizeof(rawSize) + 1 + rawSize)
+      throw EConvertError("The packed genotypes are damaged");
+    return packed.substr(sizeof(rawSize) + 1);
+  }
+  const bool inPieces = packed.size() > sizeof(rawSize) && mark == PiecesMark;
   if (inPieces && !InPieces(reference)) throw EConvertError("The packed genotypes are damaged");
   // Leave one byte spare, so that a stream longer than its stated size shows.
   std::string raw(rawSize + 1, '\0');
@@ -335,7 +343,11 @@ TPackedGenotypes TPackedGenotypes::FromRaw(int count, const std::string& raw,
 TPackedGenotypes TPackedGenotypes::FromRawUncompressed(int count, const std::string& raw) {
   TPackedGenotypes packed;
   packed.FCount = count;
-  packed.FBytes = Compressed(raw, std::string(), Z_NO_COMPRESSION);
+  const auto rawSize = static_cast<std::uint32_t>(raw.size());
+  packed.FBytes.resize(sizeof(rawSize));
+  std::memcpy(packed.FBytes.data(), &rawSize, sizeof(rawSize));
+  packed.FBytes += PlainMark;
+  packed.FBytes += raw;
   return packed;
 }
 

@@ -28,10 +28,10 @@ class TPackedGenotypes {
   // the Pack above.
   static std::string Raw(const std::vector<const TGenotype*>& genotypes);
   static TPackedGenotypes FromRaw(int count, const std::string& raw, const std::string& reference);
-  // The packing before compression kept as it is, in zlib's stored blocks:
-  // as any other packing to unpack, without the time compressing takes. For
-  // grids bred again one after another, where compressing and inflating
-  // cost more than the bytes kept save.
+  // The packing before compression kept as it is, marked as such: as any
+  // other packing to unpack, without the time compressing and inflating
+  // take. For grids bred again one after another and kept in memory, where
+  // that time matters more than the bytes; never for the history's file.
   static TPackedGenotypes FromRawUncompressed(int count, const std::string& raw);
   // An EConvertError where Unpack would find Raw damaged: fewer or more than
   // Count genotypes, a count beyond the bytes, a transfer function not
