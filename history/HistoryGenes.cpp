@@ -116,6 +116,22 @@ std::map<std::string, THistoryDatabase::TStoredGenes> THistoryDatabase::GenesOfG
   return genes;
 }
 
+const std::pair<const std::string, THistoryDatabase::TStoredGenes>* THistoryDatabase::MostAlike(
+    const TStoredGenes& genes, const std::map<std::string, TStoredGenes>& references) const {
+  const std::pair<const std::string, TStoredGenes>* best = nullptr;
+  std::size_t bestShared = 0;
+  for (const auto& reference : references) {
+    const std::size_t shared = SharedCount(genes.Innovations, reference.second.Innovations);
+    const auto chain = static_cast<std::size_t>(reference.second.Depth + 2) * genes.Raw.size();
+    if (reference.second.Depth < HistoryMaxDeltaDepth && chain <= FDeltaChainBytes &&
+        shared > bestShared) {
+      best = &reference;
+      bestShared = shared;
+    }
+  }
+  return best;
+}
+
 std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
                                             const std::map<std::string, TStoredGenes>& references,
                                             std::map<std::string, TStoredGenes>& stored) {
@@ -130,17 +146,11 @@ std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
     genes.Depth = static_cast<int>(existing.Integer(0));
   } else {
     // The reference sharing most genes; its delta chain must stay short.
-    const std::pair<const std::string, TStoredGenes>* best = nullptr;
-    std::size_t bestShared = 0;
-    for (const auto& reference : references) {
-      const std::size_t shared = SharedCount(genes.Innovations, reference.second.Innovations);
-      const auto chain = static_cast<std::size_t>(reference.second.Depth + 2) * genes.Raw.size();
-      if (reference.second.Depth < HistoryMaxDeltaDepth && chain <= HistoryDeltaChainBytes &&
-          shared > bestShared) {
-        best = &reference;
-        bestShared = shared;
-      }
-    }
+    // When every chain of the grid before is as long as it may be, the
+    // genotypes of this grid stored so far are the references: one of them
+    // is stored whole, and its siblings are deltas of it.
+    const std::pair<const std::string, TStoredGenes>* best = MostAlike(genes, references);
+    if (!best) best = MostAlike(genes, stored);
     TStatement insert(FDatabase,
                       "INSERT INTO genotypes(hash, genes, base, depth) VALUES (?, ?, ?, ?)");
     insert.Bind(1, hash);

@@ -137,6 +137,9 @@ class THistoryDatabase {
   // HistoryBredAgainWork); for measuring what each way costs.
   void SetBredAgainLimit(int limit);
   void SetBredAgainWork(std::int64_t work);
+  // Stores a genotype whole where reading it as a delta would inflate more
+  // than Bytes (see HistoryDeltaChainBytes); for measuring.
+  void SetDeltaChainBytes(std::size_t bytes) { FDeltaChainBytes = bytes; }
   // Every generation of every session in the order they were recorded,
   // every parent before its children.
   std::vector<THistoryTreeRow> TreeRows() const;
@@ -164,6 +167,7 @@ class THistoryDatabase {
   std::int64_t FRecentGeneration = 0;
   int FBredAgainLimit = HistoryBredAgainRun;
   std::int64_t FBredAgainWork = HistoryBredAgainWork;
+  std::size_t FDeltaChainBytes = HistoryDeltaChainBytes;
   // The genes of the grids read or recorded last, by generation: the path
   // from a grid whose genes are stored to the grids bred from it.
   mutable std::map<std::int64_t, TPackedGenotypes> FGridsAtHand;
@@ -185,6 +189,10 @@ class THistoryDatabase {
   std::string GenesRaw(const std::string& hash, std::map<std::string, std::string>& bases,
                        int budget) const;
   std::map<std::string, TStoredGenes> GenesOfGeneration(std::int64_t generation);
+  // Of References, the one Genes share most genes with whose chain of
+  // deltas may grow by one; none when there is none.
+  const std::pair<const std::string, TStoredGenes>* MostAlike(
+      const TStoredGenes& genes, const std::map<std::string, TStoredGenes>& references) const;
   std::string StoreGenotype(const TGenotype& genotype,
                             const std::map<std::string, TStoredGenes>& references,
                             std::map<std::string, TStoredGenes>& stored);

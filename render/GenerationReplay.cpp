@@ -1,6 +1,7 @@
+#include "uGenerationReplay.h"
+
 #include <cmath>
 
-#include "uGenerationReplay.h"
 #include "uImageEvolution.h"
 #include "uImageEvolutionModel.h"
 #include "uNEATMisc.h"

@@ -339,8 +339,9 @@ void TImageEvolutionModel::GenotypesEdited() {
     FHistory.Replace(FCurrentNode, std::move(edited));
   } else {
     const int parent = FHistory.Parent(FCurrentNode);
-    FCurrentNode = parent == TGenerationTree::NoNode ? FHistory.AddRoot(std::move(edited))
-                                                     : FHistory.AddChild(parent, std::move(edited));
+    FCurrentNode = parent == TGenerationTree::NoNode
+                       ? FHistory.AddRoot(std::move(edited))
+                       : FHistory.AddChild(parent, std::move(edited));
   }
   GridRecorded(FCurrentNode);
   HistoryChanged();

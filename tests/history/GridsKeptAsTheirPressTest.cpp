@@ -466,6 +466,60 @@ TEST_F(GridsKeptAsTheirPressTest, PressesOfTheEarlierFormBreedAgainAlongALine) {
         << generation->first;
 }
 
+// A chain of deltas costs its length times the genotype's size to read:
+// where that passes the budget, a grid stores one genotype whole and its
+// siblings as deltas of it.
+TEST_F(GridsKeptAsTheirPressTest, ChainsOfDeltasStayWithinTheirBudgetAndReadBackExactly) {
+  std::map<std::int64_t, std::string> recorded;
+  std::size_t budget = 0;
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    recorder.Database().SetBredAgainLimit(0);
+    model.Restart(GridImages);
+    // Room for a chain of about four of these genotypes.
+    budget = 4 * TPackedGenotypes::Raw({&model.Genotype(0)}).size();
+    recorder.Database().SetDeltaChainBytes(budget);
+    for (int generation = 0; generation < 30; ++generation) {
+      Press(model, generation);
+      recorded[recorder.Database().LastGeneration()->Id] = GenesOf(model);
+    }
+  }
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  for (const auto& [generation, genes] : recorded)
+    EXPECT_EQ(GenesOf(database.LoadGeneration(generation)), genes) << generation;
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(FileName().c_str(), &file), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  // Per genotype: the grid that first holds it, its depth and its packing.
+  ASSERT_EQ(sqlite3_prepare_v2(file,
+                               "SELECT min(s.generation), g.depth, g.genes, g.base IS NULL "
+                               "FROM slots s JOIN genotypes g ON g.hash = s.genotype "
+                               "GROUP BY g.hash",
+                               -1, &query, nullptr),
+            SQLITE_OK);
+  std::map<std::int64_t, int> wholeInGrid;
+  int deepest = 0;
+  while (sqlite3_step(query) == SQLITE_ROW) {
+    const int depth = sqlite3_column_int(query, 1);
+    const std::string bytes(static_cast<const char*>(sqlite3_column_blob(query, 2)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(query, 2)));
+    // The restarted grid was stored before the budget was set.
+    const std::int64_t grid = sqlite3_column_int64(query, 0);
+    if (grid == 1) continue;
+    deepest = std::max(deepest, depth);
+    // Reading it inflates it and every delta below it.
+    EXPECT_LE((depth + 1) * TPackedGenotypes::FromBytes(1, bytes).RawSize(), budget);
+    if (sqlite3_column_int(query, 3) != 0) ++wholeInGrid[grid];
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(file);
+  EXPECT_GE(deepest, 2);
+  // Again and again one genotype of a grid.
+  EXPECT_GT(wholeInGrid.size(), 3u);
+  for (const auto& [generation, whole] : wholeInGrid) EXPECT_EQ(whole, 1) << generation;
+}
+
 // A press as the first files wrote it ends with the engine state; one since
 // also says where its breeding began and which biases were marked.
 TEST(PressTextTest, ReadsTheTextsOfEveryVersionAndRefusesAStrangeEnd) {
