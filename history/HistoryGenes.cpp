@@ -382,15 +382,16 @@ void THistoryDatabase::BreedLineAgain(std::vector<TGridRow>& line) const {
   std::vector<TRecordedGeneration> grids;
   for (const TGridRow& row : line) grids.push_back(row.Grid);
   // Each grid's hash and packing are made on another core while the next
-  // one is bred.
+  // one is bred; where no thread can be started, when they are needed.
   std::vector<std::future<std::pair<std::string, TPackedGenotypes>>> bred(line.size());
   std::size_t breeding = 1;
   try {
     BreedAgainAlong(grids, [&](std::size_t index, std::string raw, int count) {
       breeding = index + 1;
-      bred[index] = std::async(std::launch::async, [raw = std::move(raw), count] {
-        return std::pair(ContentHash(raw), TPackedGenotypes::FromRawUncompressed(count, raw));
-      });
+      bred[index] =
+          std::async(std::launch::async | std::launch::deferred, [raw = std::move(raw), count] {
+            return std::pair(ContentHash(raw), TPackedGenotypes::FromRawUncompressed(count, raw));
+          });
     });
   } catch (const EConvertError&) {
     throw;
