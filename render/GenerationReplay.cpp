@@ -15,19 +15,21 @@ bool IsChance(double chance) {
 
 // A press read from a file may be damaged: it must not make the breeding ask
 // for millions of genotypes or loop on impossible chances.
-void CheckPressFits(int images, const TRenderOptions& options, const TGenerationPress& press) {
+bool PressFits(int images, const TRenderOptions& options, const TGenerationPress& press) {
   const TPopulationSettings& settings = press.Settings;
   const auto count = static_cast<std::size_t>(images);
-  const bool fits = settings.PopulationSize == images && press.Clicks.size() == count &&
-                    press.Locks.size() == count &&
-                    (press.BiasMarked.empty() || press.BiasMarked.size() == count) &&
-                    settings.InputNodeCount == InputCountFor(options) &&
-                    IsChance(settings.ConnectionWeightMutationChance) &&
-                    IsChance(settings.ConnectionMutationBigChangeChance) &&
-                    IsChance(settings.ConnectionSplitChance) &&
-                    IsChance(settings.ConnectionAddChance) &&
-                    std::isfinite(settings.WeightPeturbationFactor);
-  if (!fits)
+  return settings.PopulationSize == images && press.Clicks.size() == count &&
+         press.Locks.size() == count &&
+         (press.BiasMarked.empty() || press.BiasMarked.size() == count) &&
+         settings.InputNodeCount == InputCountFor(options) &&
+         IsChance(settings.ConnectionWeightMutationChance) &&
+         IsChance(settings.ConnectionMutationBigChangeChance) &&
+         IsChance(settings.ConnectionSplitChance) && IsChance(settings.ConnectionAddChance) &&
+         std::isfinite(settings.WeightPeturbationFactor);
+}
+
+void CheckPressFits(int images, const TRenderOptions& options, const TGenerationPress& press) {
+  if (!PressFits(images, options, press))
     throw EConvertError("The press recorded for a grid does not fit the grid it bred from");
 }
 
@@ -79,6 +81,10 @@ auto WithGridBredAgain(const TRecordedGeneration& parent, const TGenerationPress
 }
 
 }  // namespace
+
+bool PressFitsGrid(const TRecordedGeneration& grid, const TGenerationPress& press) {
+  return PressFits(grid.ImageCount(), grid.RenderOptions, press);
+}
 
 TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGenerationPress& press) {
   return WithGridBredAgain(parent, press, [](const std::string& raw, int count) {
