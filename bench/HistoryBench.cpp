@@ -35,7 +35,7 @@ std::filesystem::path ScratchFile(const char* name) {
 // One generation recorded: the grid checked to breed again from its parent,
 // and written to disk in one transaction.
 void BM_RecordGeneration(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(5);
   const std::filesystem::path file = ScratchFile("record.sqlite");
   std::filesystem::remove(file);
@@ -60,7 +60,7 @@ BENCHMARK(BM_RecordGeneration)->ArgName("after")->Arg(200)->Arg(2000)->Unit(benc
 
 // New Generation with and without the recording, for the difference.
 void BM_NewGeneration(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(6);
   const std::filesystem::path file = ScratchFile("generation.sqlite");
   std::filesystem::remove(file);
@@ -104,7 +104,7 @@ double SlowestOfTheLastGrids(const std::string& fileName) {
 // A scripted session of Arg generations: the file's size per 1,000, and the
 // slowest read of a grid near its end.
 void BM_HistorySize(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   const int generations = static_cast<int>(state.range(0));
   double bytes = 0;
   double slowestRead = 0;

@@ -50,7 +50,7 @@ const TNoise& BenchNoise() {
 }
 
 std::unique_ptr<TGenotype> RestartNetwork(int inputs, std::uint32_t seed) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(seed);
   TNEATPopulation& population = BenchPopulation();
   // Each genotype numbers its own links.

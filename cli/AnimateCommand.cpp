@@ -243,7 +243,7 @@ int RunAnimate(const std::vector<std::string>& arguments) {
     return ExitUsage;
   }
 
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TNEATPopulation population(nullptr);
   population.ActivationIterations = request.Settings.Iterations;
   const TNoise noise(ImageNoiseSeed);

@@ -1,4 +1,7 @@
 // Running a genotype as a network in place.
+#include <algorithm>
+#include <vector>
+
 #include "uNeatClasses.h"
 
 void TGenotype::PreparePhenotype() {
@@ -17,7 +20,48 @@ void TGenotype::PreparePhenotype() {
     if (connect->TailNode && head) head->IncomingConnects.Add(connect);
   }
   NodeEvaluationList.Assign(NodeList);
+  SinglePass = false;
+  const TActivationOrder order = NEATPopulation ? NEATPopulation->ActivationOrder : aoNodeID;
+  if (order != aoNodeID) SinglePass = OrderByDepth();
+  if (order == aoDepthAlways && !SinglePass) {
+    std::stable_sort(NodeEvaluationList.Items().begin(), NodeEvaluationList.Items().end(),
+                     [](const TNode* a, const TNode* b) {
+                       return !a->IsInput && !b->IsInput ? a->YPos < b->YPos
+                                                         : a->IsInput && !b->IsInput;
+                     });
+  }
   PhenotypePrepared = true;
+}
+
+bool TGenotype::OrderByDepth() {
+  // Kahn's order: a node is ready once every node that feeds it is placed;
+  // of the ready nodes the one nearest the inputs (lowest YPos, then ID)
+  // goes next. A self-link, a link with a delay or a link from a node never
+  // placed is a cycle, which a single pass would not compute.
+  std::vector<TNode*> order;
+  order.reserve(static_cast<std::size_t>(NodeList.Count()));
+  std::vector<TNode*> waiting;
+  for (TNode* node : NodeList) (node->IsInput ? order : waiting).push_back(node);
+  auto placed = [&](const TNode* node) {
+    return std::find(order.begin(), order.end(), node) != order.end();
+  };
+  auto ready = [&](const TNode* node) {
+    for (const TConnect* connect : node->IncomingConnects)
+      if (connect->Delay != 0 || connect->TailNode == node || !placed(connect->TailNode))
+        return false;
+    return true;
+  };
+  while (!waiting.empty()) {
+    auto next = waiting.end();
+    for (auto candidate = waiting.begin(); candidate != waiting.end(); ++candidate)
+      if ((next == waiting.end() || (*candidate)->YPos < (*next)->YPos) && ready(*candidate))
+        next = candidate;
+    if (next == waiting.end()) return false;
+    order.push_back(*next);
+    waiting.erase(next);
+  }
+  NodeEvaluationList.Items() = std::move(order);
+  return true;
 }
 
 void TGenotype::ResetValues() {
@@ -37,7 +81,9 @@ void TGenotype::Iterate(int iterationCount) {
   bool relaxation = false;
   if (iterationCount == -1) {
     const int setting = population.ActivationIterations;
-    if (setting == 0) {
+    if (SinglePass) {
+      count = 1;
+    } else if (setting == 0) {
       count = MaxNodeDepth - 1;
     } else if (setting == -1) {
       count = 20;

@@ -4,11 +4,14 @@
 
 #include "uImageEvolution.h"
 #include "uImageProgram.h"
+#include "uImageVariety.h"
 #include "uNEATMisc.h"
 #include "uNEATRandom.h"
 
 namespace {
 constexpr const char* ModelUnitName = "uImageEvolutionModel";
+constexpr int PlainTestWidth = ImageViewWidth / 5;
+constexpr int PlainTestHeight = ImageViewHeight / 5;
 }  // namespace
 
 TImageEvolutionModel::TImageEvolutionModel()
@@ -44,6 +47,28 @@ void TImageEvolutionModel::ApplyPopulationSettings() {
   population.OnCalculateFitness = [this](TNEATPopulation& sender, TGenotype& genotype) {
     return CalculateFitness(sender, genotype);
   };
+}
+
+void TImageEvolutionModel::SetLanguage(const TImageLanguage& language) {
+  RefuseWhileGenerationRuns();
+  TNEATPopulation& population = *FPopulation;
+  population.TransferFunctionChoice = language.Blocks;
+  population.ActivationOrder = language.Order;
+  population.ChildRetryLimit = std::max(language.PlainImageRetries, 0);
+  if (language.PlainImageRetries > 0)
+    population.OnAcceptChild = [this](TGenotype& child) { return !DrawsPlainTestPicture(child); };
+  else
+    population.OnAcceptChild = nullptr;
+  FLanguage = language;
+  for (TGenotype* genotype : *population.Genotypes) genotype->PreparePhenotype();
+}
+
+bool TImageEvolutionModel::DrawsPlainTestPicture(TGenotype& genotype) const {
+  // A fifth of a grid view each way: enough blocks to see a feature the
+  // full view shows, few enough to cost well under a millisecond.
+  TPixelBuffer picture(PlainTestWidth, PlainTestHeight);
+  Render(genotype, picture, 1);
+  return IsPlain(picture);
 }
 
 void TImageEvolutionModel::Rebuild(int imageCount) {
@@ -322,9 +347,8 @@ void TImageEvolutionModel::GenotypesEdited() {
     FHistory.Replace(FCurrentNode, std::move(edited));
   } else {
     const int parent = FHistory.Parent(FCurrentNode);
-    FCurrentNode = parent == TGenerationTree::NoNode
-                       ? FHistory.AddRoot(std::move(edited))
-                       : FHistory.AddChild(parent, std::move(edited));
+    FCurrentNode = parent == TGenerationTree::NoNode ? FHistory.AddRoot(std::move(edited))
+                                                     : FHistory.AddChild(parent, std::move(edited));
   }
   GridRecorded(FCurrentNode);
   HistoryChanged();

@@ -36,7 +36,7 @@ constexpr const char* Rings = R"(
 
 class ExportImageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
 
   TTestPopulation Population;
   TNoise Noise{1024};
