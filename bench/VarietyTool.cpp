@@ -9,8 +9,10 @@
 // It runs the model as the window does, without a window. The engine's
 // draws start from --seed; the clicks come from their own generator, seeded
 // the same, so that a change of settings never moves which images are clicked.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,6 +40,8 @@ const TInputSet InputSets[] = {
 
 struct TToolOptions {
   std::uint32_t Seed = 1;
+  // Runs from Seed, Seed + 1, ..., summed.
+  int Seeds = 1;
   int Restarts = 20;
   int Generations = 20;
   int Images = 12;
@@ -48,7 +52,9 @@ struct TToolOptions {
   int Iterations = 4;
   bool SelfLinks = true;
   bool RecurrentLinks = true;
+  std::optional<TActivationOrder> Order;
   double StaticRatio = 1.5;
+  bool ScoreEveryGeneration = false;
 };
 
 // The sums over the images of one generation number.
@@ -110,12 +116,22 @@ void RemoveSelfLinks(TImageEvolutionModel& model) {
   }
 }
 
-// Scores per generation number, 0 the grid of the restart.
+// What the window's render leaves in a genotype that breeding reads: the
+// first input marked as the bias, which is never split from.
+void LeaveGridAsShown(const TImageEvolutionModel& model) {
+  for (int image = 0; image < model.ImageCount(); ++image)
+    LeaveAsRendered(model.Genotype(image), GridWidth, GridHeight, 1, model.Noise(),
+                    model.RenderOptions());
+}
+
+// Scores per generation number, 0 the grid of the restart; between the first
+// and the last only with ScoreEveryGeneration.
 std::vector<TScores> Measure(const TToolOptions& tool, const TRenderOptions& options) {
   TImageEvolutionModel model;
   model.Population().ActivationIterations = tool.Iterations;
-  model.Population().AllowRecurrentLinks = tool.RecurrentLinks;
   model.SetLanguage(tool.Language);
+  if (!tool.RecurrentLinks) model.Population().AllowRecurrentLinks = false;
+  if (tool.Order) model.Population().ActivationOrder = *tool.Order;
   model.SetRenderOptions(options);
   RandomGenerator.SetSeed(tool.Seed);
   std::mt19937 clicks(tool.Seed);
@@ -131,7 +147,10 @@ std::vector<TScores> Measure(const TToolOptions& tool, const TRenderOptions& opt
       for (int i = 0; i < tool.Clicks && i < tool.Images; ++i)
         model.AddClick(images[static_cast<std::size_t>(i)]);
       model.NewGeneration();
-      scores[static_cast<std::size_t>(generation)].Add(ScoreGrid(model, tool.StaticRatio));
+      if (generation == tool.Generations || tool.ScoreEveryGeneration)
+        scores[static_cast<std::size_t>(generation)].Add(ScoreGrid(model, tool.StaticRatio));
+      else
+        LeaveGridAsShown(model);
     }
   }
   return scores;
@@ -159,10 +178,13 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: visaro-variety [--seed N] [--restarts N] [--generations N]\n"
+               "usage: visaro-variety [--seed N] [--seeds N] [--restarts N] [--generations N]\n"
                "         [--set grey,colour,noise] [--blocks classic|all|NAME,NAME,...]\n"
-               "         [--order id|depth|depth-always] [--replace-plain N]\n"
-               "         [--iterations N] [--no-self-links]\n");
+               "         [--evaluation recurrent|feed-forward] [--replace-plain N]\n"
+               "         [--every-generation]\n"
+               "research: [--order id|depth|depth-always] [--iterations N]\n"
+               "          [--no-self-links] [--no-recurrent-links]\n"
+               "          [--static-ratio R]\n");
   std::exit(2);
 }
 
@@ -176,6 +198,8 @@ TToolOptions ParseArguments(int argc, char** argv) {
     };
     if (argument == "--seed") {
       tool.Seed = static_cast<std::uint32_t>(std::stoul(value()));
+    } else if (argument == "--seeds") {
+      tool.Seeds = std::max(1, std::stoi(value()));
     } else if (argument == "--restarts") {
       tool.Restarts = std::stoi(value());
     } else if (argument == "--generations") {
@@ -191,17 +215,27 @@ TToolOptions ParseArguments(int argc, char** argv) {
     } else if (argument == "--order") {
       const std::string order = value();
       if (order == "id")
-        tool.Language.Order = aoNodeID;
+        tool.Order = aoNodeID;
       else if (order == "depth")
-        tool.Language.Order = aoDepth;
+        tool.Order = aoDepth;
       else if (order == "depth-always")
-        tool.Language.Order = aoDepthAlways;
+        tool.Order = aoDepthAlways;
+      else
+        Usage();
+    } else if (argument == "--evaluation") {
+      const std::string evaluation = value();
+      if (evaluation == "recurrent")
+        tool.Language.Evaluation = neRecurrentPasses;
+      else if (evaluation == "feed-forward")
+        tool.Language.Evaluation = neFeedForward;
       else
         Usage();
     } else if (argument == "--replace-plain") {
       tool.Language.PlainImageRetries = std::stoi(value());
     } else if (argument == "--iterations") {
       tool.Iterations = std::stoi(value());
+    } else if (argument == "--every-generation") {
+      tool.ScoreEveryGeneration = true;
     } else if (argument == "--static-ratio") {
       tool.StaticRatio = std::stod(value());
     } else if (argument == "--no-recurrent-links") {
@@ -224,8 +258,9 @@ int main(int argc, char** argv) {
     SetRenderThreadCount(1);
     std::printf("blocks:");
     for (const std::string& name : tool.Language.Blocks.Names()) std::printf(" %s", name.c_str());
-    std::printf("; seed %u, %d restarts of %d images, %d generations of %d clicks\n", tool.Seed,
-                tool.Restarts, tool.Images, tool.Generations, tool.Clicks);
+    std::printf("; seeds %u to %u, %d restarts of %d images each, %d generations of %d clicks\n",
+                tool.Seed, tool.Seed + static_cast<std::uint32_t>(tool.Seeds) - 1, tool.Restarts,
+                tool.Images, tool.Generations, tool.Clicks);
     std::printf("%-7s %-10s %6s %6s %7s %6s %7s\n", "set", "generation", "images", "flat", "static",
                 "hue", "detail");
     for (const std::string& name : tool.Sets) {
@@ -233,13 +268,22 @@ int main(int argc, char** argv) {
       for (const TInputSet& known : InputSets)
         if (name == known.Name) set = &known;
       if (!set) Usage();
-      const std::vector<TScores> scores = Measure(tool, set->Options);
+      std::vector<TScores> scores;
+      for (int run = 0; run < tool.Seeds; ++run) {
+        TToolOptions seeded = tool;
+        seeded.Seed = tool.Seed + static_cast<std::uint32_t>(run);
+        const std::vector<TScores> measured = Measure(seeded, set->Options);
+        scores.resize(measured.size());
+        for (std::size_t g = 0; g < measured.size(); ++g) scores[g].Add(measured[g]);
+      }
       PrintRow(set->Name, "1", scores.front(), set->Options.UseColor);
       PrintRow(set->Name, std::to_string(tool.Generations + 1).c_str(), scores.back(),
                set->Options.UseColor);
-      TScores later;
-      for (std::size_t g = 1; g < scores.size(); ++g) later.Add(scores[g]);
-      PrintRow(set->Name, "2..last", later, set->Options.UseColor);
+      if (tool.ScoreEveryGeneration) {
+        TScores later;
+        for (std::size_t g = 1; g < scores.size(); ++g) later.Add(scores[g]);
+        PrintRow(set->Name, "2..last", later, set->Options.UseColor);
+      }
       std::fflush(stdout);
     }
     return 0;

@@ -1,5 +1,6 @@
 // Selection and reproduction: the next generation from the evaluated one.
 #include <memory>
+#include <vector>
 
 #include "uNEATRandom.h"
 #include "uNeatClasses.h"
@@ -44,6 +45,15 @@ std::unique_ptr<TGenotype> MutatedCopy(const TGenotype& parent) {
   return child;
 }
 
+// A refused child's new links are in this breeding's registry, which later
+// links are matched against: they leave it before the child goes, and its
+// genes go back to the cache.
+void Discard(TNEATPopulation& population, std::unique_ptr<TGenotype> child) {
+  std::erase_if(population.InnovationList.Items(),
+                [&](const TConnect* connect) { return connect->Genotype == child.get(); });
+  child->ClearGenes();
+}
+
 // Breed's child, bred again while the population's OnAcceptChild refuses it.
 template <class TBreed>
 std::unique_ptr<TGenotype> AcceptedChild(TNEATPopulation& population, TBreed breed) {
@@ -52,6 +62,7 @@ std::unique_ptr<TGenotype> AcceptedChild(TNEATPopulation& population, TBreed bre
   for (int retry = 0; retry < population.ChildRetryLimit; ++retry) {
     child->PreparePhenotype();
     if (population.OnAcceptChild(*child)) break;
+    Discard(population, std::move(child));
     child = breed();
   }
   return child;

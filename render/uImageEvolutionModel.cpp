@@ -53,7 +53,9 @@ void TImageEvolutionModel::SetLanguage(const TImageLanguage& language) {
   RefuseWhileGenerationRuns();
   TNEATPopulation& population = *FPopulation;
   population.TransferFunctionChoice = language.Blocks;
-  population.ActivationOrder = language.Order;
+  const bool feedForward = language.Evaluation == neFeedForward;
+  population.ActivationOrder = feedForward ? aoDepth : aoNodeID;
+  population.AllowRecurrentLinks = !feedForward;
   population.ChildRetryLimit = std::max(language.PlainImageRetries, 0);
   if (language.PlainImageRetries > 0)
     population.OnAcceptChild = [this](TGenotype& child) { return !DrawsPlainTestPicture(child); };
@@ -94,7 +96,10 @@ void TImageEvolutionModel::Restart(int imageCount) {
   }
   population.ClearInnovations();
   population.CreateInitialPopulation();
-  for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype);
+  const TRestartSeeding seeding = FLanguage.Evaluation == neFeedForward
+                                      ? TRestartSeeding::FeedForward
+                                      : TRestartSeeding::WithSelfLinks;
+  for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype, seeding);
   FCurrentNode = FHistory.AddRoot(CaptureGrid(1));
   GridRecorded(FCurrentNode);
   HistoryChanged();

@@ -17,10 +17,21 @@
 // settings. The defaults breed and draw exactly as the program always has.
 // Not part of the recorded presses yet: a grid bred with other choices is
 // kept in the history by its genes, since breeding it again would not give them.
+enum TNetworkEvaluation {
+  // The program's own: every network runs the population's passes in the
+  // order of node IDs, and restarts give the output and the split node a
+  // link to themselves.
+  neRecurrentPasses,
+  // Restarts add no self-links and mutations no recurrent links, and a
+  // network without a cycle is computed in one pass in depth order (aoDepth);
+  // a network with one, read from a file or bred before, keeps its passes.
+  neFeedForward,
+};
+
 struct TImageLanguage {
   // The functions new and mutated nodes draw from.
   TTransferFunctionChoice Blocks = TTransferFunctionChoice::Classic();
-  TActivationOrder Order = aoNodeID;
+  TNetworkEvaluation Evaluation = neRecurrentPasses;
   // How many times a child whose small test render is plain is bred again;
   // 0 never tests.
   int PlainImageRetries = 0;

@@ -1,0 +1,263 @@
+// The building blocks and depth order in pictures: the reference path
+// computes a network in depth order as the engine does, the fast path gives
+// the reference picture for every function, "Replace plain images" breeds
+// plain children again, and the Classic choice breeds draw for draw as a
+// registry of Sigmoid and Gaussian alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "uGenotypeText.h"
+#include "uImageEvolutionModel.h"
+#include "uImageVariety.h"
+#include "uNEATRandom.h"
+#include "uPatternRenderer.h"
+#include "uRandomImageGenotype.h"
+#include "uShownPicture.h"
+#include "uTransferFunctionClasses.h"
+
+namespace {
+
+constexpr TRenderOptions Grey{false, true, false, false};
+constexpr TRenderOptions Colour{true, true, false, false};
+constexpr TRenderOptions ColourNoise{true, true, true, false};
+
+// Bias, x, y and the distance feed a Sine node numbered after the output,
+// as a split numbers it: in ID order a pass reaches the output before it.
+constexpr const char* SineWave = R"(
+  I 0
+  I 1
+  I 2
+  I 3
+  O 4 Linear
+  H 5 Sine 50
+  C 0 : 1 -> 5 0.5
+  C 1 : 2 -> 5 0.5
+  C 2 : 5 -> 4 1
+  C 3 : 0 -> 4 0.25)";
+
+std::uint8_t Grey255(double output) {
+  return static_cast<std::uint8_t>(static_cast<double>(FoldToUnit(static_cast<float>(output))) *
+                                   255.0);
+}
+
+class BuildingBlocksRenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
+
+  TTestPopulation Population;
+  TNoise Noise{1024};
+};
+
+// A 4 x 2 picture: block centres at x = -1.5, -0.5, 0.5, 1.5 (the width
+// is twice the height) and y = -0.5, 0.5.
+TEST_F(BuildingBlocksRenderTest, TheReferencePathComputesInDepthOrder) {
+  Population.ActivationOrder = aoDepth;
+  for (int iterations : {1, 4}) {
+    SCOPED_TRACE(iterations);
+    Population.ActivationIterations = iterations;
+    auto genotype = GenotypeFromText(Population, SineWave);
+    TPixelBuffer picture(4, 2);
+    RenderGenotypeReference(*genotype, picture, 1, Noise, Grey);
+    const double xs[] = {-1.5, -0.5, 0.5, 1.5};
+    const double ys[] = {-0.5, 0.5};
+    for (int by = 0; by < 2; ++by) {
+      for (int bx = 0; bx < 4; ++bx) {
+        const double hidden = std::sin(std::numbers::pi * (0.5 * xs[bx] + 0.5 * ys[by]));
+        const double output = std::clamp(hidden + 0.25, -1.0, 1.0);
+        const std::uint8_t grey = Grey255(output);
+        EXPECT_EQ(picture.Pixel(bx, by), Color32(grey, grey, grey)) << bx << ", " << by;
+      }
+    }
+  }
+}
+
+TEST_F(BuildingBlocksRenderTest, InIDOrderOnePassReachesOnlyTheOutputsOwnLinks) {
+  Population.ActivationIterations = 1;
+  auto genotype = GenotypeFromText(Population, SineWave);
+  TPixelBuffer picture(4, 2);
+  RenderGenotypeReference(*genotype, picture, 1, Noise, Grey);
+  TPixelBuffer flat(4, 2);
+  flat.Clear(Color32(Grey255(0.25), Grey255(0.25), Grey255(0.25)));
+  EXPECT_EQ(picture, flat);
+}
+
+// The picture's key tells the two orders apart: the same genes draw
+// another picture in depth order.
+TEST_F(BuildingBlocksRenderTest, ThePicturesKeyKnowsTheOrder) {
+  Population.ActivationIterations = 1;
+  auto byID = GenotypeFromText(Population, SineWave);
+  TTestPopulation depthPopulation;
+  depthPopulation.ActivationIterations = 1;
+  depthPopulation.ActivationOrder = aoDepth;
+  auto byDepth = GenotypeFromText(depthPopulation, SineWave);
+  EXPECT_FALSE(*TPictureKey::Of(*byID, Grey, 4, 2) == *TPictureKey::Of(*byDepth, Grey, 4, 2));
+}
+
+struct TFunctionCase {
+  std::string Function;
+  TRenderOptions Options;
+  TActivationOrder Order;
+};
+
+std::string CaseName(const TFunctionCase& c) {
+  return c.Function + (c.Options.UseColor ? c.Options.PerlinNoise ? "ColourNoise" : "Colour" : "Grey") +
+         (c.Order == aoDepth ? "Depth" : "ID");
+}
+
+std::vector<TFunctionCase> FunctionCases() {
+  std::vector<TFunctionCase> cases;
+  for (const char* function : TransferFunctionNames)
+    for (const TRenderOptions& options : {Grey, Colour, ColourNoise})
+      for (TActivationOrder order : {aoNodeID, aoDepth}) cases.push_back({function, options, order});
+  return cases;
+}
+
+class EveryFunctionRenderTest : public BuildingBlocksRenderTest,
+                                public ::testing::WithParamInterface<TFunctionCase> {};
+
+// Random networks whose every node computes the one function, with and
+// without cycles: the fast path gives the reference picture and leaves the
+// same activation behind.
+TEST_P(EveryFunctionRenderTest, FastPathGivesTheReferencePicture) {
+  const TFunctionCase& c = GetParam();
+  Population.ActivationIterations = 4;
+  Population.ActivationOrder = c.Order;
+  TTransferFunction* function = TransferFunctionList->FindByName(c.Function);
+  ASSERT_NE(function, nullptr);
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandomNetworkShape shape;
+    shape.InputCount = InputCountFor(c.Options);
+    shape.HiddenCount = static_cast<int>(seed % 6);
+    shape.LinkCount = 4 + static_cast<int>(seed * 5 % 17);
+    shape.MaxWeight = 3;
+    // Half the networks without cycles, so that depth order runs one pass.
+    if (seed % 2 == 0) shape.SelfLinkChance = shape.DelayChance = 0;
+    TPixelBuffer pictures[2];
+    TActivationState states[2];
+    for (int path = 0; path < 2; ++path) {
+      auto genotype = RandomImageGenotype(Population, seed, shape);
+      for (TNode* node : genotype->NodeList)
+        if (!node->IsInput) node->TransferFunction = function;
+      genotype->PreparePhenotype();
+      pictures[path].SetSize(31, 19);
+      if (path == 0)
+        RenderGenotypeReference(*genotype, pictures[path], 1, Noise, c.Options);
+      else
+        RenderGenotype(*genotype, pictures[path], 1, Noise, c.Options);
+      states[path] = ActivationStateOf(*genotype);
+    }
+    ASSERT_TRUE(pictures[0] == pictures[1]);
+    ASSERT_TRUE(states[0] == states[1]) << DescribeDifference(states[0], states[1]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, EveryFunctionRenderTest, ::testing::ValuesIn(FunctionCases()),
+                         [](const auto& test) { return CaseName(test.param); });
+
+// Grids bred from the same clicks, as the text of every genotype.
+std::vector<std::string> ScriptedGrids(TImageEvolutionModel& model, std::uint32_t seed) {
+  RandomGenerator.SetSeed(seed);
+  model.Restart(12);
+  std::vector<std::string> grids;
+  std::mt19937 clicks(seed);
+  for (int generation = 0; generation < 6; ++generation) {
+    for (int click = 0; click < 3; ++click)
+      model.AddClick(std::uniform_int_distribution<int>(0, 11)(clicks));
+    model.NewGeneration();
+    for (int image = 0; image < model.ImageCount(); ++image)
+      grids.push_back(model.Genotype(image).AsText());
+  }
+  return grids;
+}
+
+// Classic draws over the full registry exactly what a registry of Sigmoid
+// and Gaussian alone drew: the same grids, gene for gene.
+TEST(ClassicChoiceTest, BreedsAsARegistryOfSigmoidAndGaussianAlone) {
+  RegisterAllTransferFunctions();
+  std::vector<std::string> full;
+  {
+    CacheHandler.FreeAll();
+    TImageEvolutionModel model;
+    full = ScriptedGrids(model, 77);
+  }
+  CacheHandler.FreeAll();
+  auto saved = std::move(TransferFunctionList);
+  RegisterTransferFunction("Main", "Sigmoid", std::make_unique<TTransferFunctionSigmoid>());
+  RegisterTransferFunction("Misc", "Gaussian", std::make_unique<TTransferFunctionGaussian>());
+  std::vector<std::string> two;
+  {
+    TImageEvolutionModel model;
+    two = ScriptedGrids(model, 77);
+  }
+  // The spare nodes point to the functions of the registry that goes.
+  CacheHandler.FreeAll();
+  TransferFunctionList = std::move(saved);
+  EXPECT_EQ(full, two);
+}
+
+// Another choice draws only its own functions, also at a restart.
+TEST(ChosenBlocksTest, RestartAndBreedingDrawOnlyTheChosenFunctions) {
+  RegisterAllTransferFunctions();
+  TImageEvolutionModel model;
+  TImageLanguage language;
+  language.Blocks = TTransferFunctionChoice::Named({"Sine", "Absolute"});
+  model.SetLanguage(language);
+  const std::vector<std::string> grids = ScriptedGrids(model, 5);
+  for (int image = 0; image < model.ImageCount(); ++image)
+    for (const TNode* node : model.Genotype(image).NodeList) {
+      if (node->IsInput) continue;
+      ASSERT_TRUE(node->TransferFunction->Name == "Sine" ||
+                  node->TransferFunction->Name == "Absolute")
+          << node->TransferFunction->Name;
+    }
+}
+
+TEST(ReplacePlainImagesTest, TheTestPictureTellsPlainFromDrawn) {
+  RegisterAllTransferFunctions();
+  TImageEvolutionModel model;
+  model.Restart(1);
+  TTestPopulation population;
+  population.ActivationIterations = 4;
+  auto plain = GenotypeFromText(population, "I 0\nI 1\nI 2\nI 3\nO 4 Sigmoid\nC 0 : 0 -> 4 0.5");
+  auto wave = GenotypeFromText(population, SineWave);
+  EXPECT_TRUE(model.DrawsPlainTestPicture(*plain));
+  EXPECT_FALSE(model.DrawsPlainTestPicture(*wave));
+}
+
+// With "Replace plain images" a bred child that draws a plain picture is
+// bred again, up to the limit; the grid keeps fewer plain images.
+TEST(ReplacePlainImagesTest, PlainChildrenAreBredAgain) {
+  RegisterAllTransferFunctions();
+  int plainWithout = 0;
+  int plainWith = 0;
+  for (int retries : {0, 8}) {
+    TImageEvolutionModel model;
+    TImageLanguage language;
+    language.PlainImageRetries = retries;
+    model.SetLanguage(language);
+    RandomGenerator.SetSeed(31);
+    std::mt19937 clicks(31);
+    int plain = 0;
+    for (int restart = 0; restart < 4; ++restart) {
+      model.Restart(12);
+      for (int generation = 0; generation < 8; ++generation) {
+        model.AddClick(std::uniform_int_distribution<int>(0, 11)(clicks));
+        model.NewGeneration();
+      }
+      for (int image = 0; image < 12; ++image)
+        plain += model.DrawsPlainTestPicture(model.Genotype(image)) ? 1 : 0;
+    }
+    (retries == 0 ? plainWithout : plainWith) = plain;
+  }
+  EXPECT_GT(plainWithout, 4);
+  EXPECT_LT(plainWith, plainWithout / 2);
+}
+
+}  // namespace
