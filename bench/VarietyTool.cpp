@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -48,11 +47,6 @@ struct TToolOptions {
   int Clicks = 3;
   std::vector<std::string> Sets = {"grey", "colour", "noise"};
   TImageLanguage Language;
-  // Research: the passes a network runs, and restarts without self-links.
-  int Iterations = 4;
-  bool SelfLinks = true;
-  bool RecurrentLinks = true;
-  std::optional<TActivationOrder> Order;
   double StaticRatio = 1.5;
   bool ScoreEveryGeneration = false;
 };
@@ -102,20 +96,6 @@ TScores ScoreGrid(const TImageEvolutionModel& model, double staticRatio) {
   return scores;
 }
 
-void RemoveSelfLinks(TImageEvolutionModel& model) {
-  for (int image = 0; image < model.ImageCount(); ++image) {
-    TGenotype& genotype = model.Genotype(image);
-    for (int i = genotype.ConnectList.Count() - 1; i >= 0; --i) {
-      TConnect* connect = genotype.ConnectList[i];
-      if (connect->TailNodeID == connect->HeadNodeID) {
-        genotype.ConnectList.Delete(i);
-        CacheHandler.RecycleConnect(connect);
-      }
-    }
-    genotype.PreparePhenotype();
-  }
-}
-
 // What the window's render leaves in a genotype that breeding reads: the
 // first input marked as the bias, which is never split from.
 void LeaveGridAsShown(const TImageEvolutionModel& model) {
@@ -128,17 +108,13 @@ void LeaveGridAsShown(const TImageEvolutionModel& model) {
 // and the last only with ScoreEveryGeneration.
 std::vector<TScores> Measure(const TToolOptions& tool, const TRenderOptions& options) {
   TImageEvolutionModel model;
-  model.Population().ActivationIterations = tool.Iterations;
   model.SetLanguage(tool.Language);
-  if (!tool.RecurrentLinks) model.Population().AllowRecurrentLinks = false;
-  if (tool.Order) model.Population().ActivationOrder = *tool.Order;
   model.SetRenderOptions(options);
   RandomGenerator.SetSeed(tool.Seed);
   std::mt19937 clicks(tool.Seed);
   std::vector<TScores> scores(static_cast<std::size_t>(tool.Generations) + 1);
   for (int restart = 0; restart < tool.Restarts; ++restart) {
     model.Restart(tool.Images);
-    if (!tool.SelfLinks) RemoveSelfLinks(model);
     scores[0].Add(ScoreGrid(model, tool.StaticRatio));
     for (int generation = 1; generation <= tool.Generations; ++generation) {
       std::vector<int> images(static_cast<std::size_t>(tool.Images));
@@ -181,10 +157,7 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
                "usage: visaro-variety [--seed N] [--seeds N] [--restarts N] [--generations N]\n"
                "         [--set grey,colour,noise] [--blocks classic|all|NAME,NAME,...]\n"
                "         [--evaluation recurrent|feed-forward] [--replace-plain N]\n"
-               "         [--every-generation]\n"
-               "research: [--order id|depth|depth-always] [--iterations N]\n"
-               "          [--no-self-links] [--no-recurrent-links]\n"
-               "          [--static-ratio R]\n");
+               "         [--every-generation] [--static-ratio R]\n");
   std::exit(2);
 }
 
@@ -212,16 +185,6 @@ TToolOptions ParseArguments(int argc, char** argv) {
                              : blocks == "all"
                                  ? TTransferFunctionChoice::All()
                                  : TTransferFunctionChoice::Named(SplitAtCommas(blocks));
-    } else if (argument == "--order") {
-      const std::string order = value();
-      if (order == "id")
-        tool.Order = aoNodeID;
-      else if (order == "depth")
-        tool.Order = aoDepth;
-      else if (order == "depth-always")
-        tool.Order = aoDepthAlways;
-      else
-        Usage();
     } else if (argument == "--evaluation") {
       const std::string evaluation = value();
       if (evaluation == "recurrent")
@@ -232,16 +195,10 @@ TToolOptions ParseArguments(int argc, char** argv) {
         Usage();
     } else if (argument == "--replace-plain") {
       tool.Language.PlainImageRetries = std::stoi(value());
-    } else if (argument == "--iterations") {
-      tool.Iterations = std::stoi(value());
     } else if (argument == "--every-generation") {
       tool.ScoreEveryGeneration = true;
     } else if (argument == "--static-ratio") {
       tool.StaticRatio = std::stod(value());
-    } else if (argument == "--no-recurrent-links") {
-      tool.RecurrentLinks = false;
-    } else if (argument == "--no-self-links") {
-      tool.SelfLinks = false;
     } else {
       Usage();
     }

@@ -20,16 +20,7 @@ void TGenotype::PreparePhenotype() {
     if (connect->TailNode && head) head->IncomingConnects.Add(connect);
   }
   NodeEvaluationList.Assign(NodeList);
-  SinglePass = false;
-  const TActivationOrder order = NEATPopulation ? NEATPopulation->ActivationOrder : aoNodeID;
-  if (order != aoNodeID) SinglePass = OrderByDepth();
-  if (order == aoDepthAlways && !SinglePass) {
-    std::stable_sort(NodeEvaluationList.Items().begin(), NodeEvaluationList.Items().end(),
-                     [](const TNode* a, const TNode* b) {
-                       return !a->IsInput && !b->IsInput ? a->YPos < b->YPos
-                                                         : a->IsInput && !b->IsInput;
-                     });
-  }
+  SinglePass = NEATPopulation && NEATPopulation->ActivationOrder == aoDepth && OrderByDepth();
   PhenotypePrepared = true;
 }
 

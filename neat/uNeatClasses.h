@@ -135,7 +135,7 @@ enum TIterationState { isPreIterations, isMidIterations, isPostIterations };
 // cycle (and without delays) is computed in one pass in depth order, each
 // node after every node that feeds it; a network with a cycle keeps the
 // passes of aoNodeID.
-enum TActivationOrder { aoNodeID, aoDepth, aoDepthAlways };
+enum TActivationOrder { aoNodeID, aoDepth };
 
 // One individual: its genes, and its network once prepared.
 class TGenotype {

@@ -6,7 +6,9 @@
 
 namespace {
 // Self-links start weak, so the first images are shaped by the feed-forward links.
-double SmallSelfLinkWeight() { return (2 * Random() - 1) / 10; }
+double SmallSelfLinkWeight() {
+  return (2 * Random() - 1) / 10;
+}
 }  // namespace
 
 namespace {

@@ -53,7 +53,8 @@ TBred Breed(const std::function<bool(TGenotype&)>& accept, int retryLimit) {
     for (const TConnect* connect : population.InnovationList)
       EXPECT_TRUE(kept.contains(connect->Genotype)) << "generation " << generation;
   }
-  for (const TGenotype* genotype : *population.Genotypes) bred.Children.push_back(genotype->AsText());
+  for (const TGenotype* genotype : *population.Genotypes)
+    bred.Children.push_back(genotype->AsText());
   population.ClearGenotypes();
   return bred;
 }
@@ -78,7 +79,8 @@ TEST(ChildRetryTest, ARefusedChildIsBredAgainUpToTheLimit) {
 TEST(ChildRetryTest, TheAcceptedChildIsTheOneKept) {
   const auto withoutHidden = [](TGenotype& child) { return child.GetHiddenNodeCount() == 0; };
   const TBred bred = Breed(withoutHidden, 1000);
-  for (const std::string& child : bred.Children) EXPECT_EQ(child.find("Hidden"), std::string::npos) << child;
+  for (const std::string& child : bred.Children)
+    EXPECT_EQ(child.find("Hidden"), std::string::npos) << child;
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ struct TFunctionCase {
 };
 
 std::string CaseName(const TFunctionCase& c) {
-  return c.Function + (c.Options.UseColor ? c.Options.PerlinNoise ? "ColourNoise" : "Colour" : "Grey") +
+  return c.Function +
+         (c.Options.UseColor ? c.Options.PerlinNoise ? "ColourNoise" : "Colour" : "Grey") +
          (c.Order == aoDepth ? "Depth" : "ID");
 }
 
@@ -114,7 +115,8 @@ std::vector<TFunctionCase> FunctionCases() {
   std::vector<TFunctionCase> cases;
   for (const char* function : TransferFunctionNames)
     for (const TRenderOptions& options : {Grey, Colour, ColourNoise})
-      for (TActivationOrder order : {aoNodeID, aoDepth}) cases.push_back({function, options, order});
+      for (TActivationOrder order : {aoNodeID, aoDepth})
+        cases.push_back({function, options, order});
   return cases;
 }
 

@@ -31,8 +31,9 @@ TEST_F(BuildingBlocksStoreTest, EveryFunctionIsStoredAndReadByName) {
   GenotypeToXML(*source, Document.Root());
   const std::string saved = Document.SaveToText();
   for (int position = 0; position < TransferFunctionNameCount; ++position)
-    EXPECT_NE(saved.find(std::string("TransferFunction=\"") + TransferFunctionNames[position] + "\""),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find(std::string("TransferFunction=\"") + TransferFunctionNames[position] + "\""),
+        std::string::npos)
         << TransferFunctionNames[position];
 
   // Read by a population that draws from Classic alone.
@@ -55,7 +56,8 @@ TEST_F(BuildingBlocksStoreTest, AnUnknownFunctionIsRefusedByName) {
     XMLToGenotype(target, Document.Root());
     ADD_FAILURE() << "read";
   } catch (const EListError& error) {
-    EXPECT_EQ(std::string(error.what()), "Node element 2: the transfer function 'Sinus' is not registered");
+    EXPECT_EQ(std::string(error.what()),
+              "Node element 2: the transfer function 'Sinus' is not registered");
   }
   EXPECT_EQ(target.NodeList.Count(), 0);
 }
