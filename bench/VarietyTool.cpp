@@ -152,13 +152,13 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
   return parts;
 }
 
-[[noreturn]] void Usage() {
-  std::fprintf(stderr,
+[[noreturn]] void Usage(int status = 2) {
+  std::fprintf(status == 0 ? stdout : stderr,
                "usage: visaro-variety [--seed N] [--seeds N] [--restarts N] [--generations N]\n"
                "         [--set grey,colour,noise] [--blocks classic|all|NAME,NAME,...]\n"
                "         [--evaluation recurrent|feed-forward] [--replace-plain N]\n"
                "         [--every-generation] [--static-ratio R]\n");
-  std::exit(2);
+  std::exit(status);
 }
 
 TToolOptions ParseArguments(int argc, char** argv) {
@@ -169,7 +169,9 @@ TToolOptions ParseArguments(int argc, char** argv) {
       if (i + 1 >= argc) Usage();
       return argv[++i];
     };
-    if (argument == "--seed") {
+    if (argument == "--help") {
+      Usage(0);
+    } else if (argument == "--seed") {
       tool.Seed = static_cast<std::uint32_t>(std::stoul(value()));
     } else if (argument == "--seeds") {
       tool.Seeds = std::max(1, std::stoi(value()));

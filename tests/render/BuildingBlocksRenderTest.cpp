@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -16,6 +17,7 @@
 #include "uImageEvolutionModel.h"
 #include "uImageVariety.h"
 #include "uNEATRandom.h"
+#include "uPackedGenotypes.h"
 #include "uPatternRenderer.h"
 #include "uRandomImageGenotype.h"
 #include "uShownPicture.h"
@@ -97,6 +99,28 @@ TEST_F(BuildingBlocksRenderTest, ThePicturesKeyKnowsTheOrder) {
   depthPopulation.ActivationOrder = aoDepth;
   auto byDepth = GenotypeFromText(depthPopulation, SineWave);
   EXPECT_FALSE(*TPictureKey::Of(*byID, Grey, 4, 2) == *TPictureKey::Of(*byDepth, Grey, 4, 2));
+}
+
+// A packed genotype names a function by its place in the registry: the
+// place is the fixed one, so the packing of Sigmoid and Gaussian is as it
+// always was and every block comes back as itself.
+TEST_F(BuildingBlocksRenderTest, PackedGenotypesKeepEveryFunctionByItsPlace) {
+  std::string text = "I 0\n";
+  for (int position = 0; position < TransferFunctionNameCount; ++position)
+    text += "H " + std::to_string(position + 1) + " " + TransferFunctionNames[position] + "\n";
+  auto genotype = GenotypeFromText(Population, text);
+  const std::string raw = TPackedGenotypes::Raw({genotype.get()});
+  for (int position = 0; position < TransferFunctionNameCount; ++position) {
+    // Each node: ID, flags, YPos, then the place as a 32-bit integer.
+    const std::size_t at = 4 + static_cast<std::size_t>(position + 1) * (4 + 1 + 8 + 4) + 4 + 1 + 8;
+    std::int32_t place = 0;
+    std::memcpy(&place, raw.data() + at, sizeof place);
+    EXPECT_EQ(place, position) << TransferFunctionNames[position];
+  }
+  const auto unpacked = TPackedGenotypes::Pack({genotype.get()}).Unpack(&Population);
+  for (int position = 0; position < TransferFunctionNameCount; ++position)
+    EXPECT_EQ(unpacked.at(0)->FindNode(position + 1)->TransferFunction,
+              (*TransferFunctionList)[position]);
 }
 
 struct TFunctionCase {
