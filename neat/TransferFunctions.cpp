@@ -72,32 +72,16 @@ double TTransferFunctionSine::Evaluate(double sum) {
   return std::sin(std::numbers::pi * OnePeriod(sum));
 }
 
-double TTransferFunctionSine::CalculateValue(TNode& node) {
-  return Evaluate(GetSum(node));
-}
-
 double TTransferFunctionCosine::Evaluate(double sum) {
   return std::cos(std::numbers::pi * OnePeriod(sum));
-}
-
-double TTransferFunctionCosine::CalculateValue(TNode& node) {
-  return Evaluate(GetSum(node));
 }
 
 double TTransferFunctionLinear::Evaluate(double sum) {
   return std::clamp(sum, -1.0, 1.0);
 }
 
-double TTransferFunctionLinear::CalculateValue(TNode& node) {
-  return Evaluate(GetSum(node));
-}
-
 double TTransferFunctionAbsolute::Evaluate(double sum) {
   return std::min(std::fabs(sum), 1.0);
-}
-
-double TTransferFunctionAbsolute::CalculateValue(TNode& node) {
-  return Evaluate(GetSum(node));
 }
 
 double TTransferFunctionStep::Evaluate(double sum) {
@@ -105,19 +89,11 @@ double TTransferFunctionStep::Evaluate(double sum) {
   return 2 * (u * u * (3 - 2 * u)) - 1;
 }
 
-double TTransferFunctionStep::CalculateValue(TNode& node) {
-  return Evaluate(GetSum(node));
-}
-
 double TTransferFunctionTriangle::Evaluate(double sum) {
   // The phase in [0, 2), counted from the trough at S = -1/2.
   double phase = OnePeriod(sum + 0.5);
   if (phase < 0) phase += 2.0;
   return 1 - 2 * std::fabs(phase - 1);
-}
-
-double TTransferFunctionTriangle::CalculateValue(TNode& node) {
-  return Evaluate(GetSum(node));
 }
 
 double TTransferFunctionProduct::Evaluate(double product) {

@@ -50,9 +50,16 @@ class TTransferFunctionGaussian : public TTransferFunction {
 // its incoming links (the product, for Product) into [-1, 1], in double.
 // Sine and Cosine have period 2 in S: a link of weight up to 3 from a
 // coordinate in [-1, 1] draws at most three periods across the image.
-class TTransferFunctionSine : public TTransferFunction {
+//
+// A function of the sum: the derived class gives Evaluate(sum).
+template <class TFormula>
+class TSumTransferFunction : public TTransferFunction {
  public:
-  double CalculateValue(TNode& node) override;
+  double CalculateValue(TNode& node) override { return TFormula::Evaluate(GetSum(node)); }
+};
+
+class TTransferFunctionSine : public TSumTransferFunction<TTransferFunctionSine> {
+ public:
   // sin(pi x S), with S first reduced to one period exactly (fmod(S, 2)),
   // so that a huge sum still gives a number.
   static double Evaluate(double sum);
@@ -61,9 +68,8 @@ class TTransferFunctionSine : public TTransferFunction {
   const char* ClassName() const override { return "TTransferFunctionSine"; }
 };
 
-class TTransferFunctionCosine : public TTransferFunction {
+class TTransferFunctionCosine : public TSumTransferFunction<TTransferFunctionCosine> {
  public:
-  double CalculateValue(TNode& node) override;
   // cos(pi x S), with S reduced as for Sine.
   static double Evaluate(double sum);
 
@@ -71,9 +77,8 @@ class TTransferFunctionCosine : public TTransferFunction {
   const char* ClassName() const override { return "TTransferFunctionCosine"; }
 };
 
-class TTransferFunctionLinear : public TTransferFunction {
+class TTransferFunctionLinear : public TSumTransferFunction<TTransferFunctionLinear> {
  public:
-  double CalculateValue(TNode& node) override;
   // S clamped to [-1, 1].
   static double Evaluate(double sum);
 
@@ -81,9 +86,8 @@ class TTransferFunctionLinear : public TTransferFunction {
   const char* ClassName() const override { return "TTransferFunctionLinear"; }
 };
 
-class TTransferFunctionAbsolute : public TTransferFunction {
+class TTransferFunctionAbsolute : public TSumTransferFunction<TTransferFunctionAbsolute> {
  public:
-  double CalculateValue(TNode& node) override;
   // |S| clamped to [0, 1].
   static double Evaluate(double sum);
 
@@ -91,11 +95,10 @@ class TTransferFunctionAbsolute : public TTransferFunction {
   const char* ClassName() const override { return "TTransferFunctionAbsolute"; }
 };
 
-class TTransferFunctionStep : public TTransferFunction {
+class TTransferFunctionStep : public TSumTransferFunction<TTransferFunctionStep> {
  public:
   // Half the width of the rise from -1 to 1, centred on S = 0.
   static constexpr double HalfWidth = 0.1;
-  double CalculateValue(TNode& node) override;
   // -1 below -HalfWidth, 1 above HalfWidth, and a smoothstep 3u^2 - 2u^3
   // between (u = (S + HalfWidth) / (2 x HalfWidth)), so an edge stays a few
   // pixels wide rather than a jump.
@@ -105,9 +108,8 @@ class TTransferFunctionStep : public TTransferFunction {
   const char* ClassName() const override { return "TTransferFunctionStep"; }
 };
 
-class TTransferFunctionTriangle : public TTransferFunction {
+class TTransferFunctionTriangle : public TSumTransferFunction<TTransferFunctionTriangle> {
  public:
-  double CalculateValue(TNode& node) override;
   // The straight-line wave through the points of sin(pi x S) at its zeros
   // and peaks: period 2, 0 at S = 0, 1 at S = 1/2, -1 at S = -1/2.
   static double Evaluate(double sum);
