@@ -1,5 +1,4 @@
 // Running a genotype as a network in place.
-#include <algorithm>
 #include <vector>
 
 #include "uNeatClasses.h"
@@ -27,29 +26,44 @@ void TGenotype::PreparePhenotype() {
 bool TGenotype::OrderByDepth() {
   // Kahn's order: a node is ready once every node that feeds it is placed;
   // of the ready nodes the one nearest the inputs (lowest YPos, then ID)
-  // goes next. A self-link, a link with a delay or a link from a node never
-  // placed is a cycle, which a single pass would not compute.
+  // goes next. A self-link, a link with a delay or a node never ready is a
+  // cycle, which a single pass would not compute. Nodes are known by their
+  // place in NodeList.
+  const std::vector<TNode*>& nodes = NodeList.Items();
+  const std::size_t count = nodes.size();
+  std::vector<bool> placed(count);
+  std::vector<std::size_t> tails;
+  std::vector<std::size_t> firstTail(count + 1);
   std::vector<TNode*> order;
-  order.reserve(static_cast<std::size_t>(NodeList.Count()));
-  std::vector<TNode*> waiting;
-  for (TNode* node : NodeList) (node->IsInput ? order : waiting).push_back(node);
-  auto placed = [&](const TNode* node) {
-    return std::find(order.begin(), order.end(), node) != order.end();
-  };
-  auto ready = [&](const TNode* node) {
-    for (const TConnect* connect : node->IncomingConnects)
-      if (connect->Delay != 0 || connect->TailNode == node || !placed(connect->TailNode))
-        return false;
+  order.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    firstTail[i] = tails.size();
+    const TNode* node = nodes[i];
+    if (node->IsInput) {
+      placed[i] = true;
+      order.push_back(nodes[i]);
+      continue;
+    }
+    for (const TConnect* connect : node->IncomingConnects) {
+      if (connect->Delay != 0 || connect->TailNode == node) return false;
+      int tail = 0;
+      NodeList.Find(connect->TailNode->ID, tail);
+      tails.push_back(static_cast<std::size_t>(tail));
+    }
+  }
+  firstTail[count] = tails.size();
+  auto ready = [&](std::size_t i) {
+    for (std::size_t t = firstTail[i]; t < firstTail[i + 1]; ++t)
+      if (!placed[tails[t]]) return false;
     return true;
   };
-  while (!waiting.empty()) {
-    auto next = waiting.end();
-    for (auto candidate = waiting.begin(); candidate != waiting.end(); ++candidate)
-      if ((next == waiting.end() || (*candidate)->YPos < (*next)->YPos) && ready(*candidate))
-        next = candidate;
-    if (next == waiting.end()) return false;
-    order.push_back(*next);
-    waiting.erase(next);
+  while (order.size() < count) {
+    std::size_t next = count;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!placed[i] && (next == count || nodes[i]->YPos < nodes[next]->YPos) && ready(i)) next = i;
+    if (next == count) return false;
+    placed[next] = true;
+    order.push_back(nodes[next]);
   }
   NodeEvaluationList.Items() = std::move(order);
   return true;
