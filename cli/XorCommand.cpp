@@ -393,6 +393,7 @@ int RunXor(const std::vector<std::string>& arguments) {
   long long evaluations = 0;
   double seconds = 0;
   std::vector<std::string> report;
+  RegisterAllTransferFunctions();
   {
     TNEATPopulation population(nullptr);
     SetUpXorPopulation(population);

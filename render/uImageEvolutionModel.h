@@ -13,10 +13,6 @@
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
 
-// How the grid's networks are built and computed beyond the program's fixed
-// settings. The defaults breed and draw exactly as the program always has.
-// Not part of the recorded presses yet: a grid bred with other choices is
-// kept in the history by its genes, since breeding it again would not give them.
 enum TNetworkEvaluation {
   // The program's own: every network runs the population's passes in the
   // order of node IDs, and restarts give the output and the split node a
@@ -28,6 +24,10 @@ enum TNetworkEvaluation {
   neFeedForward,
 };
 
+// How the grid's networks are built and computed beyond the program's fixed
+// settings. The defaults breed and draw exactly as the program always has.
+// Not part of the recorded presses yet: a grid bred with other choices is
+// kept in the history by its genes, since breeding it again would not give them.
 struct TImageLanguage {
   // The functions new and mutated nodes draw from.
   TTransferFunctionChoice Blocks = TTransferFunctionChoice::Classic();

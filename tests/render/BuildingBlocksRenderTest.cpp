@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "uAnimation.h"
 #include "uGenotypeText.h"
 #include "uImageEvolutionModel.h"
 #include "uImageVariety.h"
@@ -186,6 +187,59 @@ TEST_P(EveryFunctionRenderTest, FastPathGivesTheReferencePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Functions, EveryFunctionRenderTest, ::testing::ValuesIn(FunctionCases()),
                          [](const auto& test) { return CaseName(test.param); });
+
+TPixelBuffer MorphFrame(TFrameSource& frames, double position) {
+  TPixelBuffer bitmap(31, 19);
+  frames.RenderFrame({position, position}, bitmap, 1);
+  return bitmap;
+}
+
+// A morph shares the nodes of both networks and fades the links of one out:
+// a Product node would multiply by those links and draw 0, so it is never
+// shared, and Product outputs are faded by a node after them. Both ends are
+// the two pictures; depth order, one pass per network, keeps them so.
+TEST_F(BuildingBlocksRenderTest, AMorphOfProductNodesKeepsBothEnds) {
+  const std::string first = R"(
+    I 0
+    I 1
+    I 2
+    I 3
+    O 4 Product
+    H 5 Product 50
+    H 6 Sine 50
+    C 0 : 1 -> 5 0.9
+    C 1 : 2 -> 5 0.8
+    C 2 : 5 -> 4 1
+    C 3 : 3 -> 4 0.7
+    C 4 : 1 -> 6 1.5
+    C 5 : 6 -> 4 1)";
+  const std::string second = R"(
+    I 0
+    I 1
+    I 2
+    I 3
+    O 4 Sigmoid
+    H 5 Product 50
+    C 0 : 1 -> 5 -0.6
+    C 6 : 3 -> 5 1.1
+    C 2 : 5 -> 4 2
+    C 7 : 0 -> 4 0.3)";
+  for (TActivationOrder order : {aoNodeID, aoDepth}) {
+    SCOPED_TRACE(order == aoDepth ? "depth order" : "ID order");
+    Population.ActivationIterations = 4;
+    Population.ActivationOrder = order;
+    auto a = GenotypeFromText(Population, first);
+    auto b = GenotypeFromText(Population, second);
+    auto frames = MakeMorphFrames(*a, *b, Noise, Grey);
+    TPixelBuffer stills[2] = {TPixelBuffer(31, 19), TPixelBuffer(31, 19)};
+    RenderGenotype(*a, stills[0], 1, Noise, Grey);
+    RenderGenotype(*b, stills[1], 1, Noise, Grey);
+    EXPECT_EQ(MorphFrame(*frames, 0), stills[0]);
+    EXPECT_EQ(MorphFrame(*frames, 1), stills[1]);
+    EXPECT_NE(MorphFrame(*frames, 0.5), stills[0]);
+    EXPECT_EQ(MorphFrame(*frames, 0), stills[0]);
+  }
+}
 
 // Grids bred from the same clicks, as the text of every genotype.
 std::vector<std::string> ScriptedGrids(TImageEvolutionModel& model, std::uint32_t seed) {
