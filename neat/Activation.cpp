@@ -1,4 +1,5 @@
 // Running a genotype as a network in place.
+#include <algorithm>
 #include <vector>
 
 #include "uNeatClasses.h"
@@ -80,6 +81,10 @@ void TGenotype::ResetValues() {
   for (TConnect* connect : ConnectList) connect->ClearDelayBuffer();
 }
 
+int TGenotype::PassesFromDepth() const {
+  return std::min(MaxNodeDepth - 1, MaxActivationPasses);
+}
+
 void TGenotype::Iterate(int iterationCount) {
   TNEATPopulation& population = Population();
   int count = iterationCount;
@@ -89,7 +94,7 @@ void TGenotype::Iterate(int iterationCount) {
     if (SinglePass) {
       count = 1;
     } else if (setting == 0) {
-      count = MaxNodeDepth - 1;
+      count = PassesFromDepth();
     } else if (setting == -1) {
       count = 20;
       relaxation = true;
