@@ -5,6 +5,7 @@
 // registry of Sigmoid and Gaussian alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "uNEATRandom.h"
 #include "uPackedGenotypes.h"
 #include "uPatternRenderer.h"
+#include "uPatternRendererBlocks.h"
+#include "uPatternRendererNetwork.h"
 #include "uRandomImageGenotype.h"
 #include "uShownPicture.h"
 #include "uTransferFunctionClasses.h"
@@ -185,8 +188,62 @@ TEST_P(EveryFunctionRenderTest, FastPathGivesTheReferencePicture) {
   }
 }
 
+// The fast path computes every function itself, in either order, rather
+// than leaving the network to the reference path; only a Product with a
+// delayed link is left to it.
+TEST_P(EveryFunctionRenderTest, FastPathTakesEveryFunction) {
+  const TFunctionCase& c = GetParam();
+  Population.ActivationIterations = 4;
+  Population.ActivationOrder = c.Order;
+  TTransferFunction* function = TransferFunctionList->FindByName(c.Function);
+  ASSERT_NE(function, nullptr);
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandomNetworkShape shape;
+    shape.InputCount = InputCountFor(c.Options);
+    shape.HiddenCount = static_cast<int>(seed % 4);
+    shape.LinkCount = 6;
+    shape.MaxWeight = 0.5;
+    shape.DelayChance = 0;
+    if (seed % 2 == 0) shape.SelfLinkChance = 0;
+    auto genotype = RandomImageGenotype(Population, seed, shape);
+    for (TNode* node : genotype->NodeList)
+      if (!node->IsInput) node->TransferFunction = function;
+    genotype->PreparePhenotype();
+    TPixelBuffer picture(31, 19);
+    const render_detail::TRenderFrame frame =
+        render_detail::BeginRender(*genotype, picture, 1, c.Options);
+    EXPECT_TRUE(render_detail::CompileNetwork(*genotype, frame).has_value());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Functions, EveryFunctionRenderTest, ::testing::ValuesIn(FunctionCases()),
                          [](const auto& test) { return CaseName(test.param); });
+
+// A wide error interval (a network of steep blocks) is certain only where
+// every value in it gives one byte; across 0, where the fold is the
+// magnitude, that byte is 0.
+TEST(ChannelByteGuardTest, AWideIntervalIsCertainOnlyWithinOneByte) {
+  struct TCase {
+    double Output;
+    double Tolerance;
+    int Byte;
+  } const cases[] = {
+      {0.0, 0.3, -1},    {0.0, 1e-3, 0},    {0.001, 0.0015, 0}, {0.001, 0.003, -1},
+      {-0.2, 0.3, -1},   {0.5, 0.3, -1},    {0.5, 1e-10, 127},  {0.5, 1e-3, 127},
+      {0.999, 0.01, -1}, {-0.5, 1e-3, 127}, {0.3, 1e-4, 76},    {127.5 / 255, 1e-3, 127},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Output) + " within " + std::to_string(c.Tolerance));
+    EXPECT_EQ(render_detail::CertainChannelByte(c.Output, c.Tolerance), c.Byte);
+    double outputs[render_detail::BatchLanes];
+    std::fill(std::begin(outputs), std::end(outputs), c.Output);
+    std::int32_t bytes[render_detail::BatchLanes];
+    render_detail::ActiveKernels().CertainChannelBytesWithin(outputs, c.Tolerance, bytes);
+    EXPECT_EQ(bytes[0], c.Byte);
+    EXPECT_EQ(bytes[render_detail::BatchLanes - 1], c.Byte);
+  }
+}
 
 TPixelBuffer MorphFrame(TFrameSource& frames, double position) {
   TPixelBuffer bitmap(31, 19);
