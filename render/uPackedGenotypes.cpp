@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "uGenerationHistory.h"
+#include "uNEATStrFunctions.h"
 
 namespace {
 constexpr std::uint8_t InputFlag = 1;
@@ -86,7 +87,10 @@ void PutGenotype(TWriter& out, const TGenotype& genotype) {
 TTransferFunction* TransferFunctionAt(std::int32_t index) {
   if (index == -1) return nullptr;
   if (!TransferFunctionList || index < 0 || index >= TransferFunctionList->Count())
-    throw EConvertError("The packed genotypes name a transfer function that is not registered");
+    throw EConvertError(
+        Format("The packed genotypes name transfer function number %d, which is "
+               "not registered (%d are)",
+               index, TransferFunctionList ? TransferFunctionList->Count() : 0));
   return (*TransferFunctionList)[index];
 }
 
@@ -171,10 +175,10 @@ std::string Uncompressed(const std::string& packed, const std::string& reference
   int result = inflate(&stream, Z_FINISH);
   if (result == Z_NEED_DICT) {
     // The stream names its dictionary by checksum: another reference fails here.
-    result = reference.empty() ? Z_DATA_ERROR
-                               : inflateSetDictionary(
-                                     &stream, reinterpret_cast<const Bytef*>(reference.data()),
-                                     static_cast<uInt>(reference.size()));
+    result = reference.empty()
+                 ? Z_DATA_ERROR
+                 : inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(reference.data()),
+                                        static_cast<uInt>(reference.size()));
     if (result == Z_OK) result = inflate(&stream, Z_FINISH);
   }
   const auto size = stream.total_out;

@@ -127,6 +127,33 @@ TEST_F(BuildingBlocksRenderTest, PackedGenotypesKeepEveryFunctionByItsPlace) {
               (*TransferFunctionList)[position]);
 }
 
+// A packed place no function holds (a history written by a later version)
+// is refused by its number, and a place before it still reads.
+TEST_F(BuildingBlocksRenderTest, APackedPlaceBeyondTheRegistryIsRefusedByNumber) {
+  auto genotype = GenotypeFromText(Population, "I 0\nO 1 Product");
+  std::string raw = TPackedGenotypes::Raw({genotype.get()});
+  // The second node's place, after the count and the first node.
+  const std::size_t at = 4 + (4 + 1 + 8 + 4) + 4 + 1 + 8;
+  for (std::int32_t place : {TransferFunctionNameCount - 1, TransferFunctionNameCount}) {
+    SCOPED_TRACE(place);
+    std::memcpy(raw.data() + at, &place, sizeof place);
+    const TPackedGenotypes packed = TPackedGenotypes::FromRaw(1, raw, {});
+    if (place < TransferFunctionNameCount) {
+      EXPECT_EQ(packed.Unpack(&Population).at(0)->FindNode(1)->TransferFunction,
+                (*TransferFunctionList)[place]);
+      continue;
+    }
+    try {
+      packed.Unpack(&Population);
+      ADD_FAILURE() << "read a place beyond the registry";
+    } catch (const EConvertError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "The packed genotypes name transfer function number 9, which is not registered "
+                "(9 are)");
+    }
+  }
+}
+
 struct TFunctionCase {
   std::string Function;
   TRenderOptions Options;
