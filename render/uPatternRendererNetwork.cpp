@@ -112,7 +112,9 @@ double InputBound(const TCompiledNetwork& network, int input, const TRenderFrame
 // OutputTolerance: each node's error bound pass by pass, as the kernel's
 // passes run (errors only grow from pass to pass, so a delayed link's tail
 // is bounded by its latest). Sigmoid and Gaussian add their own small error;
-// every other function adds none, since it repeats the engine's operations.
+// every other function repeats the engine's operations, which round a
+// changed input by a few units in the last place at most, and nothing where
+// its inputs are the engine's.
 // Nothing when a Product could reach the engine's limit, where its value
 // jumps to 0: near it no error bound holds.
 std::optional<double> OutputTolerance(const TCompiledNetwork& network, const TRenderFrame& frame) {
@@ -120,7 +122,8 @@ std::optional<double> OutputTolerance(const TCompiledNetwork& network, const TRe
     return n.Transfer == TTransfer::Sigmoid || n.Transfer == TTransfer::Gaussian;
   });
   if (classic) return KernelOutputTolerance;
-  constexpr double OwnError = 1e-14;
+  constexpr double ApproximationError = 1e-14;
+  constexpr double RoundingError = 1e-15;
   std::vector<double> error(static_cast<std::size_t>(network.SlotCount), 0.0);
   std::vector<double> bound(static_cast<std::size_t>(network.SlotCount), 1.0);
   for (int i = 0; i < network.InputCount; ++i)
@@ -152,8 +155,9 @@ std::optional<double> OutputTolerance(const TCompiledNetwork& network, const TRe
       }
       const bool approximated =
           node.Transfer == TTransfer::Sigmoid || node.Transfer == TTransfer::Gaussian;
+      const double own = approximated ? ApproximationError : spread > 0 ? RoundingError : 0.0;
       error[static_cast<std::size_t>(node.Slot)] =
-          std::min(2.0, SlopeBound(node.Transfer) * spread + (approximated ? OwnError : 0.0));
+          std::min(2.0, SlopeBound(node.Transfer) * spread + own);
     }
   }
   return std::max(KernelOutputTolerance, 2 * error[static_cast<std::size_t>(network.OutputSlot)]);
