@@ -265,7 +265,7 @@ int RunAnimate(const std::vector<std::string>& arguments) {
     return ExitUsage;
   }
 
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TNEATPopulation population(nullptr);
   const TNoise noise(ImageNoiseSeed);
   TGenotype first(&population);

@@ -166,7 +166,7 @@ int RunRender(const std::vector<std::string>& arguments) {
     return ExitUsage;
   }
 
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TNEATPopulation population(nullptr);
   TGenotype genotype(&population);
   const TGenesInfo stored = LoadGenotype(request.Source, genotype);
