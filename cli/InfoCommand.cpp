@@ -164,7 +164,7 @@ int RunInfo(const std::vector<std::string>& arguments) {
     return ExitUsage;
   }
   const std::string& file = arguments[0];
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   if (IsStore(file)) return PrintStore(file);
   TNEATPopulation population(nullptr);
   TGenotype genotype(&population);

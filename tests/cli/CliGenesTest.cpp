@@ -233,6 +233,20 @@ const TInfoCase InfoCases[] = {
       "enabled links only)",
       "Options       UseColor False, Coords False, PerlinNoise False, ModifyPerlin False, "
       "ActivationIterations 4"}},
+    {"BuildingBlocksBeyondTheClassicTwo",
+     [](CliInfoTest&, const std::filesystem::path& folder) {
+       WriteBytes(folder / "blocks.xml",
+                  "<Genotype MaxNodeDepth=\"2\"><Node ID=\"0\" TransferFunction=\"Sigmoid\" "
+                  "NodeType=\"input\"/><Node ID=\"1\" TransferFunction=\"Sine\" "
+                  "NodeType=\"output\"/><Node ID=\"2\" TransferFunction=\"Product\" "
+                  "NodeType=\"hidden\"/><Link InnovationID=\"0\"><Weight>1</Weight>"
+                  "<HeadNodeID>2</HeadNodeID><TailNodeID>0</TailNodeID></Link><Link "
+                  "InnovationID=\"1\"><Weight>2</Weight><HeadNodeID>1</HeadNodeID>"
+                  "<TailNodeID>2</TailNodeID></Link></Genotype>");
+       return std::string("blocks.xml");
+     },
+     0,
+     {"Nodes         3 (1 input, 1 output, 1 hidden; Product 1, Sine 1)"}},
     {"Store",
      [](CliInfoTest&, const std::filesystem::path&) { return std::string("Images.xml"); },
      0,
