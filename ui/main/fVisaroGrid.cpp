@@ -53,15 +53,22 @@ void TfrmVisaro::BuildViews() {
     // Tab reaches the grid, a click does not take the focus from the buttons.
     shown->setFocusPolicy(Qt::TabFocus);
     if (FHandCursorSet) shown->setCursor(Qt::PointingHandCursor);
-    connect(shown, &TImageView::clicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
-    connect(shown, &TImageView::doubleClicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
+    connect(shown, &TImageView::clicked, this,
+            [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
+    connect(shown, &TImageView::doubleClicked, this,
+            [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
     connect(shown, &TImageView::mouseMoved, this, [this, shown] { Image32_MouseMove(*shown); });
-    connect(shown, &TImageView::popupRequested, this, [this, shown] { Image32_MouseMove(*shown); });
+    connect(shown, &TImageView::popupRequested, this, [this, shown] {
+      Image32_MouseMove(*shown);
+      FMenuImage = shown;
+      ShowChosenImage();
+    });
     shown->show();
     ImageViews.push_back(std::move(view));
   }
   PlaceViews();
   Panel_Images->repaint();
+  ShowChosenImage();
 }
 
 TGridScroll TfrmVisaro::GridScroll() const {
@@ -208,4 +215,6 @@ void TfrmVisaro::RenderGenotypeToView(TGenotype& genotype, TImageView& view, int
   RenderGenotype(genotype, view.Bitmap(), step);
 }
 
-void TfrmVisaro::SaveImage(const TPixelBuffer& bitmap) { ExecuteSaveImageDialog(this, bitmap); }
+void TfrmVisaro::SaveImage(const TPixelBuffer& bitmap) {
+  ExecuteSaveImageDialog(this, bitmap);
+}

@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "fVisaro.h"
 #include "fAddToFavorites.h"
-#include "fFavorites.h"
 #include "fAnimate.h"
+#include "fFavorites.h"
 #include "fGodMode.h"
+#include "fVisaro.h"
 #include "fZoomImage.h"
 #include "uFavoritesStore.h"
 #include "uRaiseWindow.h"
@@ -28,11 +28,14 @@ const char* const NoteText =
 QString AboutText() {
   return QStringLiteral(
              "<p><b>Visaro</b> %1</p>"
-             "<p>Interactive evolution of abstract images: small neural networks, bred with NEAT from "
+             "<p>Interactive evolution of abstract images: small neural networks, bred with NEAT "
+             "from "
              "the images you click.</p>"
-             "<p>Licensed under the GNU General Public License, version 3 or later (GPL-3.0-or-later).</p>"
+             "<p>Licensed under the GNU General Public License, version 3 or later "
+             "(GPL-3.0-or-later).</p>"
              "<p>Favourites: %2</p>")
-      .arg(QStringLiteral(VISARO_VERSION), QString::fromStdString(FavoritesStorePath()).toHtmlEscaped());
+      .arg(QStringLiteral(VISARO_VERSION),
+           QString::fromStdString(FavoritesStorePath()).toHtmlEscaped());
 }
 
 }  // namespace
@@ -156,9 +159,12 @@ void TfrmVisaro::Image32_Click(TImageView& view) {
   }
 }
 
-void TfrmVisaro::Image32_MouseMove(TImageView& view) { HoveredImage = &view; }
+void TfrmVisaro::Image32_MouseMove(TImageView& view) {
+  HoveredImage = &view;
+}
 
-double TfrmVisaro::NEATPopulationCalculateFitness(TNEATPopulation& population, TGenotype& genotype) {
+double TfrmVisaro::NEATPopulationCalculateFitness(TNEATPopulation& population,
+                                                  TGenotype& genotype) {
   return FModel->CalculateFitness(population, genotype);
 }
 
@@ -170,7 +176,9 @@ void TfrmVisaro::LowerFitness1Click() {
   if (HoveredImage) FModel->RemoveClick(IndexOfView(*HoveredImage));
 }
 
-void TfrmVisaro::ClearClicks1Click() { FModel->ClearClicks(); }
+void TfrmVisaro::ClearClicks1Click() {
+  FModel->ClearClicks();
+}
 
 void TfrmVisaro::Button_FitnessMonitorClick() {
   auto* monitor = dynamic_cast<QWidget*>(Population().FitnessMonitor);
@@ -199,14 +207,29 @@ bool TfrmVisaro::ImageKeyPress(TImageView& view, const QKeyEvent& event) {
   };
   const bool shiftF10 = event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier;
   switch (event.key()) {
-    case Qt::Key_Left: moveFocus(-1, 0); return true;
-    case Qt::Key_Right: moveFocus(1, 0); return true;
-    case Qt::Key_Up: moveFocus(0, -1); return true;
-    case Qt::Key_Down: moveFocus(0, 1); return true;
-    case Qt::Key_Space: FModel->AddClick(index); return true;
-    case Qt::Key_Backspace: FModel->RemoveClick(index); return true;
-    case Qt::Key_Menu: view.OpenPopupMenu(view.mapToGlobal(view.rect().center())); return true;
-    default: break;
+    case Qt::Key_Left:
+      moveFocus(-1, 0);
+      return true;
+    case Qt::Key_Right:
+      moveFocus(1, 0);
+      return true;
+    case Qt::Key_Up:
+      moveFocus(0, -1);
+      return true;
+    case Qt::Key_Down:
+      moveFocus(0, 1);
+      return true;
+    case Qt::Key_Space:
+      FModel->AddClick(index);
+      return true;
+    case Qt::Key_Backspace:
+      FModel->RemoveClick(index);
+      return true;
+    case Qt::Key_Menu:
+      view.OpenPopupMenu(view.mapToGlobal(view.rect().center()));
+      return true;
+    default:
+      break;
   }
   if (shiftF10) view.OpenPopupMenu(view.mapToGlobal(view.rect().center()));
   return shiftF10;
@@ -222,9 +245,13 @@ void TfrmVisaro::SaveImage1Click() {
   if (HoveredImage) SaveImage(HoveredImage->Bitmap());
 }
 
-void TfrmVisaro::ZoomImage1Click() { OpenZoom(); }
+void TfrmVisaro::ZoomImage1Click() {
+  OpenZoom();
+}
 
-void TfrmVisaro::GodMode1Click() { OpenGodMode(); }
+void TfrmVisaro::GodMode1Click() {
+  OpenGodMode();
+}
 
 void TfrmVisaro::OpenZoom() {
   if (!HoveredImage) return;
@@ -257,12 +284,15 @@ void TfrmVisaro::OpenGodMode() {
 // have Perlin noise, and a morph into the image with the most clicks so far
 // (the next one when nobody clicked).
 void TfrmVisaro::Animate1Click() {
-  if (!HoveredImage) return;
+  if (HoveredImage) AnimateImage(*HoveredImage);
+}
+
+void TfrmVisaro::AnimateImage(const TImageView& view) {
   std::vector<int> clicks;
   for (int i = 0; i < FModel->ImageCount(); ++i) clicks.push_back(FModel->Clicks(i));
-  const int partner = MorphPartner(clicks, IndexOfView(*HoveredImage));
+  const int partner = MorphPartner(clicks, IndexOfView(view));
   TAnimationSubject subject;
-  subject.First = &GenotypeOfView(*HoveredImage);
+  subject.First = &GenotypeOfView(view);
   if (partner >= 0) {
     subject.Second = &GenotypeOfView(ImageView(partner));
     subject.Kind = akMorph;
