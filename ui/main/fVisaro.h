@@ -15,10 +15,10 @@
 
 #include "Noise.h"
 #include "fHistory.h"
+#include "uImageEvolution.h"
 #include "uFavoritesHost.h"
 #include "uGuard.h"
 #include "uHistoryDatabase.h"
-#include "uImageEvolution.h"
 #include "uImageEvolutionModel.h"
 #include "uImageView.h"
 #include "uNeatClasses.h"

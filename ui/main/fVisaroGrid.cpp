@@ -53,10 +53,8 @@ void TfrmVisaro::BuildViews() {
     // Tab reaches the grid, a click does not take the focus from the buttons.
     shown->setFocusPolicy(Qt::TabFocus);
     if (FHandCursorSet) shown->setCursor(Qt::PointingHandCursor);
-    connect(shown, &TImageView::clicked, this,
-            [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
-    connect(shown, &TImageView::doubleClicked, this,
-            [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
+    connect(shown, &TImageView::clicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
+    connect(shown, &TImageView::doubleClicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
     connect(shown, &TImageView::mouseMoved, this, [this, shown] { Image32_MouseMove(*shown); });
     connect(shown, &TImageView::popupRequested, this, [this, shown] {
       Image32_MouseMove(*shown);
@@ -215,6 +213,4 @@ void TfrmVisaro::RenderGenotypeToView(TGenotype& genotype, TImageView& view, int
   RenderGenotype(genotype, view.Bitmap(), step);
 }
 
-void TfrmVisaro::SaveImage(const TPixelBuffer& bitmap) {
-  ExecuteSaveImageDialog(this, bitmap);
-}
+void TfrmVisaro::SaveImage(const TPixelBuffer& bitmap) { ExecuteSaveImageDialog(this, bitmap); }

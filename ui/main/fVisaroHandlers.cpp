@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "fAddToFavorites.h"
-#include "fAnimate.h"
-#include "fFavorites.h"
-#include "fGodMode.h"
 #include "fVisaro.h"
+#include "fAddToFavorites.h"
+#include "fFavorites.h"
+#include "fAnimate.h"
+#include "fGodMode.h"
 #include "fZoomImage.h"
 #include "uFavoritesStore.h"
 #include "uRaiseWindow.h"
@@ -28,14 +28,11 @@ const char* const NoteText =
 QString AboutText() {
   return QStringLiteral(
              "<p><b>Visaro</b> %1</p>"
-             "<p>Interactive evolution of abstract images: small neural networks, bred with NEAT "
-             "from "
+             "<p>Interactive evolution of abstract images: small neural networks, bred with NEAT from "
              "the images you click.</p>"
-             "<p>Licensed under the GNU General Public License, version 3 or later "
-             "(GPL-3.0-or-later).</p>"
+             "<p>Licensed under the GNU General Public License, version 3 or later (GPL-3.0-or-later).</p>"
              "<p>Favourites: %2</p>")
-      .arg(QStringLiteral(VISARO_VERSION),
-           QString::fromStdString(FavoritesStorePath()).toHtmlEscaped());
+      .arg(QStringLiteral(VISARO_VERSION), QString::fromStdString(FavoritesStorePath()).toHtmlEscaped());
 }
 
 }  // namespace
@@ -159,12 +156,9 @@ void TfrmVisaro::Image32_Click(TImageView& view) {
   }
 }
 
-void TfrmVisaro::Image32_MouseMove(TImageView& view) {
-  HoveredImage = &view;
-}
+void TfrmVisaro::Image32_MouseMove(TImageView& view) { HoveredImage = &view; }
 
-double TfrmVisaro::NEATPopulationCalculateFitness(TNEATPopulation& population,
-                                                  TGenotype& genotype) {
+double TfrmVisaro::NEATPopulationCalculateFitness(TNEATPopulation& population, TGenotype& genotype) {
   return FModel->CalculateFitness(population, genotype);
 }
 
@@ -176,9 +170,7 @@ void TfrmVisaro::LowerFitness1Click() {
   if (HoveredImage) FModel->RemoveClick(IndexOfView(*HoveredImage));
 }
 
-void TfrmVisaro::ClearClicks1Click() {
-  FModel->ClearClicks();
-}
+void TfrmVisaro::ClearClicks1Click() { FModel->ClearClicks(); }
 
 void TfrmVisaro::Button_FitnessMonitorClick() {
   auto* monitor = dynamic_cast<QWidget*>(Population().FitnessMonitor);
@@ -207,29 +199,14 @@ bool TfrmVisaro::ImageKeyPress(TImageView& view, const QKeyEvent& event) {
   };
   const bool shiftF10 = event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier;
   switch (event.key()) {
-    case Qt::Key_Left:
-      moveFocus(-1, 0);
-      return true;
-    case Qt::Key_Right:
-      moveFocus(1, 0);
-      return true;
-    case Qt::Key_Up:
-      moveFocus(0, -1);
-      return true;
-    case Qt::Key_Down:
-      moveFocus(0, 1);
-      return true;
-    case Qt::Key_Space:
-      FModel->AddClick(index);
-      return true;
-    case Qt::Key_Backspace:
-      FModel->RemoveClick(index);
-      return true;
-    case Qt::Key_Menu:
-      view.OpenPopupMenu(view.mapToGlobal(view.rect().center()));
-      return true;
-    default:
-      break;
+    case Qt::Key_Left: moveFocus(-1, 0); return true;
+    case Qt::Key_Right: moveFocus(1, 0); return true;
+    case Qt::Key_Up: moveFocus(0, -1); return true;
+    case Qt::Key_Down: moveFocus(0, 1); return true;
+    case Qt::Key_Space: FModel->AddClick(index); return true;
+    case Qt::Key_Backspace: FModel->RemoveClick(index); return true;
+    case Qt::Key_Menu: view.OpenPopupMenu(view.mapToGlobal(view.rect().center())); return true;
+    default: break;
   }
   if (shiftF10) view.OpenPopupMenu(view.mapToGlobal(view.rect().center()));
   return shiftF10;
@@ -245,13 +222,9 @@ void TfrmVisaro::SaveImage1Click() {
   if (HoveredImage) SaveImage(HoveredImage->Bitmap());
 }
 
-void TfrmVisaro::ZoomImage1Click() {
-  OpenZoom();
-}
+void TfrmVisaro::ZoomImage1Click() { OpenZoom(); }
 
-void TfrmVisaro::GodMode1Click() {
-  OpenGodMode();
-}
+void TfrmVisaro::GodMode1Click() { OpenGodMode(); }
 
 void TfrmVisaro::OpenZoom() {
   if (!HoveredImage) return;
