@@ -246,7 +246,9 @@ class TGenerationTree {
     int Parent = NoNode;
     std::vector<int> Children;
     int ForwardChild = NoNode;
-    std::optional<TRecordedGeneration> Record;
+    // Apart from the node: only the newest grids are kept, and a node whose
+    // grid went must not keep a whole grid's room (nodes are never dropped).
+    std::unique_ptr<TRecordedGeneration> Record;
     TGenerationSummary Summary;
     std::int64_t Stored = 0;
     std::string Heading;
