@@ -5,21 +5,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace {
 constexpr int PollMilliseconds = 10;
-constexpr int GiveUpAfterPolls = 500;
 constexpr int BoxPollMilliseconds = 5;
 // Set on a dialog once answered: it stays on screen until its loop has seen
 // the answer, and no second answer may reach it.
@@ -28,10 +28,10 @@ constexpr const char* AnsweredProperty = "answeredByTest";
 
 QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
   auto* timer = new QTimer(qApp);
-  auto polls = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, polls, answer] {
+  const QDeadlineTimer givingUp(WaitLimitMilliseconds);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, givingUp, answer] {
     QWidget* modal = QApplication::activeModalWidget();
-    if ((modal && modal->isVisible() && answer(*modal)) || ++*polls > GiveUpAfterPolls) {
+    if ((modal && modal->isVisible() && answer(*modal)) || givingUp.hasExpired()) {
       timer->stop();
       timer->deleteLater();
     }
@@ -184,4 +184,12 @@ QMenu* ChooseFromContextMenu(QWidget* widget, QAction* item) {
 void ProcessEventsAndDeletes() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  return QTest::qWaitFor(condition, WaitLimitMilliseconds);
+}
+
+bool WaitForSignal(QSignalSpy& spy) {
+  return spy.count() > 0 || spy.wait(WaitLimitMilliseconds);
 }

@@ -371,7 +371,7 @@ TEST_F(GodModeTest, TabRunsFromTheFirstSliderDownThenTheButtonThenTheText) {
     };
     // Focus events, which scroll a slider into view, reach active windows only.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitLimitMilliseconds));
     std::vector<QWidget*> expectedOrder;
     for (int innovation = 0; innovation < 12; ++innovation)
       expectedOrder.push_back(Slider(*window, innovation));

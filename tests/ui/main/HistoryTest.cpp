@@ -28,11 +28,14 @@ class History : public MainWindowFixture {
     for (const TGenotype* genotype : Genotypes()) genes.push_back(genotype->AsText());
     return genes;
   }
-  // A button's shortcut presses it visibly, which takes a moment.
+  // A button's shortcut presses it visibly, which takes a moment: the
+  // button is down from the key until its click.
   bool KeyShows(int key, Qt::KeyboardModifiers modifiers,
                 const std::vector<std::string>& grid) const {
     QTest::keyClick(Window->windowHandle(), static_cast<Qt::Key>(key), modifiers);
-    return QTest::qWaitFor([&] { return Grid() == grid; }, 2000);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return !Window->Button_Back->isDown() && !Window->Button_Forward->isDown(); }));
+    return Grid() == grid;
   }
 };
 
@@ -58,7 +61,7 @@ TEST_F(History, BackShowsTheRatedGridAndPressingAgainBreedsTheSameOne) {
 
   // The keys: Ctrl+Z back, Ctrl+Y and Ctrl+Shift+Z forward.
   Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), WaitLimitMilliseconds));
   EXPECT_TRUE(KeyShows(Qt::Key_Z, Qt::ControlModifier, first));
   EXPECT_TRUE(KeyShows(Qt::Key_Y, Qt::ControlModifier, second));
   EXPECT_TRUE(KeyShows(Qt::Key_Z, Qt::ControlModifier, first));

@@ -44,7 +44,7 @@ class HistoryWindow : public MainWindowFixture {
     QTest::keyClick(Window->windowHandle(), Qt::Key_H, Qt::ControlModifier);
     TfrmHistory* history = Window->HistoryWindow();
     if (!history) throw std::runtime_error("Ctrl+H opened no History window");
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(history));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(history, WaitLimitMilliseconds));
     return *history;
   }
   QAction* MenuItem(const char* name) const { return Window->findChild<QAction*>(name); }
