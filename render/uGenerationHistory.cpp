@@ -198,7 +198,6 @@ int TGenerationTree::AddChild(int parent, TRecordedGeneration record) {
 }
 
 void TGenerationTree::AddStored(const std::vector<TStoredGeneration>& generations) {
-  FNodes.reserve(FNodes.size() + generations.size());
   for (const TStoredGeneration& generation : generations) {
     int parent = NoNode;
     if (generation.Parent != 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -253,7 +254,9 @@ class TGenerationTree {
     std::int64_t Stored = 0;
     std::string Heading;
   };
-  std::vector<TNodeEntry> FNodes;
+  // In blocks: a tree that grows all session long never moves its nodes to a
+  // buffer twice the size, whose old room the allocator keeps.
+  std::deque<TNodeEntry> FNodes;
   // The nodes whose grids are in memory, oldest first.
   std::vector<int> FInMemory;
   std::size_t FFirstInMemory = 0;
