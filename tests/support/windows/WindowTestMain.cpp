@@ -2,9 +2,55 @@
 // unless a platform is asked for.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include "uGuard.h"
+#include "uWaitLimit.h"
+
+namespace {
+
+// A message box that no test answers would hang its test until the suite's
+// own timeout: one still open after the wait limit fails the test and is
+// closed.
+class TUnansweredBoxes {
+ public:
+  TUnansweredBoxes() {
+    QObject::connect(&FPoller, &QTimer::timeout, [this] { Poll(); });
+    FPoller.start(1000);
+  }
+
+ private:
+  struct TOpenBox {
+    QPointer<QMessageBox> Box;
+    QDeadlineTimer Limit;
+  };
+  QTimer FPoller;
+  std::vector<TOpenBox> FOpen;
+
+  void Poll() {
+    std::erase_if(FOpen, [](const TOpenBox& open) { return !open.Box || !open.Box->isVisible(); });
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      const auto known = std::find_if(FOpen.begin(), FOpen.end(),
+                                      [box](const TOpenBox& open) { return open.Box == box; });
+      if (known == FOpen.end()) {
+        FOpen.push_back({box, QDeadlineTimer(WaitLimitMilliseconds)});
+      } else if (known->Limit.hasExpired()) {
+        ADD_FAILURE() << "a message box stayed unanswered: " << box->text().toStdString();
+        box->done(QMessageBox::Cancel);
+      }
+    }
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,5 +60,6 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", configFolder.path().toLocal8Bit());
   TVisaroApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  const TUnansweredBoxes unansweredBoxes;
   return RUN_ALL_TESTS();
 }
