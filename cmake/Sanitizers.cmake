@@ -24,3 +24,12 @@ if(VISARO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# What the tests' own code is built with. Under a sanitizer it is built
+# without optimisation, which halves the build of the suite there; the code
+# under test keeps the build type's flags, and -O0 makes the reports in the
+# tests exact all the same.
+add_library(visaro_test_code INTERFACE)
+if(VISARO_SANITIZE OR VISARO_TSAN)
+  target_compile_options(visaro_test_code INTERFACE -O0)
+endif()
