@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uGuard.h"
+#include "uGuiTestSupport.h"
 #include "uWaitLimit.h"
 
 namespace {
@@ -50,6 +51,11 @@ class TUnansweredBoxes {
   }
 };
 
+// A test's answers for dialogs that never came end with it.
+class TModalAnswersEnd : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& /*test*/) override { StopModalAnswers(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +66,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", configFolder.path().toLocal8Bit());
   TVisaroApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TModalAnswersEnd);
   const TUnansweredBoxes unansweredBoxes;
   return RUN_ALL_TESTS();
 }

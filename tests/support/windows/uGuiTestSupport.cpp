@@ -21,6 +21,7 @@
 namespace {
 constexpr int PollMilliseconds = 10;
 constexpr int BoxPollMilliseconds = 5;
+constexpr const char* ModalAnswerName = "WhenModalShown";
 // Set on a dialog once answered: it stays on screen until its loop has seen
 // the answer, and no second answer may reach it.
 constexpr const char* AnsweredProperty = "answeredByTest";
@@ -28,6 +29,7 @@ constexpr const char* AnsweredProperty = "answeredByTest";
 
 QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
   auto* timer = new QTimer(qApp);
+  timer->setObjectName(ModalAnswerName);
   const QDeadlineTimer givingUp(WaitLimitMilliseconds);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, givingUp, answer] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -38,6 +40,11 @@ QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
   });
   timer->start(PollMilliseconds);
   return timer;
+}
+
+void StopModalAnswers() {
+  for (QTimer* timer : qApp->findChildren<QTimer*>(ModalAnswerName, Qt::FindDirectChildrenOnly))
+    delete timer;
 }
 
 void TypeFileName(QFileDialog& dialog, const QString& name) {

@@ -36,9 +36,14 @@ class QWidget;
 // Calls Answer with the next modal dialog of type T once it shows (polling
 // from a timer, so that it runs inside the dialog's own event loop). Answer
 // returns whether it took the dialog. The returned timer stops polling when
-// deleted; left alone, it gives up once the wait limit has passed, so that a
-// dialog that never came cannot be answered in place of a later one.
+// deleted; left alone, it gives up once the wait limit has passed or its
+// test has ended (StopModalAnswers), so that a dialog that never came cannot
+// be answered in place of a later one.
 QTimer* WhenModalShown(std::function<bool(QWidget&)> answer);
+
+// Stops every poller of WhenModalShown still waiting; the window tests' main
+// calls it at the end of each test.
+void StopModalAnswers();
 
 template <class T>
 QTimer* AnswerModal(std::function<void(T&)> answer) {
