@@ -26,9 +26,9 @@ if(VISARO_TSAN)
 endif()
 
 # What the tests' own code is built with. Under a sanitizer it is built
-# without optimisation, which halves the build of the suite there; the code
-# under test keeps the build type's flags, and -O0 makes the reports in the
-# tests exact all the same.
+# without optimisation, which takes a third off compiling the tests there;
+# the code under test keeps the build type's flags, and the reports in the
+# tests stay exact.
 add_library(visaro_test_code INTERFACE)
 if(VISARO_SANITIZE OR VISARO_TSAN)
   target_compile_options(visaro_test_code INTERFACE -O0)
