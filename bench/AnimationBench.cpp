@@ -11,8 +11,6 @@
 
 #include "uAnimationExport.h"
 #include "uBenchNetworks.h"
-#include "uNEATToXML.h"
-#include "uXmlDocument.h"
 
 namespace {
 
@@ -68,18 +66,8 @@ BENCHMARK_CAPTURE(PreviewFrames, SweepLargeColorNoise, akSweep, pnLarge, ColorNo
     ->Apply(Preview);
 BENCHMARK_CAPTURE(PreviewFrames, MorphLargeColorNoise, akMorph, pnLarge, ColorNoise)
     ->Apply(Preview);
-BENCHMARK_CAPTURE(PreviewFrames, FlowSmallColorNoise, akFlow, pnSmall, ColorNoise)
-    ->Apply(Preview);
-BENCHMARK_CAPTURE(PreviewFrames, FlowLargeColorNoise, akFlow, pnLarge, ColorNoise)
-    ->Apply(Preview);
-
-std::unique_ptr<TGenotype> FixtureNetwork(const char* name) {
-  TXmlDocument document;
-  document.LoadFromFile(std::string(VISARO_BENCH_DATA) + "/" + name);
-  auto genotype = std::make_unique<TGenotype>(&BenchPopulation());
-  XMLToGenotype(*genotype, document.Root());
-  return genotype;
-}
+BENCHMARK_CAPTURE(PreviewFrames, FlowSmallColorNoise, akFlow, pnSmall, ColorNoise)->Apply(Preview);
+BENCHMARK_CAPTURE(PreviewFrames, FlowLargeColorNoise, akFlow, pnLarge, ColorNoise)->Apply(Preview);
 
 struct TLargeMorph {
   std::unique_ptr<TGenotype> First = FixtureNetwork("LargeMorphA.xml");
@@ -111,7 +99,8 @@ void LargeMorphToMp4(benchmark::State& state) {
   request.Timing = {150, 30, aeSmooth, false};
   for (auto _ : state) ExportAnimation(*morph.Frames, request);
   unlink(request.FileName.c_str());
-  state.counters["frames/s"] = benchmark::Counter(150, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(150, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(LargeMorphToMp4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

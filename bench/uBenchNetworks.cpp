@@ -1,10 +1,13 @@
 #include "uBenchNetworks.h"
 
 #include <algorithm>
+#include <string>
 
 #include "uImageProgram.h"
 #include "uNEATRandom.h"
+#include "uNEATToXML.h"
 #include "uTransferFunctionClasses.h"
+#include "uXmlDocument.h"
 
 std::unique_ptr<TGenotype> RestartNetwork(TNEATPopulation& population, int inputs,
                                           TBenchTransferFunctions transferFunctions) {
@@ -65,3 +68,11 @@ std::unique_ptr<TGenotype> LargeNetwork(int inputs, std::uint32_t seed) {
   return genotype;
 }
 
+std::unique_ptr<TGenotype> FixtureNetwork(const char* name) {
+  RegisterGaussianTransferFunction();
+  TXmlDocument document;
+  document.LoadFromFile(std::string(VISARO_BENCH_DATA) + "/" + name);
+  auto genotype = std::make_unique<TGenotype>(&BenchPopulation());
+  XMLToGenotype(*genotype, document.Root());
+  return genotype;
+}

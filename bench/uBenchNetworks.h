@@ -48,3 +48,7 @@ const TNoise& BenchNoise();
 std::unique_ptr<TGenotype> RestartNetwork(int inputs, std::uint32_t seed);
 // That network grown to 15 hidden nodes and 40 links.
 std::unique_ptr<TGenotype> LargeNetwork(int inputs, std::uint32_t seed);
+// A genotype file of bench/data (LargeMorphA.xml, LargeMorphB.xml: large
+// networks evolved with Coords and Perlin noise for colour) on
+// BenchPopulation, prepared.
+std::unique_ptr<TGenotype> FixtureNetwork(const char* name);

@@ -112,24 +112,30 @@ struct TPictureBands::TState {
 
   // Renders from several threads take turns on the render threads: short
   // turns let the windows' own renders through while an export runs.
-  void DrawInTurns(int first, int last) {
+  void DrawInTurns(int first, int last, std::uint32_t* colors) {
     const int columns = Renderer.BlockColumns();
     if (columns <= 0) return;
     const int rowsPerTurn = std::max(1, BlocksPerTurn / columns);
     for (int row = first; row < last; row += rowsPerTurn)
       Renderer.Draw(row, std::min(last, row + rowsPerTurn),
-                    Colors.data() + static_cast<std::size_t>(row - first) * columns);
+                    colors + static_cast<std::size_t>(row - first) * columns);
   }
 
   void RenderBlocks(int firstRow, int lastRow, std::uint32_t* pixels) {
     const int step = Settings.Step;
     const int width = Settings.Width;
     const int columns = Renderer.BlockColumns();
+    // A block of one pixel is its pixel: the colours go straight into the
+    // band.
+    if (step == 1) {
+      DrawInTurns(firstRow, lastRow, pixels);
+      return;
+    }
     const int firstBlockRow = std::min(firstRow / step, Renderer.BlockRows());
     const int lastBlockRow = std::min((lastRow - 1) / step + 1, Renderer.BlockRows());
     Colors.resize(static_cast<std::size_t>(lastBlockRow - firstBlockRow) *
                   static_cast<std::size_t>(columns));
-    DrawInTurns(firstBlockRow, lastBlockRow);
+    DrawInTurns(firstBlockRow, lastBlockRow, Colors.data());
     for (int y = firstRow; y < lastRow; ++y) {
       std::uint32_t* row = pixels + static_cast<std::size_t>(y - firstRow) * width;
       const int blockRow = y / step;
@@ -153,7 +159,7 @@ struct TPictureBands::TState {
     const int width = Settings.Width;
     const std::size_t columns = static_cast<std::size_t>(Renderer.BlockColumns());
     Colors.resize(static_cast<std::size_t>(lastRow - firstRow) * k * columns);
-    DrawInTurns(firstRow * k, lastRow * k);
+    DrawInTurns(firstRow * k, lastRow * k, Colors.data());
     const unsigned samples = static_cast<unsigned>(k * k);
     for (int y = firstRow; y < lastRow; ++y) {
       const std::uint32_t* top =

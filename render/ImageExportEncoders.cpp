@@ -1,10 +1,12 @@
-// The export's encoders. PNG compresses slices of rows on all render
-// threads, each slice an independent deflate stream that ends on a byte
-// boundary (Z_SYNC_FLUSH) so that the slices joined make one zlib stream,
-// whose Adler-32 is combined from the slices'. JPEG and BMP write row after
-// row on the exporting thread while the next band is being rendered.
-#include <unistd.h>
+// The export's encoders. PNG compresses each band in slices of rows on all
+// render threads, each slice an independent deflate stream that ends on a
+// byte boundary (Z_SYNC_FLUSH) so that the slices joined make one zlib
+// stream, whose Adler-32 is combined from the slices'; the slices follow
+// the bands, so the file does not depend on the number of threads. JPEG and
+// BMP write row after row on the exporting thread while the next band is
+// being rendered.
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "uImageExportEncoders.h"
 #include "uPatternRenderer.h"
 #include "uPatternRendererThreads.h"
+#include "uRenderKernels.h"
 #include "uSafeFile.h"
 
 namespace export_detail {
@@ -68,61 +71,23 @@ void PutBigEndian(std::vector<unsigned char>& bytes, std::uint32_t value) {
     bytes.push_back(static_cast<unsigned char>(value >> shift));
 }
 
-// The five PNG filters of one row; Previous is all zero for the first row.
-void FilterRow(int filter, const unsigned char* row, const unsigned char* previous,
-               std::size_t size, unsigned char* out) {
-  constexpr std::size_t Bpp = 3;
-  switch (filter) {
-    case 0:
-      std::memcpy(out, row, size);
-      return;
-    case 1:
-      for (std::size_t i = 0; i < size; ++i)
-        out[i] = static_cast<unsigned char>(row[i] - (i >= Bpp ? row[i - Bpp] : 0));
-      return;
-    case 2:
-      for (std::size_t i = 0; i < size; ++i)
-        out[i] = static_cast<unsigned char>(row[i] - previous[i]);
-      return;
-    case 3:
-      for (std::size_t i = 0; i < size; ++i)
-        out[i] = static_cast<unsigned char>(
-            row[i] - ((static_cast<unsigned>(i >= Bpp ? row[i - Bpp] : 0) + previous[i]) / 2));
-      return;
-    default:
-      for (std::size_t i = 0; i < size; ++i) {
-        const int a = i >= Bpp ? row[i - Bpp] : 0;
-        const int b = previous[i];
-        const int c = i >= Bpp ? previous[i - Bpp] : 0;
-        const int p = a + b - c;
-        const int pa = std::abs(p - a);
-        const int pb = std::abs(p - b);
-        const int pc = std::abs(p - c);
-        const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        out[i] = static_cast<unsigned char>(row[i] - predictor);
-      }
-  }
-}
-
-// The usual heuristic: the filter whose bytes, read as signed, sum to the
-// smallest magnitude.
-std::uint64_t FilteredCost(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < size; ++i) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
-  return sum;
-}
-
-// One slice's work buffers, kept from flush to flush.
+// One slice's work buffers, kept from band to band.
 struct TPngSlice {
   std::vector<unsigned char> Filtered;
   std::vector<unsigned char> Compressed;
   std::vector<unsigned char> Rgb;
   std::vector<unsigned char> PreviousRgb;
-  std::vector<unsigned char> Candidate;
   uLong Adler = 1;
   std::string Failure;
 };
 
+// Every row gets the Paeth filter: on these pictures of smooth colour it is
+// the one the usual per-row choice takes almost everywhere (the files come
+// within a fraction of a percent of it) at a fifth of the work; and deflate
+// looks for runs only (Z_RLE), which on filtered rows of such pictures
+// packs about as well as a full search at a sixth of its time. Both keep
+// the compression well inside what the render of the next band leaves of
+// the cores.
 class TPngEncoder : public TBandEncoder {
  public:
   TPngEncoder(TDescriptorWriter& writer, int width, int height)
@@ -134,20 +99,43 @@ class TPngEncoder : public TBandEncoder {
     PutBigEndian(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive, no interlace
     WriteChunk("IHDR", header.data(), header.size());
-    // Deflate, 32 KB window, default level; the check bits make 0x789C.
-    FPending.insert(FPending.end(), {0x78, 0x9C});
+    // Deflate, 32 KB window; the check bits make 0x7801 (fastest).
+    FPending.insert(FPending.end(), {0x78, 0x01});
     FRowsPerSlice = std::max<std::size_t>(1, (std::size_t{256} << 10) / (FRowBytes + 1));
-    // Two slices per thread keep them all busy; more would only hold memory.
-    FFlushRows = FRowsPerSlice * 2 * static_cast<std::size_t>(RenderThreadCount());
   }
 
+  // The band's slices are compressed at once, on all render threads, while
+  // the exporting thread's next band waits its turn on them.
   void WriteBand(const std::uint32_t* pixels, int rows) override {
-    FRows.insert(FRows.end(), pixels, pixels + static_cast<std::size_t>(rows) * FWidth);
-    if (RowCount() >= FFlushRows) Compress(false);
+    const std::size_t rowCount = static_cast<std::size_t>(rows);
+    const std::size_t sliceCount = (rowCount + FRowsPerSlice - 1) / FRowsPerSlice;
+    if (FSlices.size() < sliceCount) FSlices.resize(sliceCount);
+    render_detail::RunParallel(
+        RenderThreadCount(), static_cast<int>(sliceCount), [&](int, int task) {
+          const std::size_t first = static_cast<std::size_t>(task) * FRowsPerSlice;
+          const std::size_t last = std::min(rowCount, first + FRowsPerSlice);
+          const std::uint32_t* previous = first > 0
+                                              ? pixels + (first - 1) * FWidth
+                                              : (FLastRow.empty() ? nullptr : FLastRow.data());
+          CompressSlice(FSlices[static_cast<std::size_t>(task)], pixels + first * FWidth,
+                        last - first, previous);
+        });
+    for (std::size_t i = 0; i < sliceCount; ++i) {
+      TPngSlice& slice = FSlices[i];
+      if (!slice.Failure.empty()) throw EEncoderFailure(slice.Failure, 0);
+      FAdler = adler32_combine(FAdler, slice.Adler, static_cast<z_off_t>(slice.Filtered.size()));
+      FPending.insert(FPending.end(), slice.Compressed.begin(), slice.Compressed.end());
+      WriteIdat();
+    }
+    if (rows > 0) FLastRow.assign(pixels + (rowCount - 1) * FWidth, pixels + rowCount * FWidth);
   }
 
+  // The stream ends with an empty last block after the slices.
   void Finish() override {
-    Compress(true);
+    TPngSlice last;
+    Deflate(last, true);
+    if (!last.Failure.empty()) throw EEncoderFailure(last.Failure, 0);
+    FPending.insert(FPending.end(), last.Compressed.begin(), last.Compressed.end());
     PutBigEndian(FPending, static_cast<std::uint32_t>(FAdler));
     WriteIdat();
     WriteChunk("IEND", nullptr, 0);
@@ -158,17 +146,12 @@ class TPngEncoder : public TBandEncoder {
   std::size_t FWidth;
   std::size_t FRowBytes;
   std::size_t FRowsPerSlice = 1;
-  std::size_t FFlushRows = 1;
-  // Rows not compressed yet, in TPixelBuffer's layout.
-  std::vector<std::uint32_t> FRows;
-  // The last row compressed, as the Up, Average and Paeth filters of the
-  // next one need it; empty before the first.
+  // The last row of the band before, as the Paeth filter of the next one
+  // needs it; empty before the first.
   std::vector<std::uint32_t> FLastRow;
   std::vector<TPngSlice> FSlices;
   std::vector<unsigned char> FPending;
   uLong FAdler = 1;
-
-  std::size_t RowCount() const { return FRows.size() / FWidth; }
 
   void WriteChunk(const char* type, const unsigned char* data, std::size_t size) {
     std::vector<unsigned char> head;
@@ -189,43 +172,32 @@ class TPngEncoder : public TBandEncoder {
     FPending.clear();
   }
 
-  const std::uint32_t* RowAt(std::ptrdiff_t index) const {
-    if (index < 0) return FLastRow.empty() ? nullptr : FLastRow.data();
-    return FRows.data() + static_cast<std::size_t>(index) * FWidth;
-  }
-
-  // Filters and deflates the rows of one slice; the last slice of the
-  // picture ends the stream.
-  void CompressSlice(TPngSlice& slice, std::size_t first, std::size_t last, bool ends) {
+  // Filters and deflates Rows rows; Previous is the row above them, or null
+  // above the first row of the picture.
+  void CompressSlice(TPngSlice& slice, const std::uint32_t* pixels, std::size_t rows,
+                     const std::uint32_t* previous) const {
     slice.Rgb.resize(FRowBytes);
     slice.PreviousRgb.assign(FRowBytes, 0);
-    slice.Candidate.resize(FRowBytes);
-    slice.Filtered.resize((last - first) * (FRowBytes + 1));
-    if (const std::uint32_t* previous = RowAt(static_cast<std::ptrdiff_t>(first) - 1))
-      ToRgb(previous, static_cast<int>(FWidth), slice.PreviousRgb.data());
+    slice.Filtered.resize(rows * (FRowBytes + 1));
+    if (previous != nullptr) ToRgb(previous, static_cast<int>(FWidth), slice.PreviousRgb.data());
+    const render_detail::TRenderKernels& kernels = render_detail::ActiveKernels();
     unsigned char* out = slice.Filtered.data();
-    for (std::size_t y = first; y < last; ++y, out += FRowBytes + 1) {
-      ToRgb(RowAt(static_cast<std::ptrdiff_t>(y)), static_cast<int>(FWidth), slice.Rgb.data());
-      std::uint64_t bestCost = UINT64_MAX;
-      for (int filter = 0; filter < 5; ++filter) {
-        FilterRow(filter, slice.Rgb.data(), slice.PreviousRgb.data(), FRowBytes,
-                  slice.Candidate.data());
-        const std::uint64_t cost = FilteredCost(slice.Candidate.data(), FRowBytes);
-        if (cost < bestCost) {
-          bestCost = cost;
-          out[0] = static_cast<unsigned char>(filter);
-          std::memcpy(out + 1, slice.Candidate.data(), FRowBytes);
-        }
-      }
+    for (std::size_t y = 0; y < rows; ++y, out += FRowBytes + 1) {
+      ToRgb(pixels + y * FWidth, static_cast<int>(FWidth), slice.Rgb.data());
+      out[0] = 4;  // Paeth
+      kernels.PaethFilter(slice.Rgb.data(), slice.PreviousRgb.data(), static_cast<int>(FRowBytes),
+                          out + 1);
       std::swap(slice.Rgb, slice.PreviousRgb);
     }
     slice.Adler = adler32_z(1, slice.Filtered.data(), slice.Filtered.size());
-    Deflate(slice, ends);
+    Deflate(slice, false);
   }
 
+  // A slice ends on a byte boundary (Z_SYNC_FLUSH), so that the slices
+  // joined make one stream; the last block ends it (Z_FINISH).
   static void Deflate(TPngSlice& slice, bool ends) {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
       slice.Failure = "zlib could not start";
       return;
     }
@@ -239,30 +211,6 @@ class TPngEncoder : public TBandEncoder {
       slice.Failure = "zlib could not compress the rows";
     slice.Compressed.resize(slice.Compressed.size() - stream.avail_out);
     deflateEnd(&stream);
-  }
-
-  void Compress(bool ends) {
-    const std::size_t rows = RowCount();
-    const std::size_t sliceCount =
-        std::max<std::size_t>(ends ? 1 : 0, (rows + FRowsPerSlice - 1) / FRowsPerSlice);
-    if (sliceCount == 0) return;
-    if (FSlices.size() < sliceCount) FSlices.resize(sliceCount);
-    render_detail::RunParallel(
-        RenderThreadCount(), static_cast<int>(sliceCount), [&](int, int task) {
-          const std::size_t first = static_cast<std::size_t>(task) * FRowsPerSlice;
-          CompressSlice(FSlices[static_cast<std::size_t>(task)], std::min(first, rows),
-                        std::min(rows, first + FRowsPerSlice),
-                        ends && static_cast<std::size_t>(task) + 1 == sliceCount);
-        });
-    for (std::size_t i = 0; i < sliceCount; ++i) {
-      TPngSlice& slice = FSlices[i];
-      if (!slice.Failure.empty()) throw EEncoderFailure(slice.Failure, 0);
-      FAdler = adler32_combine(FAdler, slice.Adler, static_cast<z_off_t>(slice.Filtered.size()));
-      FPending.insert(FPending.end(), slice.Compressed.begin(), slice.Compressed.end());
-      WriteIdat();
-    }
-    if (rows > 0) FLastRow.assign(FRows.end() - static_cast<std::ptrdiff_t>(FWidth), FRows.end());
-    FRows.clear();
   }
 };
 

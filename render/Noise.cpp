@@ -1,7 +1,6 @@
-// The noise field. Noise3D's batch form runs the same inline steps in loops
-// over many points, which the compiler vectorises (the table lookups become
-// gathers); both give the same bits because every step rounds to float where
-// the scalar one does.
+// The noise field. Noise3D's batch form runs the same steps in the vector
+// kernels (uRenderKernels.h); both give the same bits because every step
+// rounds to float where the scalar one does.
 #include "Noise.h"
 
 #include <atomic>
@@ -10,7 +9,6 @@
 
 #include "uNEATMisc.h"
 #include "uNEATRandom.h"
-#include "uVectorClones.h"
 
 namespace {
 
@@ -34,10 +32,8 @@ constexpr std::array<std::int32_t, 256> Permutation = {
 
 std::atomic<std::uint64_t> NextSerial{1};
 
-// Points per round of the batch form.
-constexpr int BatchPoints = 32;
-// Below this the floor of a float fits an int.
-constexpr float MaxQuickCoordinate = 1073741824.0f;
+using render_detail::BatchLanes;
+using render_detail::MaxQuickNoiseCoordinate;
 
 // Keeps the low 8 bits of the two's-complement sum, so negative lattice
 // coordinates wrap into the table.
@@ -75,7 +71,11 @@ struct TAxis {
   return axis;
 }
 
-// For |value| < MaxQuickCoordinate: the floor by conversion, far cheaper
+bool IsQuick(float value) {
+  return std::fabs(value) < MaxQuickNoiseCoordinate;
+}
+
+// For |value| < MaxQuickNoiseCoordinate: the floor by conversion, far cheaper
 // than floor and fmod.
 [[gnu::always_inline]] inline TAxis QuickAxis(float value) {
   int truncated = static_cast<int>(value);
@@ -85,7 +85,7 @@ struct TAxis {
 
 TAxis SplitAxis(float value) {
   if (!std::isfinite(value)) throw EConvertError("Noise needs finite coordinates");
-  if (std::fabs(value) < MaxQuickCoordinate) return QuickAxis(value);
+  if (IsQuick(value)) return QuickAxis(value);
   const double floor = std::floor(double{value});
   return AxisFrom(value, floor, Wrap(static_cast<int>(std::fmod(floor, 256.0))));
 }
@@ -126,87 +126,6 @@ TAxis SplitAxis(float value) {
   return Lerp(az.Weight, near, far);
 }
 
-[[gnu::always_inline]] inline bool IsQuick(float value) {
-  return std::fabs(value) < MaxQuickCoordinate;
-}
-
-// The batch form in stages, each a simple loop over the points that the
-// compiler vectorises.
-struct TAxes {
-  int Cell[BatchPoints];
-  float Fraction0[BatchPoints];
-  float Fraction1[BatchPoints];
-  float Weight[BatchPoints];
-};
-
-[[gnu::always_inline]] inline void SplitAxes(const float* __restrict values, TAxes& axes) {
-  for (int i = 0; i < BatchPoints; ++i) {
-    const TAxis axis = QuickAxis(values[i]);
-    axes.Cell[i] = axis.Cell;
-    axes.Fraction0[i] = axis.Fraction0;
-    axes.Fraction1[i] = axis.Fraction1;
-    axes.Weight[i] = axis.Weight;
-  }
-}
-
-// result = cells + offset + inner, permuted when Permuted.
-[[gnu::always_inline]] inline void PermuteRow(const int* __restrict cells, int offset,
-                                              const int* __restrict inner, int* __restrict result,
-                                              bool permuted = true) {
-  for (int i = 0; i < BatchPoints; ++i) {
-    const int sum = cells[i] + offset + inner[i];
-    result[i] = permuted ? Permute(sum) : sum;
-  }
-}
-
-[[gnu::always_inline]] inline void LatticeRow(
-    const TNoise::TGradients& gradients, const int* __restrict indices, const float* __restrict fx,
-    const float* __restrict fy, const float* __restrict fz, float* __restrict result) {
-  for (int i = 0; i < BatchPoints; ++i)
-    result[i] = Lattice(gradients, indices[i], fx[i], fy[i], fz[i]);
-}
-
-[[gnu::always_inline]] inline void LerpRow(const float* __restrict t, const float* __restrict a,
-                                           const float* __restrict b, float* __restrict result) {
-  for (int i = 0; i < BatchPoints; ++i) result[i] = Lerp(t[i], a[i], b[i]);
-}
-
-// One face of every cell, at the z cell + offset, blended along x and y.
-[[gnu::always_inline]] inline void FaceRow(const TNoise::TGradients& gradients, const TAxes& ax,
-                                           const TAxes& ay, const TAxes& az, int offset,
-                                           const float* fz, float* result) {
-  int zero[BatchPoints] = {};
-  int p[BatchPoints], p0[BatchPoints], p1[BatchPoints], index[BatchPoints];
-  float c0[BatchPoints], c1[BatchPoints], vx0[BatchPoints], vx1[BatchPoints];
-  PermuteRow(az.Cell, offset, zero, p);
-  PermuteRow(ay.Cell, 0, p, p0);
-  PermuteRow(ay.Cell, 1, p, p1);
-  PermuteRow(ax.Cell, 0, p0, index, false);
-  LatticeRow(gradients, index, ax.Fraction0, ay.Fraction0, fz, c0);
-  PermuteRow(ax.Cell, 1, p0, index, false);
-  LatticeRow(gradients, index, ax.Fraction1, ay.Fraction0, fz, c1);
-  LerpRow(ax.Weight, c0, c1, vx0);
-  PermuteRow(ax.Cell, 0, p1, index, false);
-  LatticeRow(gradients, index, ax.Fraction0, ay.Fraction1, fz, c0);
-  PermuteRow(ax.Cell, 1, p1, index, false);
-  LatticeRow(gradients, index, ax.Fraction1, ay.Fraction1, fz, c1);
-  LerpRow(ax.Weight, c0, c1, vx1);
-  LerpRow(ay.Weight, vx0, vx1, result);
-}
-
-VISARO_VECTOR_CLONES
-void QuickNoiseBatch(const TNoise::TGradients& gradients, const float* x, const float* y,
-                     const float* z, float* results) {
-  TAxes ax, ay, az;
-  SplitAxes(x, ax);
-  SplitAxes(y, ay);
-  SplitAxes(z, az);
-  float near[BatchPoints], far[BatchPoints];
-  FaceRow(gradients, ax, ay, az, 0, az.Fraction0, near);
-  FaceRow(gradients, ax, ay, az, 1, az.Fraction1, far);
-  LerpRow(az.Weight, near, far, results);
-}
-
 }  // namespace
 
 TNoise::TNoise(std::uint32_t seed) : FSerial(NextSerial.fetch_add(1, std::memory_order_relaxed)) {
@@ -234,15 +153,41 @@ float TNoise::Noise3D(float x, float y, float z) const {
 
 void TNoise::Noise3D(const float* x, const float* y, const float* z, float* results,
                      int count) const {
-  for (int start = 0; start < count; start += BatchPoints) {
-    const int points = std::min(BatchPoints, count - start);
+  const render_detail::TNoiseTables tables = Tables();
+  for (int start = 0; start < count; start += BatchLanes) {
+    const int points = std::min(BatchLanes, count - start);
     bool quick = true;
     for (int i = start; i < start + points; ++i)
       quick &= IsQuick(x[i]) && IsQuick(y[i]) && IsQuick(z[i]);
-    if (quick && points == BatchPoints) {
-      QuickNoiseBatch(FGradients, x + start, y + start, z + start, results + start);
+    if (quick && points == BatchLanes) {
+      render_detail::ActiveKernels().NoiseBatch(tables, x + start, y + start, z + start,
+                                                results + start);
     } else {
       for (int i = start; i < start + points; ++i) results[i] = Noise3D(x[i], y[i], z[i]);
     }
   }
+}
+
+render_detail::TNoiseTables TNoise::Tables() const {
+  return {FGradients.GX.data(), FGradients.GY.data(), FGradients.GZ.data(),
+          DoubledPermutation.data()};
+}
+
+bool NoiseRowConstants(float y, float z, render_detail::TNoiseRow& row) {
+  if (!IsQuick(y) || !IsQuick(z)) return false;
+  const TAxis ay = QuickAxis(y);
+  const TAxis az = QuickAxis(z);
+  row.FractionY0 = ay.Fraction0;
+  row.FractionY1 = ay.Fraction1;
+  row.WeightY = ay.Weight;
+  row.FractionZ0 = az.Fraction0;
+  row.FractionZ1 = az.Fraction1;
+  row.WeightZ = az.Weight;
+  // As NoiseFromAxes steps through the faces and their two rows of corners.
+  for (int k = 0; k < 2; ++k) {
+    const int p = Permute(az.Cell + k);
+    for (int j = 0; j < 2; ++j) row.Bases[2 * k + j] = Permute(ay.Cell + j + p);
+  }
+  row.KeptCell = -1;
+  return true;
 }

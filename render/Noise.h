@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "uRenderKernels.h"
+
 class TNoise {
  public:
   // Reseeds the process-wide RandomGenerator with Seed and fills the
@@ -16,6 +18,9 @@ class TNoise {
   float Noise3D(float x, float y, float z) const;
   // Noise3D at Count points, with exactly the same results, many at once.
   void Noise3D(const float* x, const float* y, const float* z, float* results, int count) const;
+
+  // The gradients as the renderer's vector kernels read them.
+  render_detail::TNoiseTables Tables() const;
 
   // Unique to each constructed field and carried by its copies: the
   // gradients never change after construction, so equal serials mean equal
@@ -35,3 +40,8 @@ class TNoise {
   TGradients FGradients{};
   std::uint64_t FSerial;
 };
+
+// The constants of the samples at (X, Y, Z) for any X; false when Y or Z is
+// too large in magnitude for the kernels' quick split (Noise3D then takes
+// them).
+bool NoiseRowConstants(float y, float z, render_detail::TNoiseRow& row);

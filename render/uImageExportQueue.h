@@ -1,7 +1,8 @@
 // Exports one after the other on a thread of their own, so that a window
 // can queue several and go on: each job carries its own copy of the
 // genotype, and the callbacks tell how far the current one is and how each
-// ended. The callbacks run on the export thread.
+// ended. The callbacks run on the export thread, except for a waiting job
+// that is cancelled: its end is told on the thread that cancelled it.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "uImageExport.h"
 
@@ -22,9 +24,19 @@ struct TExportJob {
   TRenderOptions Options;
   TImageExportSettings Settings;
   std::string FileName;
+  // Given by the queue: 1 for the first job, then counting up.
+  int Id = 0;
+};
+
+// A job that waits its turn, as a list of the queue shows it.
+struct TWaitingExport {
+  int Id = 0;
+  std::string FileName;
+  TImageExportSettings Settings;
 };
 
 struct TExportStatus {
+  int Id = 0;
   std::string FileName;
   double Fraction = 0;
   // Estimated from the time so far; negative until there is a first band.
@@ -47,11 +59,19 @@ class TImageExportQueue {
   TImageExportQueue(const TImageExportQueue&) = delete;
   TImageExportQueue& operator=(const TImageExportQueue&) = delete;
 
-  void Add(TExportJob job);
+  // Returns the job's id.
+  int Add(TExportJob job);
   // Stops the running job; the next one starts.
   void CancelCurrent();
+  // Stops the job if it runs, or takes it from the queue if it waits; a job
+  // that already ended is left alone.
+  void Cancel(int id);
+  // Stops the running job and empties the queue.
+  void CancelAll();
   // Running and waiting jobs.
   int Pending() const;
+  // The waiting jobs, in the order they will run.
+  std::vector<TWaitingExport> Waiting() const;
 
  private:
   TProgress FProgress;
@@ -59,6 +79,8 @@ class TImageExportQueue {
   mutable std::mutex FMutex;
   std::condition_variable FWake;
   std::deque<TExportJob> FJobs;
+  int FLastId = 0;
+  int FRunningId = 0;
   bool FRunning = false;
   bool FStopping = false;
   std::atomic<bool> FCancel{false};

@@ -43,10 +43,11 @@ void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step, const T
 // The same with the noise samples moved by Drift; a zero drift draws exactly
 // what the call above draws.
 //
-// Store, when given, keeps the noise samples of the render for the next one
-// with the same noise inputs, whatever its size (the renderer's own cache
-// keeps grid-sized ones only): the frames of an animation whose noise stays
-// still share them. It holds four floats per block, 33 MB at 1920 x 1080.
+// Store, when given, keeps the noise samples (and the blocks' distances from
+// the centre) of the render for the next one with the same noise inputs,
+// whatever its size (the renderer's own cache keeps grid-sized ones only):
+// the frames of an animation whose noise stays still share them. It holds
+// five floats per block, 41 MB at 1920 x 1080.
 struct TNoiseSampleStore {
   // The renderer's; opaque to everyone else.
   std::shared_ptr<const void> Field;
@@ -59,7 +60,6 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
 // after the other.
 void RenderGenotypeReference(TGenotype& genotype, TPixelBuffer& bitmap, int step,
                              const TNoise& noise, const TRenderOptions& options);
-
 
 // Leaves the genotype as RenderGenotype into a buffer of Width x Height
 // leaves it (node values, IsBias, InputCursor, delay lines), without drawing:

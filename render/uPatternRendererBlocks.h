@@ -74,6 +74,7 @@ inline double BlockY(const TRenderFrame& frame, int by) {
   return static_cast<float>(static_cast<double>(by * frame.Step) * frame.ScaleY - 1.0 +
                             frame.HalfBlockY);
 }
+// The vector kernels' BlockDistances computes the same for many blocks.
 inline double BlockDistance(const TRenderFrame& frame, double x, double y) {
   return static_cast<float>(std::sqrt(x * x + y * y) / frame.InverseSqrt2);
 }

@@ -1,12 +1,12 @@
 // RenderGenotype: the flat network evaluated in batches of blocks on all
-// render threads, each thread taking whole bands of block rows. Bands keep
-// each thread's pixels contiguous in memory; groups of columns made threads
-// write the same cache lines on every row.
+// render threads, each task a run of consecutive blocks, row after row.
+// Runs keep each thread's pixels contiguous in memory; groups of columns
+// made threads write the same cache lines on every row.
 //
-// The noise samples depend only on the frame and the noise, never on the
-// network, and the grid draws twelve images of one geometry in a row: a
-// render keeps its samples in a small cache, and later renders of the same
-// inputs copy them instead of computing them again.
+// The distances and noise samples depend only on the frame and the noise,
+// never on the network, and the grid draws twelve images of one geometry in
+// a row: a render keeps them in a small cache, and later renders of the
+// same inputs copy them instead of computing them again.
 #include <sched.h>
 
 #include <algorithm>
@@ -24,7 +24,7 @@
 #include "uPatternRendererBands.h"
 #include "uPatternRendererNetwork.h"
 #include "uPatternRendererThreads.h"
-#include "uVectorClones.h"
+#include "uRenderKernels.h"
 
 using namespace render_detail;
 
@@ -32,28 +32,11 @@ namespace {
 
 std::atomic<int> RequestedThreadCount{0};
 
-VISARO_VECTOR_CLONES
-void ComputeCoordinateRows(const TRenderFrame& frame, const int* bx, const int* by, double* x,
-                           double* y, double* d) {
-  for (int lane = 0; lane < BatchLanes; ++lane) {
-    x[lane] = BlockX(frame, bx[lane]);
-    y[lane] = BlockY(frame, by[lane]);
-    d[lane] = BlockDistance(frame, x[lane], y[lane]);
-  }
-}
-
-VISARO_VECTOR_CLONES
-void ComputeNoiseCoordinateRows(const TRenderFrame& frame, int sample, const double* x,
-                                const double* y, float* noiseX, float* noiseY) {
-  for (int lane = 0; lane < BatchLanes; ++lane) {
-    noiseX[lane] = NoiseCoordinate(frame, sample, x[lane]);
-    noiseY[lane] = NoiseCoordinateY(frame, sample, y[lane]);
-  }
-}
-
-// Everything the noise samples of a render depend on; floats by their bits,
-// so that only renders with exactly the same samples match.
-struct TNoiseFieldKey {
+// Everything the distances and noise samples of a render depend on; floats
+// by their bits, so that only renders with exactly the same values match.
+struct TInputFieldKey {
+  bool Distances = false;
+  bool Noise = false;
   std::uint64_t NoiseSerial = 0;
   int Step = 0;
   int BlockColumns = 0;
@@ -62,12 +45,14 @@ struct TNoiseFieldKey {
   std::array<std::uint64_t, 4> OffsetBits{};
   std::array<std::uint64_t, 4> OffsetYBits{};
   std::array<std::uint32_t, 4> ZBits{};
-  bool operator==(const TNoiseFieldKey&) const = default;
+  std::uint32_t NoiseModifierBits = 0;
+  bool operator==(const TInputFieldKey&) const = default;
 };
 
-TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
-  TNoiseFieldKey key;
-  key.NoiseSerial = noise.Serial();
+TInputFieldKey InputFieldKey(const TRenderFrame& frame, const TNoise& noise) {
+  TInputFieldKey key;
+  key.Distances = frame.Options.Coords;
+  key.Noise = frame.Options.PerlinNoise;
   key.Step = frame.Step;
   key.BlockColumns = frame.BlockColumns;
   key.BlockRows = frame.BlockRows;
@@ -76,7 +61,10 @@ TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
                    std::bit_cast<std::uint32_t>(frame.Aspect),
                    std::bit_cast<std::uint32_t>(frame.HalfBlockX),
                    std::bit_cast<std::uint32_t>(frame.HalfBlockY),
-                   std::bit_cast<std::uint32_t>(frame.NoiseModifier)};
+                   std::bit_cast<std::uint32_t>(frame.InverseSqrt2)};
+  if (!key.Noise) return key;
+  key.NoiseSerial = noise.Serial();
+  key.NoiseModifierBits = std::bit_cast<std::uint32_t>(frame.NoiseModifier);
   for (std::size_t i = 0; i < 4; ++i) {
     key.OffsetBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsets[i]);
     key.OffsetYBits[i] = std::bit_cast<std::uint64_t>(frame.NoiseOffsetsY[i]);
@@ -85,12 +73,16 @@ TNoiseFieldKey NoiseFieldKey(const TRenderFrame& frame, const TNoise& noise) {
   return key;
 }
 
-// The four samples of every block, sample by sample: sample s of block b
-// (row-major) at s * BlockCount + b.
-struct TNoiseField {
-  TNoiseFieldKey Key;
+// The fed values of every block that depend on nothing but the frame and
+// the noise, plane by plane: the four noise samples when the noise is fed
+// (planes 0 .. 3), then the distances when the coordinates are; value p of
+// block b (row-major) at p * BlockCount + b.
+struct TInputField {
+  TInputFieldKey Key;
   std::size_t BlockCount = 0;
-  std::vector<float> Samples;
+  std::unique_ptr<float[]> Values;
+
+  int PlaneCount() const { return (Key.Noise ? 4 : 0) + (Key.Distances ? 1 : 0); }
 };
 
 // Larger renders (a zoom at step 1) are rare and would hold megabytes.
@@ -100,9 +92,9 @@ constexpr std::size_t MaxCachedFields = 4;
 
 // Fields are immutable once published; a render holds its own reference, so
 // a field dropped meanwhile stays valid until that render ends.
-class TNoiseFieldCache {
+class TInputFieldCache {
  public:
-  std::shared_ptr<const TNoiseField> Find(const TNoiseFieldKey& key) {
+  std::shared_ptr<const TInputField> Find(const TInputFieldKey& key) {
     std::lock_guard lock(FMutex);
     const auto found = std::find_if(FFields.begin(), FFields.end(),
                                     [&](const auto& field) { return field->Key == key; });
@@ -111,7 +103,7 @@ class TNoiseFieldCache {
     return FFields.front();
   }
 
-  void Publish(std::shared_ptr<const TNoiseField> field) {
+  void Publish(std::shared_ptr<const TInputField> field) {
     std::lock_guard lock(FMutex);
     std::erase_if(FFields, [&](const auto& cached) { return cached->Key == field->Key; });
     FFields.insert(FFields.begin(), std::move(field));
@@ -121,27 +113,50 @@ class TNoiseFieldCache {
  private:
   std::mutex FMutex;
   // The most recently used first.
-  std::vector<std::shared_ptr<const TNoiseField>> FFields;
+  std::vector<std::shared_ptr<const TInputField>> FFields;
 };
 
-TNoiseFieldCache& NoiseFieldCache() {
-  static TNoiseFieldCache cache;
+TInputFieldCache& InputFieldCache() {
+  static TInputFieldCache cache;
   return cache;
 }
 
-// Where a render's noise samples come from and go to: a cached field to
-// copy from, or a new one that each band fills for its own blocks.
-struct TNoiseSource {
+// Where a render's noise samples and distances come from and go to: a
+// cached field to copy from, or a new one that each band fills for its own
+// blocks.
+struct TInputSource {
   const float* Cached = nullptr;
   float* Stored = nullptr;
   std::size_t BlockCount = 0;
+  // The plane of the distances; the noise samples are planes 0 .. 3.
+  int DistancePlane = 0;
+
+  const float* CachedPlane(int plane, std::size_t block) const {
+    return Cached + static_cast<std::size_t>(plane) * BlockCount + block;
+  }
+  float* StoredPlane(int plane, std::size_t block) const {
+    return Stored + static_cast<std::size_t>(plane) * BlockCount + block;
+  }
 };
 
-// A few bands per thread even out the load.
-int RowsPerTask(const TRenderFrame& frame, int threadCount) {
-  constexpr int TasksPerThread = 8;
-  const int tasks = threadCount * TasksPerThread;
-  return std::max(1, (frame.BlockRows + tasks - 1) / tasks);
+// The first block of each task over blocks First .. Last - 1 (row after
+// row), and Last: whole batches, each task a share of what is left, so that
+// the last tasks are single batches and no thread waits long for another
+// while work remains. Consecutive blocks keep a thread's pixels together.
+std::vector<std::size_t> TaskStarts(std::size_t first, std::size_t last, int threadCount) {
+  const std::size_t lanes = BatchLanes;
+  std::size_t remaining = (last - first + lanes - 1) / lanes;
+  const std::size_t shares = 2 * static_cast<std::size_t>(threadCount);
+  std::vector<std::size_t> starts;
+  for (std::size_t batch = 0; remaining > 0;) {
+    starts.push_back(first + batch * lanes);
+    const std::size_t size =
+        threadCount <= 1 ? remaining : std::max<std::size_t>(1, remaining / shares);
+    batch += size;
+    remaining -= size;
+  }
+  starts.push_back(last);
+  return starts;
 }
 
 // Where a band's block colours go: the picture itself, each block filled,
@@ -152,131 +167,260 @@ struct TBlockTarget {
   int FirstRow = 0;
 };
 
-// Draws the blocks of block rows first .. last - 1, row by row, a batch of
-// lanes at a time.
+// Draws runs of consecutive blocks, a batch of lanes at a time, into the
+// picture or into a band's colours.
 class TBandRenderer {
  public:
-  TBandRenderer(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
-                const TNoiseSource& noiseSource, const TBlockTarget& target)
-      : FFrame(frame),
-        FNoise(noise),
-        FNoiseSource(noiseSource),
-        FTarget(target),
-        FBatch(network),
-        FInputCount(network.InputCount),
-        FRelaxation(network.Relaxation) {}
+  // For the blocks of one render; the buffers of the render before are
+  // kept, so that a thread's renders allocate nothing once they have grown.
+  // Everything given must outlive the render.
+  void Prepare(const TCompiledNetwork& network, const TRenderFrame& frame, const TNoise& noise,
+               const TInputSource& inputs, const TBlockTarget& target) {
+    FFrame = &frame;
+    FNoise = &noise;
+    FNoiseTables = noise.Tables();
+    FInputs = &inputs;
+    FTarget = &target;
+    FBatch.Prepare(network);
+    FKernels = &ActiveKernels();
+    FRelaxation = network.Relaxation;
+    FNoiseRow = -1;
+    FNoiseColumnsReady = false;
+    // Padded on both sides with the edge columns' x, for the kernels'
+    // chunks that reach past a row's ends.
+    const std::size_t columns = static_cast<std::size_t>(frame.BlockColumns);
+    FColumnXStorage.resize(columns + 2 * ColumnPadding);
+    FColumnX = FColumnXStorage.data() + ColumnPadding;
+    for (int bx = -static_cast<int>(ColumnPadding);
+         bx < frame.BlockColumns + static_cast<int>(ColumnPadding); ++bx)
+      FColumnX[bx] = BlockX(frame, std::clamp(bx, 0, frame.BlockColumns - 1));
+    double** coordinates[3] = {&FX, &FY, &FDistance};
+    for (int i = 0; i < 3; ++i) {
+      double* row = frame.Options.Coords ? FBatch.FedRow(1 + i) : nullptr;
+      *coordinates[i] = row != nullptr ? row : FOwnCoordinates[i];
+    }
+  }
 
-  void DrawRows(int first, int last) {
-    const int blockCount = (last - first) * FFrame.BlockColumns;
-    const std::size_t firstBlock =
-        static_cast<std::size_t>(first) * static_cast<std::size_t>(FFrame.BlockColumns);
-    int bx = 0;
-    int by = first;
-    for (int start = 0; start < blockCount; start += BatchLanes) {
-      const int lanes = std::min(BatchLanes, blockCount - start);
-      for (int lane = 0; lane < lanes; ++lane) {
-        FBlockX[lane] = bx;
-        FBlockY[lane] = by;
-        if (++bx == FFrame.BlockColumns) {
+  // Blocks First .. Last - 1, counted row after row.
+  void DrawBlocks(std::size_t first, std::size_t last) {
+    const std::size_t columns = static_cast<std::size_t>(FFrame->BlockColumns);
+    int bx = static_cast<int>(first % columns);
+    int by = static_cast<int>(first / columns);
+    for (std::size_t start = first; start < last; start += BatchLanes) {
+      const int lanes = static_cast<int>(std::min<std::size_t>(BatchLanes, last - start));
+      FRunCount = 0;
+      for (int lane = 0; lane < lanes;) {
+        // A run of lanes along block row By.
+        const int count = std::min(lanes - lane, FFrame->BlockColumns - bx);
+        FRuns[FRunCount++] = {lane, count, by, bx};
+        const double y = BlockY(*FFrame, by);
+        for (int i = 0; i < count; ++i, ++lane, ++bx) {
+          FX[lane] = FColumnX[static_cast<std::size_t>(bx)];
+          FY[lane] = y;
+        }
+        if (bx == FFrame->BlockColumns) {
           bx = 0;
           ++by;
         }
       }
-      DrawBatch(firstBlock + static_cast<std::size_t>(start), lanes);
+      DrawBatch(start, lanes);
     }
   }
 
  private:
-  const TRenderFrame& FFrame;
-  const TNoise& FNoise;
-  const TNoiseSource& FNoiseSource;
-  const TBlockTarget& FTarget;
+  const TRenderFrame* FFrame = nullptr;
+  const TNoise* FNoise = nullptr;
+  TNoiseTables FNoiseTables{};
+  const TInputSource* FInputs = nullptr;
+  const TBlockTarget* FTarget = nullptr;
   TNetworkBatch FBatch;
-  int FInputCount;
-  bool FRelaxation;
-  int FBlockX[BatchLanes] = {};
-  int FBlockY[BatchLanes] = {};
-  double FX[BatchLanes] = {};
-  double FY[BatchLanes] = {};
-  double FDistance[BatchLanes] = {};
-  int FBytes[BatchLanes] = {};
-  float FNoiseX[BatchLanes] = {};
-  float FNoiseY[BatchLanes] = {};
-  float FNoiseZ[BatchLanes] = {};
-  float FSamples[BatchLanes] = {};
-  std::uint8_t FChannels[BatchLanes][3] = {};
+  const TRenderKernels* FKernels = nullptr;
+  bool FRelaxation = false;
+  static constexpr std::size_t ColumnPadding = BatchLanes;
+  // The x of every block column, padded.
+  std::vector<double> FColumnXStorage;
+  double* FColumnX = nullptr;
+  // Each noise sample's X side at every column (padded), made by the first
+  // batch of a render that computes noise; false where a column's X is too
+  // large for the kernels, which then leave that sample to Noise3D.
+  struct TColumnSplits {
+    std::vector<std::int32_t> Cell;
+    std::vector<float> Fraction0;
+    std::vector<float> Fraction1;
+    std::vector<float> Weight;
+    std::vector<std::int32_t> SameCell;
+    TNoiseColumns View{};
+    bool Quick = false;
+  };
+  TColumnSplits FNoiseColumns[4];
+  bool FNoiseColumnsReady = false;
+  // The coordinates, in the batch's input rows when the network is fed
+  // them, else in rows of their own.
+  double FOwnCoordinates[3][BatchLanes] = {};
+  double* FX = nullptr;
+  double* FY = nullptr;
+  double* FDistance = nullptr;
+  int FBytes[3][BatchLanes] = {};
+  std::uint32_t FColors[BatchLanes] = {};
+  float FSamples[4][BatchLanes] = {};
+  // The block rows of the batch's lanes: First .. First + Count - 1 on row
+  // Row, from column Column on.
+  struct TRun {
+    int First;
+    int Count;
+    int Row;
+    int Column;
+  };
+  TRun FRuns[BatchLanes] = {};
+  int FRunCount = 0;
+  // The noise's constants along the block row last sampled, for each sample;
+  // false where the row's Y or Z is too large for the quick split.
+  int FNoiseRow = -1;
+  TNoiseRow FRowConstants[4] = {};
+  bool FQuickRow[4] = {};
 
   void DrawBatch(std::size_t firstBlock, int lanes) {
     SetBlockInputs(firstBlock, lanes);
-    const bool useColor = FFrame.Options.UseColor;
-    for (int pass = 0; pass < ColorPassCount(FFrame.Options); ++pass) {
-      if (useColor) SetSelectors(pass);
-      if (FRelaxation) {
+    const int colors = ColorPassCount(FFrame->Options);
+    if (FRelaxation) {
+      for (int color = 0; color < colors; ++color)
         for (int lane = 0; lane < lanes; ++lane)
-          FChannels[lane][pass] = ChannelByte(FBatch.EvaluateLaneExactly(lane));
-        continue;
-      }
+          FBytes[color][lane] = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
+    } else {
       FBatch.Evaluate();
-      CertainChannelBytes(FBatch.Output(), FBytes);
-      for (int lane = 0; lane < lanes; ++lane) {
-        int byte = FBytes[lane];
-        if (byte < 0) byte = CertainChannelByte(FBatch.Output()[lane]);
-        if (byte < 0) byte = ChannelByte(FBatch.EvaluateLaneExactly(lane));
-        FChannels[lane][pass] = static_cast<std::uint8_t>(byte);
+      for (int color = 0; color < colors; ++color) {
+        int* bytes = FBytes[color];
+        // Rare: a lane too close to a change of byte.
+        if (FKernels->CertainChannelBytes(FBatch.Output(color), bytes) == 0) continue;
+        for (int lane = 0; lane < lanes; ++lane) {
+          if (bytes[lane] >= 0) continue;
+          bytes[lane] = CertainChannelByte(FBatch.Output(color)[lane]);
+          if (bytes[lane] < 0) bytes[lane] = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
+        }
       }
     }
-    if (FTarget.Colors != nullptr) {
-      const std::size_t columns = static_cast<std::size_t>(FFrame.BlockColumns);
-      for (int lane = 0; lane < lanes; ++lane)
-        FTarget.Colors[static_cast<std::size_t>(FBlockY[lane] - FTarget.FirstRow) * columns +
-                       static_cast<std::size_t>(FBlockX[lane])] =
-            BlockColor(FChannels[lane], useColor);
+    const int* red = FBytes[0];
+    const int* green = FBytes[colors > 1 ? 1 : 0];
+    const int* blue = FBytes[colors > 1 ? 2 : 0];
+    for (int lane = 0; lane < BatchLanes; ++lane)
+      FColors[lane] =
+          Color32(static_cast<std::uint8_t>(red[lane]), static_cast<std::uint8_t>(green[lane]),
+                  static_cast<std::uint8_t>(blue[lane]));
+    for (int r = 0; r < FRunCount; ++r) WriteRun(FRuns[r]);
+  }
+
+  // A run's block colours are consecutive in the target; at step 1 so are
+  // its pixels.
+  void WriteRun(const TRun& run) {
+    const std::uint32_t* colors = FColors + run.First;
+    const int bx = run.Column;
+    if (FTarget->Colors != nullptr) {
+      std::copy_n(colors, run.Count,
+                  FTarget->Colors +
+                      static_cast<std::size_t>(run.Row - FTarget->FirstRow) *
+                          static_cast<std::size_t>(FFrame->BlockColumns) +
+                      static_cast<std::size_t>(bx));
       return;
     }
-    for (int lane = 0; lane < lanes; ++lane)
-      FillBlock(*FTarget.Bitmap, FFrame.Step, FBlockX[lane], FBlockY[lane],
-                BlockColor(FChannels[lane], useColor));
+    TPixelBuffer& bitmap = *FTarget->Bitmap;
+    if (FFrame->Step == 1) {
+      std::copy_n(colors, run.Count,
+                  bitmap.Bits() + static_cast<std::size_t>(run.Row) * bitmap.Width() + bx);
+      return;
+    }
+    for (int i = 0; i < run.Count; ++i) FillBlock(bitmap, FFrame->Step, bx + i, run.Row, colors[i]);
   }
 
-  // The fed rows: bias, coordinates, noise. Lanes past the last block keep
-  // the values of an earlier batch; they are evaluated and never drawn.
+  // The fed rows: coordinates and noise (the bias row never changes). Lanes
+  // past the last block keep the values of an earlier batch; they are
+  // evaluated and never drawn.
   void SetBlockInputs(std::size_t firstBlock, int lanes) {
-    int row = 0;
-    std::fill_n(FBatch.InputRow(row++), BatchLanes, 1.0);
-    if (!FFrame.Options.Coords && !FFrame.Options.PerlinNoise) return;
-    double* d = FFrame.Options.Coords ? FBatch.InputRow(3) : FDistance;
-    ComputeCoordinateRows(FFrame, FBlockX, FBlockY, FX, FY, d);
-    if (FFrame.Options.Coords) {
-      std::copy_n(FX, BatchLanes, FBatch.InputRow(row++));
-      std::copy_n(FY, BatchLanes, FBatch.InputRow(row++));
-      ++row;
+    const TRenderOptions& options = FFrame->Options;
+    if (options.Coords) {
+      if (FInputs->Cached != nullptr) {
+        std::copy_n(FInputs->CachedPlane(FInputs->DistancePlane, firstBlock), lanes, FDistance);
+      } else {
+        FKernels->BlockDistances(FX, FY, FFrame->InverseSqrt2, FDistance);
+        if (FInputs->Stored != nullptr)
+          std::copy_n(FDistance, lanes, FInputs->StoredPlane(FInputs->DistancePlane, firstBlock));
+      }
     }
-    if (!FFrame.Options.PerlinNoise) return;
+    if (!options.PerlinNoise) return;
+    if (FInputs->Cached == nullptr) ComputeNoiseSamples();
+    int fed = options.Coords ? 4 : 1;
     for (int sample = 0; sample < 4; ++sample) {
-      const std::size_t offset =
-          static_cast<std::size_t>(sample) * FNoiseSource.BlockCount + firstBlock;
-      if (FNoiseSource.Cached != nullptr) {
-        std::copy_n(FNoiseSource.Cached + offset, lanes, FBatch.InputRow(row++));
+      double* row = FBatch.FedRow(fed++);
+      if (FInputs->Cached != nullptr) {
+        if (row != nullptr) std::copy_n(FInputs->CachedPlane(sample, firstBlock), lanes, row);
         continue;
       }
-      ComputeNoiseCoordinateRows(FFrame, sample, FX, FY, FNoiseX, FNoiseY);
-      std::fill_n(FNoiseZ, BatchLanes, FFrame.NoiseZ[static_cast<std::size_t>(sample)]);
-      FNoise.Noise3D(FNoiseX, FNoiseY, FNoiseZ, FSamples, BatchLanes);
-      std::copy_n(FSamples, BatchLanes, FBatch.InputRow(row++));
-      if (FNoiseSource.Stored != nullptr)
-        std::copy_n(FSamples, lanes, FNoiseSource.Stored + offset);
+      const float* samples = FSamples[sample];
+      if (row != nullptr) std::copy_n(samples, BatchLanes, row);
+      if (FInputs->Stored != nullptr)
+        std::copy_n(samples, lanes, FInputs->StoredPlane(sample, firstBlock));
     }
   }
 
-  // After the fed values, as SetInputValue overwrites them.
-  void SetSelectors(int pass) {
-    const auto& selectors = ColorSelectors[static_cast<std::size_t>(pass)];
-    for (int i = 0; i < 3; ++i) {
-      double* row = FBatch.InputRow(FInputCount - 1 - i);
-      std::fill(row, row + BatchLanes, selectors[static_cast<std::size_t>(i)]);
+  // The four samples of the lanes into FSamples, run by run: along a block
+  // row only X changes.
+  void ComputeNoiseSamples() {
+    if (!FNoiseColumnsReady) SplitNoiseColumns();
+    for (int r = 0; r < FRunCount; ++r) {
+      const TRun& run = FRuns[r];
+      if (run.Row != FNoiseRow) SetNoiseRow(run.Row);
+      for (std::size_t s = 0; s < 4; ++s) {
+        float* samples = FSamples[s];
+        if (FQuickRow[s] && FNoiseColumns[s].Quick) {
+          FKernels->NoiseAlongColumns(FNoiseTables, FRowConstants[s], FNoiseColumns[s].View,
+                                      run.Column, run.Count, samples + run.First);
+          continue;
+        }
+        for (int l = run.First; l < run.First + run.Count; ++l)
+          samples[l] = FNoise->Noise3D(NoiseCoordinate(*FFrame, static_cast<int>(s), FX[l]),
+                                       NoiseCoordinateY(*FFrame, static_cast<int>(s), FY[l]),
+                                       FFrame->NoiseZ[s]);
+      }
     }
   }
+
+  void SplitNoiseColumns() {
+    const int columns = FFrame->BlockColumns;
+    const std::size_t padded = static_cast<std::size_t>(columns) + 2 * ColumnPadding;
+    for (std::size_t s = 0; s < 4; ++s) {
+      TColumnSplits& splits = FNoiseColumns[s];
+      splits.Cell.resize(padded);
+      splits.Fraction0.resize(padded);
+      splits.Fraction1.resize(padded);
+      splits.Weight.resize(padded);
+      splits.SameCell.resize(padded);
+      FKernels->SplitNoiseColumns(FColumnX - ColumnPadding, static_cast<int>(padded),
+                                  NoiseScales[s], FFrame->NoiseOffsets[s], splits.Cell.data(),
+                                  splits.Fraction0.data(), splits.Fraction1.data(),
+                                  splits.Weight.data(), splits.SameCell.data());
+      splits.Quick = std::all_of(splits.Cell.begin(), splits.Cell.end(),
+                                 [](std::int32_t cell) { return cell >= 0; });
+      splits.View = {splits.Cell.data() + ColumnPadding, splits.Fraction0.data() + ColumnPadding,
+                     splits.Fraction1.data() + ColumnPadding, splits.Weight.data() + ColumnPadding,
+                     splits.SameCell.data() + ColumnPadding};
+    }
+    FNoiseColumnsReady = true;
+  }
+
+  void SetNoiseRow(int by) {
+    FNoiseRow = by;
+    const double y = BlockY(*FFrame, by);
+    for (std::size_t s = 0; s < 4; ++s)
+      FQuickRow[s] = NoiseRowConstants(NoiseCoordinateY(*FFrame, static_cast<int>(s), y),
+                                       FFrame->NoiseZ[s], FRowConstants[s]);
+  }
 };
+
+// The band renderer of the thread that runs a render's tasks: prepared anew
+// for every render, it keeps its buffers from one to the next.
+TBandRenderer& ThisThreadsRenderer() {
+  thread_local TBandRenderer renderer;
+  return renderer;
+}
 
 }  // namespace
 
@@ -311,50 +455,55 @@ void RenderGenotypeWithNoiseDrift(TGenotype& genotype, TPixelBuffer& bitmap, int
   }
   if (frame.BlockColumns <= 0 || frame.BlockRows <= 0) return;
 
-  const int threadCount = RenderThreadCount();
-  const int rowsPerTask = RowsPerTask(frame, threadCount);
-  const int taskCount = (frame.BlockRows + rowsPerTask - 1) / rowsPerTask;
-
-  TNoiseSource noiseSource;
-  std::shared_ptr<const TNoiseField> cachedField;
-  std::shared_ptr<TNoiseField> newField;
   const std::size_t blockCount =
       static_cast<std::size_t>(frame.BlockColumns) * static_cast<std::size_t>(frame.BlockRows);
   const bool cacheable = blockCount <= MaxCachedBlocks;
-  if (options.PerlinNoise && (cacheable || store != nullptr)) {
-    const TNoiseFieldKey key = NoiseFieldKey(frame, noise);
-    noiseSource.BlockCount = blockCount;
+  TInputSource inputSource;
+  std::shared_ptr<const TInputField> cachedField;
+  std::shared_ptr<TInputField> newField;
+  if ((options.Coords || options.PerlinNoise) && (cacheable || store != nullptr)) {
+    const TInputFieldKey key = InputFieldKey(frame, noise);
+    inputSource.BlockCount = blockCount;
+    inputSource.DistancePlane = options.PerlinNoise ? 4 : 0;
     if (store != nullptr && store->Field) {
-      auto kept = std::static_pointer_cast<const TNoiseField>(store->Field);
+      auto kept = std::static_pointer_cast<const TInputField>(store->Field);
       if (kept->Key == key) cachedField = std::move(kept);
     }
-    if (!cachedField && cacheable) cachedField = NoiseFieldCache().Find(key);
+    if (!cachedField && cacheable) cachedField = InputFieldCache().Find(key);
     if (cachedField) {
       if (store != nullptr) store->Field = cachedField;
-      noiseSource.Cached = cachedField->Samples.data();
+      inputSource.Cached = cachedField->Values.get();
     } else {
-      newField = std::make_shared<TNoiseField>();
+      newField = std::make_shared<TInputField>();
       newField->Key = key;
       newField->BlockCount = blockCount;
-      newField->Samples.resize(4 * blockCount);
-      noiseSource.Stored = newField->Samples.data();
+      // Not zeroed first: every band writes its own values, and the pages
+      // are touched by the threads that fill them rather than before the
+      // bands start.
+      newField->Values.reset(
+          new float[static_cast<std::size_t>(newField->PlaneCount()) * blockCount]);
+      inputSource.Stored = newField->Values.get();
     }
   }
 
   TBlockTarget target;
   target.Bitmap = &bitmap;
-  std::vector<std::unique_ptr<TBandRenderer>> renderers(
-      static_cast<std::size_t>(std::min(threadCount, taskCount)));
+  const int threadCount = RenderThreadCount();
+  const std::vector<std::size_t> starts = TaskStarts(0, blockCount, threadCount);
+  const int taskCount = static_cast<int>(starts.size()) - 1;
+  std::vector<TBandRenderer*> renderers(static_cast<std::size_t>(std::min(threadCount, taskCount)));
   RunParallel(threadCount, taskCount, [&](int worker, int task) {
-    auto& renderer = renderers[static_cast<std::size_t>(worker)];
-    if (!renderer)
-      renderer = std::make_unique<TBandRenderer>(*network, frame, noise, noiseSource, target);
-    const int first = task * rowsPerTask;
-    renderer->DrawRows(first, std::min(frame.BlockRows, first + rowsPerTask));
+    TBandRenderer*& renderer = renderers[static_cast<std::size_t>(worker)];
+    if (renderer == nullptr) {
+      renderer = &ThisThreadsRenderer();
+      renderer->Prepare(*network, frame, noise, inputSource, target);
+    }
+    renderer->DrawBlocks(starts[static_cast<std::size_t>(task)],
+                         starts[static_cast<std::size_t>(task) + 1]);
   });
   // Only a render that drew every block has filled every sample.
   if (newField && store != nullptr) store->Field = newField;
-  if (newField && cacheable) NoiseFieldCache().Publish(std::move(newField));
+  if (newField && cacheable) InputFieldCache().Publish(std::move(newField));
 
   // The genotype ends as the reference path leaves it: with the activation
   // of the last evaluation, made by its own calls.
@@ -366,7 +515,7 @@ struct TBlockRowRenderer::TState {
   const TNoise& Noise;
   TRenderFrame Frame;
   std::optional<TCompiledNetwork> Network;
-  TNoiseSource NoNoiseCache;
+  TInputSource NoInputCache;
   TBlockTarget Target;
   std::vector<std::unique_ptr<TBandRenderer>> Renderers;
 
@@ -420,17 +569,19 @@ void TBlockRowRenderer::Draw(int first, int last, std::uint32_t* colors) {
   state.Target.Colors = colors;
   state.Target.FirstRow = first;
   const int threadCount = RenderThreadCount();
-  // Tasks of about a thousand blocks keep every thread busy in a thin band.
-  const int rowsPerTask = std::max(1, std::min(last - first, 1024 / state.Frame.BlockColumns));
-  const int taskCount = (last - first + rowsPerTask - 1) / rowsPerTask;
+  const std::size_t columns = static_cast<std::size_t>(state.Frame.BlockColumns);
+  const std::vector<std::size_t> starts =
+      TaskStarts(static_cast<std::size_t>(first) * columns,
+                 static_cast<std::size_t>(last) * columns, threadCount);
   if (state.Renderers.size() < static_cast<std::size_t>(threadCount))
     state.Renderers.resize(static_cast<std::size_t>(threadCount));
-  RunParallel(threadCount, taskCount, [&](int worker, int task) {
+  RunParallel(threadCount, static_cast<int>(starts.size()) - 1, [&](int worker, int task) {
     auto& renderer = state.Renderers[static_cast<std::size_t>(worker)];
-    if (!renderer)
-      renderer = std::make_unique<TBandRenderer>(*state.Network, state.Frame, state.Noise,
-                                                 state.NoNoiseCache, state.Target);
-    const int begin = first + task * rowsPerTask;
-    renderer->DrawRows(begin, std::min(last, begin + rowsPerTask));
+    if (!renderer) {
+      renderer = std::make_unique<TBandRenderer>();
+      renderer->Prepare(*state.Network, state.Frame, state.Noise, state.NoInputCache, state.Target);
+    }
+    renderer->DrawBlocks(starts[static_cast<std::size_t>(task)],
+                         starts[static_cast<std::size_t>(task) + 1]);
   });
 }

@@ -1,148 +1,25 @@
-// The flat network of the fast renderer. The batch kernel runs every node for
-// all lanes of a batch with loops the compiler vectorises; its transfer
-// functions use a double-precision exp of its own, which differs from the
-// engine's extended-precision results only far below what shows in a byte
+// The flat network of the fast renderer. Its batch kernel (uRenderKernels.h)
+// runs every node for all lanes of a batch; its transfer functions use a
+// double-precision exp of its own, which differs from the engine's
+// extended-precision results only far below what shows in a byte
 // (CertainChannelByte catches the rest).
 #include "uPatternRendererNetwork.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
 #include <unordered_map>
 
-#include "uVectorClones.h"
-
 namespace render_detail {
 
 namespace {
 
-constexpr int Lanes = BatchLanes;
-constexpr double SigmoidSlope = -4.924273;
-constexpr double GaussianScale = 2.5;
 // Whatever the inputs, no sum can overflow while weights and fed values stay
 // below these, so every value stays finite as in the engine.
 constexpr double MaxCompiledWeight = 1e100;
 constexpr double MaxCompiledInput = 1e30;
 constexpr float MaxNoiseModifier = 1e30f;
-// How far a fast output may be from the extended-precision one. Over 25
-// million evaluations of random networks (weights up to +-8, up to 15 hidden
-// nodes) the largest difference was 2e-11, most are below 1e-15; a lane
-// this close to a change of byte is evaluated again exactly.
-constexpr double OutputTolerance = 1e-10;
-
-// exp(x) for x <= 0 within a few units in the last place, branch-free so
-// that it vectorises. Below -60 both transfer functions saturate to exactly
-// +-1 in double and in extended precision alike, so clamping there changes
-// nothing.
-[[gnu::always_inline]] inline double VectorExpOfNegative(double x) {
-  constexpr double Log2e = 1.4426950408889634;
-  constexpr double Ln2High = 6.93147180369123816490e-01;  // 32 significant bits
-  constexpr double Ln2Low = 1.90821492927058770002e-10;
-  constexpr double Shifter = 0x1.8p52;  // adding it rounds to an integer
-  x = x < -60.0 ? -60.0 : x;
-  const double shifted = x * Log2e + Shifter;
-  const double k = shifted - Shifter;
-  const double r = (x - k * Ln2High) - k * Ln2Low;
-  // exp(r) = 1 + r + r^2 q(r) on |r| <= 0.35, q a near-minimax polynomial
-  // (Chebyshev fit) of degree 9 with an error below 2e-17, evaluated in
-  // pairs so that the multiplications do not wait on each other.
-  const double r2 = r * r;
-  const double r4 = r2 * r2;
-  const double r8 = r4 * r4;
-  const double q01 = 0x1.0000000000001p-1 + r * 0x1.5555555555556p-3;
-  const double q23 = 0x1.5555555553b72p-5 + r * 0x1.111111111091ap-7;
-  const double q45 = 0x1.6c16c1794bd5cp-10 + r * 0x1.a01a01a83a3a3p-13;
-  const double q67 = 0x1.a019b62aaa671p-16 + r * 0x1.71de0be80e7e8p-19;
-  const double q89 = 0x1.2894eb03786e2p-22 + r * 0x1.af3cd7b3560d9p-26;
-  const double q = (q01 + r2 * q23) + r4 * (q45 + r2 * q67) + r8 * q89;
-  const double p = 1.0 + (r + r2 * q);
-  const std::uint64_t exponent =
-      (std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(Shifter) + 1023) << 52;
-  return p * std::bit_cast<double>(exponent);
-}
-
-// 2 / (1 + exp(-k s)) - 1 rewritten as sign(s) (1 - t) / (1 + t) with
-// t = exp(-k |s|), so that exp only sees x <= 0.
-[[gnu::always_inline]] inline void ApplyTransfer(TTransfer transfer, const double* __restrict sum,
-                                                 double* __restrict out) {
-  if (transfer == TTransfer::Sigmoid) {
-    for (int l = 0; l < Lanes; ++l) {
-      const double t = VectorExpOfNegative(SigmoidSlope * std::fabs(sum[l]));
-      out[l] = std::copysign((1.0 - t) / (1.0 + t), sum[l]);
-    }
-  } else {
-    for (int l = 0; l < Lanes; ++l) {
-      const double scaled = GaussianScale * sum[l];
-      out[l] = 2.0 * VectorExpOfNegative(-(scaled * scaled)) - 1.0;
-    }
-  }
-}
-
-struct TBatchRows {
-  double* Values;
-  double* DelayLines;
-  int* DelayHeads;
-  double* Sum;
-  double* Output;
-};
-
-// One pass over the nodes, in place like Iterate: a node sees the new values
-// of the nodes before it and the previous pass's values of itself and later
-// nodes. A delay line is a ring whose head, the oldest value, is shared by
-// all lanes.
-[[gnu::always_inline]] inline void RunPass(const TCompiledNetwork& network, int pass,
-                                           const TBatchRows& rows) {
-  double* __restrict sum = rows.Sum;
-  const TCompiledLink* links = network.Links.data();
-  for (const TCompiledNode& node : network.Nodes) {
-    if (pass >= node.SettledPass) continue;
-    if (node.LinkCount == 0)
-      for (int l = 0; l < Lanes; ++l) sum[l] = 0;
-    for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
-      const TCompiledLink& link = links[i];
-      const double* __restrict tail =
-          rows.Values + static_cast<std::ptrdiff_t>(link.TailSlot) * Lanes;
-      const double weight = link.Weight;
-      // The engine's sum starts at 0, and 0 + v is v for every value the
-      // transfer functions can tell apart (a -0 only becomes +0).
-      const bool first = i == node.FirstLink;
-      if (link.Delay == 0) {
-        if (first)
-          for (int l = 0; l < Lanes; ++l) sum[l] = tail[l] * weight;
-        else
-          for (int l = 0; l < Lanes; ++l) sum[l] += tail[l] * weight;
-        continue;
-      }
-      int& head = rows.DelayHeads[i];
-      double* __restrict line =
-          rows.DelayLines + static_cast<std::ptrdiff_t>(link.DelayRow + head) * Lanes;
-      for (int l = 0; l < Lanes; ++l) {
-        const double oldest = line[l];
-        line[l] = tail[l] * weight;
-        sum[l] = first ? oldest : sum[l] + oldest;
-      }
-      head = head == link.Delay ? 0 : head + 1;
-    }
-    ApplyTransfer(node.Transfer, sum, rows.Values + static_cast<std::ptrdiff_t>(node.Slot) * Lanes);
-  }
-}
-
-VISARO_VECTOR_CLONES
-void EvaluateBatchRows(const TCompiledNetwork& network, const TBatchRows& rows) {
-  const std::ptrdiff_t computedRows = network.SlotCount - network.InputCount;
-  double* computed = rows.Values + static_cast<std::ptrdiff_t>(network.InputCount) * Lanes;
-  // fill_n, not memset: a network without links or delays has no buffers
-  // for them, and memset must not be given a null pointer even for 0 bytes.
-  std::fill_n(computed, computedRows * Lanes, 0.0);
-  std::fill_n(rows.DelayLines, static_cast<std::ptrdiff_t>(network.DelayRowCount) * Lanes, 0.0);
-  std::fill_n(rows.DelayHeads, network.Links.size(), 0);
-  const double* outputRow = rows.Values + static_cast<std::ptrdiff_t>(network.OutputSlot) * Lanes;
-
-  for (int pass = 0; pass < network.PassCount; ++pass) RunPass(network, pass, rows);
-  for (int l = 0; l < Lanes; ++l) rows.Output[l] = outputRow[l];
-}
 
 int ResolvePassCount(const TGenotype& genotype, const TNEATPopulation& population) {
   const int setting = population.ActivationIterations;
@@ -206,6 +83,147 @@ void FindSettledPasses(TCompiledNetwork& network) {
 
 bool NetworkStillMatchesGenes(const TGenotype& genotype) {
   return genotype.NodeEvaluationList.Items() == genotype.NodeList.Items();
+}
+
+bool IsColorSelector(int index, int inputCount, const TRenderOptions& options) {
+  return options.UseColor && index >= inputCount - 3;
+}
+
+enum : unsigned { DependsOnBlock = 1, DependsOnColor = 2 };
+
+// What each slot's value depends on: the block (coordinates and noise), the
+// colour (the selectors), both or neither (the bias, inputs nobody feeds,
+// and nodes reading only those), through any path of links.
+std::vector<unsigned> Dependencies(const TCompiledNetwork& network, const TRenderOptions& options) {
+  std::vector<unsigned> of(static_cast<std::size_t>(network.SlotCount), 0);
+  const int fed = FedInputCount(options);
+  for (int i = 0; i < network.InputCount; ++i) {
+    if (IsColorSelector(i, network.InputCount, options))
+      of[static_cast<std::size_t>(i)] = DependsOnColor;
+    else if (i >= 1 && i < fed)
+      of[static_cast<std::size_t>(i)] = DependsOnBlock;
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const TCompiledNode& node : network.Nodes) {
+      unsigned& dependencies = of[static_cast<std::size_t>(node.Slot)];
+      for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+        const unsigned tail =
+            of[static_cast<std::size_t>(network.Links[static_cast<std::size_t>(i)].TailSlot)];
+        if ((dependencies | tail) != dependencies) {
+          dependencies |= tail;
+          changed = true;
+        }
+      }
+    }
+  }
+  return of;
+}
+
+// The values of the nodes that do not depend on the block, pass by pass:
+// the kernel itself computes them once, on a batch whose block inputs are
+// all 0, exactly as it would in every lane of every batch.
+void ComputeFixedValues(TCompiledNetwork& network) {
+  if (network.Fixed.empty()) return;
+  std::vector<TKernelNode> computedNodes = network.KernelNodes;
+  for (TKernelNode& node : computedNodes) node.FixedValues = -1;
+  const TKernelPlan plan{computedNodes.data(), static_cast<std::int32_t>(computedNodes.size()),
+                         network.KernelLinks.data(), nullptr};
+  TNetworkBatch probe(network);
+  probe.Reset();
+  for (int pass = 0; pass < network.PassCount; ++pass) {
+    probe.RunPass(plan, pass);
+    for (const TKernelNode& node : network.KernelNodes) {
+      if (node.FixedValues < 0) continue;
+      for (int color = 0; color < node.Copies; ++color)
+        network.Fixed[static_cast<std::size_t>(node.FixedValues + pass * node.Copies + color)] =
+            probe.Value(node.Row + color, 0);
+    }
+  }
+}
+
+// The rows of nodes whose reset value 0 is read in the first pass: by the
+// node itself or by a node before it. Every other row is written before it
+// is read.
+template <class TCopiesOf>
+std::vector<int> RowsReadBeforeWritten(const TCompiledNetwork& network,
+                                       const std::vector<int>& rowOf, TCopiesOf copiesOf) {
+  std::vector<bool> readBeforeWritten(static_cast<std::size_t>(network.SlotCount), false);
+  std::vector<int> positionOf(static_cast<std::size_t>(network.SlotCount), -1);
+  for (std::size_t n = 0; n < network.Nodes.size(); ++n)
+    positionOf[static_cast<std::size_t>(network.Nodes[n].Slot)] = static_cast<int>(n);
+  for (std::size_t n = 0; n < network.Nodes.size(); ++n) {
+    const TCompiledNode& node = network.Nodes[n];
+    for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+      const int tail = network.Links[static_cast<std::size_t>(i)].TailSlot;
+      if (positionOf[static_cast<std::size_t>(tail)] >= static_cast<int>(n))
+        readBeforeWritten[static_cast<std::size_t>(tail)] = true;
+    }
+  }
+  std::vector<int> rows;
+  for (int slot = network.InputCount; slot < network.SlotCount; ++slot)
+    if (readBeforeWritten[static_cast<std::size_t>(slot)])
+      for (int copy = 0; copy < copiesOf(slot); ++copy)
+        rows.push_back(rowOf[static_cast<std::size_t>(slot)] + copy);
+  return rows;
+}
+
+// Lays out the rows of a batch, slot by slot, a row per colour for values
+// that depend on the colour, and marks the nodes the kernel can fill from
+// Fixed.
+void PlanKernel(TCompiledNetwork& network, const TRenderOptions& options) {
+  const std::vector<unsigned> depends = Dependencies(network, options);
+  network.ColorCount = ColorPassCount(options);
+  auto copiesOf = [&](int slot) {
+    return (depends[static_cast<std::size_t>(slot)] & DependsOnColor) != 0 ? network.ColorCount : 1;
+  };
+  std::vector<int> rowOf(static_cast<std::size_t>(network.SlotCount));
+  int rows = 0;
+  for (int slot = 0; slot < network.SlotCount; ++slot) {
+    rowOf[static_cast<std::size_t>(slot)] = rows;
+    rows += copiesOf(slot);
+  }
+  network.RowCount = rows;
+  for (int i = 0; i < network.InputCount; ++i)
+    network.Inputs.push_back({rowOf[static_cast<std::size_t>(i)], copiesOf(i)});
+  for (int fed = 0; fed < FedInputCount(options); ++fed)
+    network.FedRows.push_back(IsColorSelector(fed, network.InputCount, options)
+                                  ? -1
+                                  : rowOf[static_cast<std::size_t>(fed)]);
+
+  int fixed = 0;
+  for (const TCompiledNode& node : network.Nodes) {
+    TKernelNode kernelNode{};
+    kernelNode.Row = rowOf[static_cast<std::size_t>(node.Slot)];
+    kernelNode.Copies = copiesOf(node.Slot);
+    kernelNode.FirstLink = node.FirstLink;
+    kernelNode.LinkCount = node.LinkCount;
+    kernelNode.SettledPass = node.SettledPass;
+    kernelNode.FixedValues = -1;
+    kernelNode.Transfer = node.Transfer;
+    if ((depends[static_cast<std::size_t>(node.Slot)] & DependsOnBlock) == 0) {
+      kernelNode.FixedValues = fixed;
+      fixed += network.PassCount * kernelNode.Copies;
+    }
+    for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+      const TCompiledLink& link = network.Links[static_cast<std::size_t>(i)];
+      TKernelLink kernelLink{};
+      kernelLink.TailRow = rowOf[static_cast<std::size_t>(link.TailSlot)];
+      kernelLink.TailColorStride = copiesOf(link.TailSlot) > 1 ? 1 : 0;
+      kernelLink.Delay = link.Delay;
+      kernelLink.DelayRow = network.KernelDelayRowCount;
+      kernelLink.Weight = link.Weight;
+      if (link.Delay > 0) network.KernelDelayRowCount += (link.Delay + 1) * kernelNode.Copies;
+      network.KernelLinks.push_back(kernelLink);
+    }
+    network.KernelNodes.push_back(kernelNode);
+  }
+  network.OutputRow = rowOf[static_cast<std::size_t>(network.OutputSlot)];
+  network.OutputColorStride = copiesOf(network.OutputSlot) > 1 ? 1 : 0;
+
+  network.ZeroRows = RowsReadBeforeWritten(network, rowOf, copiesOf);
+  network.Fixed.assign(static_cast<std::size_t>(fixed), 0.0);
+  if (!network.Relaxation) ComputeFixedValues(network);
 }
 
 }  // namespace
@@ -277,43 +295,82 @@ std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype,
   if (output == slots.end()) return std::nullopt;
   network.OutputSlot = output->second;
   FindSettledPasses(network);
+  PlanKernel(network, options);
   return network;
 }
 
-TNetworkBatch::TNetworkBatch(const TCompiledNetwork& network)
-    : FNetwork(network),
-      FDelayHeads(network.Links.size()),
-      FLaneValues(static_cast<std::size_t>(network.SlotCount)),
-      FLaneOldValues(static_cast<std::size_t>(network.SlotCount)),
-      FLaneDelayLines(static_cast<std::size_t>(network.DelayRowCount)) {
-  const std::size_t rows = static_cast<std::size_t>(network.SlotCount) +
-                           static_cast<std::size_t>(network.DelayRowCount) + 2;
-  // One spare row leaves room to align the first row to a cache line.
-  FStorage = std::make_unique<double[]>((rows + 1) * Lanes);
-  double* aligned = FStorage.get();
+void TNetworkBatch::Prepare(const TCompiledNetwork& network) {
+  FNetwork = &network;
+  FKernels = &ActiveKernels();
+  FPlan =
+      TKernelPlan{network.KernelNodes.data(), static_cast<std::int32_t>(network.KernelNodes.size()),
+                  network.KernelLinks.data(), network.Fixed.data()};
+  FDelayHeads.assign(network.KernelLinks.size(), 0);
+  FLaneValues.resize(static_cast<std::size_t>(network.SlotCount));
+  FLaneOldValues.resize(static_cast<std::size_t>(network.SlotCount));
+  FLaneDelayLines.resize(static_cast<std::size_t>(network.DelayRowCount));
+  FLaneDelayHeads.resize(network.Links.size());
+  const std::size_t rows = static_cast<std::size_t>(network.RowCount) +
+                           static_cast<std::size_t>(network.KernelDelayRowCount);
+  // Room to align the first row to a cache line.
+  FStorage.assign(rows * BatchLanes + 8, 0.0);
+  double* aligned = FStorage.data();
   while (reinterpret_cast<std::uintptr_t>(aligned) % 64 != 0) ++aligned;
   FValues = aligned;
-  FDelayLines = FValues + static_cast<std::ptrdiff_t>(network.SlotCount) * Lanes;
-  FSum = FDelayLines + static_cast<std::ptrdiff_t>(network.DelayRowCount) * Lanes;
-  FOutput = FSum + Lanes;
+  FDelayLines = FValues + static_cast<std::ptrdiff_t>(network.RowCount) * BatchLanes;
   for (int i = 0; i < network.InputCount; ++i) {
-    double* row = Row(i);
-    for (int l = 0; l < Lanes; ++l) row[l] = network.InitialInputs[static_cast<std::size_t>(i)];
+    const TInputRows& input = network.Inputs[static_cast<std::size_t>(i)];
+    // Only colour selectors have a row per colour.
+    for (int color = 0; color < input.Copies; ++color)
+      std::fill_n(Row(input.Row + color), BatchLanes,
+                  input.Copies > 1
+                      ? ColorSelectors[static_cast<std::size_t>(color)]
+                                      [static_cast<std::size_t>(network.InputCount - 1 - i)]
+                      : network.InitialInputs[static_cast<std::size_t>(i)]);
   }
+  if (double* bias = FedRow(0)) std::fill_n(bias, BatchLanes, 1.0);
+}
+
+double* TNetworkBatch::FedRow(int fed) {
+  const int row = FNetwork->FedRows[static_cast<std::size_t>(fed)];
+  return row < 0 ? nullptr : Row(row);
+}
+
+void TNetworkBatch::Reset() {
+  FKernels->ClearRows(FValues, FNetwork->ZeroRows.data(),
+                      static_cast<int>(FNetwork->ZeroRows.size()));
+  // fill_n, not memset: a network without delays has no rows for them, and
+  // memset must not be given a null pointer even for 0 bytes.
+  std::fill_n(FDelayLines, static_cast<std::ptrdiff_t>(FNetwork->KernelDelayRowCount) * BatchLanes,
+              0.0);
+  std::fill(FDelayHeads.begin(), FDelayHeads.end(), 0);
+}
+
+void TNetworkBatch::RunPass(const TKernelPlan& plan, int pass) {
+  FKernels->RunPass(plan, TKernelRows{FValues, FDelayLines, FDelayHeads.data()}, pass);
 }
 
 void TNetworkBatch::Evaluate() {
-  EvaluateBatchRows(FNetwork, TBatchRows{FValues, FDelayLines, FDelayHeads.data(), FSum, FOutput});
+  Reset();
+  const TKernelRows rows{FValues, FDelayLines, FDelayHeads.data()};
+  for (int pass = 0; pass < FNetwork->PassCount; ++pass) FKernels->RunPass(FPlan, rows, pass);
 }
 
-double TNetworkBatch::EvaluateLaneExactly(int lane) {
-  const TCompiledNetwork& network = FNetwork;
+const double* TNetworkBatch::Output(int color) const {
+  return Row(FNetwork->OutputRow + color * FNetwork->OutputColorStride);
+}
+
+double TNetworkBatch::EvaluateLaneExactly(int lane, int color) {
+  const TCompiledNetwork& network = *FNetwork;
   double* values = FLaneValues.data();
-  for (int i = 0; i < network.InputCount; ++i) values[i] = Row(i)[lane];
+  for (int i = 0; i < network.InputCount; ++i) {
+    const TInputRows& input = network.Inputs[static_cast<std::size_t>(i)];
+    values[i] = Row(input.Row + (input.Copies > 1 ? color : 0))[lane];
+  }
   std::fill(values + network.InputCount, values + network.SlotCount, 0.0);
   std::fill(FLaneOldValues.begin(), FLaneOldValues.end(), 0.0);
   std::fill(FLaneDelayLines.begin(), FLaneDelayLines.end(), 0.0);
-  std::fill(FDelayHeads.begin(), FDelayHeads.end(), 0);
+  std::fill(FLaneDelayHeads.begin(), FLaneDelayHeads.end(), 0);
 
   for (int pass = 0; pass < network.PassCount; ++pass) {
     for (const TCompiledNode& node : network.Nodes) {
@@ -326,7 +383,7 @@ double TNetworkBatch::EvaluateLaneExactly(int lane) {
           sum += value;
           continue;
         }
-        int& head = FDelayHeads[static_cast<std::size_t>(i)];
+        int& head = FLaneDelayHeads[static_cast<std::size_t>(i)];
         double& oldest = FLaneDelayLines[static_cast<std::size_t>(link.DelayRow + head)];
         sum += oldest;
         oldest = value;
@@ -347,8 +404,8 @@ double TNetworkBatch::EvaluateLaneExactly(int lane) {
 }
 
 int CertainChannelByte(double output) {
-  const float low = static_cast<float>(output - OutputTolerance);
-  const float high = static_cast<float>(output + OutputTolerance);
+  const float low = static_cast<float>(output - KernelOutputTolerance);
+  const float high = static_cast<float>(output + KernelOutputTolerance);
   if (low == high) return ChannelByte(output);
   // Past +-1 the fold turns, so the ends of the range say nothing about
   // the values between them.
@@ -357,17 +414,8 @@ int CertainChannelByte(double output) {
   return byte == ChannelByte(high) ? byte : -1;
 }
 
-VISARO_VECTOR_CLONES
 void CertainChannelBytes(const double* outputs, int* bytes) {
-  for (int l = 0; l < Lanes; ++l) {
-    const float low = static_cast<float>(outputs[l] - OutputTolerance);
-    const float high = static_cast<float>(outputs[l] + OutputTolerance);
-    // Within [-1, 1] the fold is the magnitude.
-    const int lowByte = static_cast<int>(static_cast<double>(std::fabs(low)) * 255.0);
-    const int highByte = static_cast<int>(static_cast<double>(std::fabs(high)) * 255.0);
-    const bool certain = low >= -1.0f && high <= 1.0f && (low == high || lowByte == highByte);
-    bytes[l] = certain ? lowByte : -1;
-  }
+  ActiveKernels().CertainChannelBytes(outputs, bytes);
 }
 
 }  // namespace render_detail

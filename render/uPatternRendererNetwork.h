@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "uPatternRendererBlocks.h"
+#include "uRenderKernels.h"
 
 namespace render_detail {
-
-// Blocks evaluated together; every row of the batch holds one value per lane.
-inline constexpr int BatchLanes = 32;
-
-enum class TTransfer : std::uint8_t { Sigmoid, Gaussian };
 
 struct TCompiledLink {
   int TailSlot = 0;
@@ -37,6 +33,13 @@ struct TCompiledNode {
   int SettledPass = 0;
 };
 
+// Where an input's value lives in a batch: Copies rows from Row, one per
+// colour for a colour selector.
+struct TInputRows {
+  int Row = 0;
+  int Copies = 1;
+};
+
 // Slots 0 .. InputCount - 1 are the input nodes in InputNodes order, the
 // rest the computed nodes in evaluation order.
 struct TCompiledNetwork {
@@ -57,6 +60,28 @@ struct TCompiledNetwork {
   std::vector<double> InitialInputs;
   std::vector<TCompiledNode> Nodes;
   std::vector<TCompiledLink> Links;
+
+  // The kernel's form, which evaluates all colours of a block together.
+  // A node that does not depend on the colour selectors has one row for all
+  // colours, and one that does not depend on the block (on coordinates or
+  // noise) is evaluated once per render: the kernel fills its row with the
+  // values Fixed holds for each pass. Every lane still gets exactly the
+  // value its own evaluation would give.
+  int ColorCount = 1;
+  int RowCount = 0;
+  int KernelDelayRowCount = 0;
+  std::vector<TInputRows> Inputs;
+  // The row of each value FeedInputs adds, -1 where a colour selector
+  // overwrites it.
+  std::vector<int> FedRows;
+  int OutputRow = 0;
+  int OutputColorStride = 0;
+  // The rows ResetValues must set to 0 for the first pass: those of nodes
+  // read by themselves or by nodes computed before them.
+  std::vector<int> ZeroRows;
+  std::vector<TKernelNode> KernelNodes;
+  std::vector<TKernelLink> KernelLinks;
+  std::vector<double> Fixed;
 };
 
 // The network in flat form, or nothing when this genotype or render must take
@@ -67,35 +92,51 @@ struct TCompiledNetwork {
 std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype,
                                                const TRenderFrame& frame);
 
-// One worker's rows for a batch; allocated once per render, reused for every
-// batch.
+// One worker's rows for a batch, reused for every batch of a render and,
+// prepared anew, for later renders: they allocate nothing once grown.
 class TNetworkBatch {
  public:
-  explicit TNetworkBatch(const TCompiledNetwork& network);
+  TNetworkBatch() = default;
+  explicit TNetworkBatch(const TCompiledNetwork& network) { Prepare(network); }
+  // The network must outlive the batch's use of it.
+  void Prepare(const TCompiledNetwork& network);
 
-  double* InputRow(int input) { return Row(input); }
-  // Evaluates all lanes: ResetValues, the inputs as the rows hold them,
-  // Iterate(-1). Output()[lane] is output node 0 afterwards. Not for
-  // networks in relaxation mode.
+  // The row of fed value Fed (bias, x, y, d, noise), null when a colour
+  // selector overwrites that input.
+  double* FedRow(int fed);
+  // Evaluates all lanes and colours: ResetValues, the inputs as the rows
+  // hold them, Iterate(-1). Output(color)[lane] is output node 0 of that
+  // colour's evaluation afterwards. Not for networks in relaxation mode.
   void Evaluate();
-  const double* Output() const { return FOutput; }
-  // The lane again with the engine's extended-precision transfer functions,
-  // which gives exactly what the genotype's own Iterate gives.
-  double EvaluateLaneExactly(int lane);
+  const double* Output(int color) const;
+  // The lane in colour Color again with the engine's extended-precision
+  // transfer functions, which gives exactly what the genotype's own Iterate
+  // gives.
+  double EvaluateLaneExactly(int lane, int color);
+
+  // Evaluate's steps, for a plan of the same rows: ResetValues, one pass,
+  // and a value afterwards.
+  void Reset();
+  void RunPass(const TKernelPlan& plan, int pass);
+  double Value(int row, int lane) const { return Row(row)[lane]; }
 
  private:
-  const TCompiledNetwork& FNetwork;
-  std::unique_ptr<double[]> FStorage;
+  const TCompiledNetwork* FNetwork = nullptr;
+  const TRenderKernels* FKernels = nullptr;
+  TKernelPlan FPlan{};
+  std::vector<double> FStorage;
   double* FValues = nullptr;
   double* FDelayLines = nullptr;
-  double* FSum = nullptr;
-  double* FOutput = nullptr;
-  std::vector<int> FDelayHeads;
+  std::vector<std::int32_t> FDelayHeads;
   std::vector<double> FLaneValues;
   std::vector<double> FLaneOldValues;
   std::vector<double> FLaneDelayLines;
+  std::vector<int> FLaneDelayHeads;
 
-  double* Row(int slot) { return FValues + static_cast<std::ptrdiff_t>(slot) * BatchLanes; }
+  double* Row(int row) { return FValues + static_cast<std::ptrdiff_t>(row) * BatchLanes; }
+  const double* Row(int row) const {
+    return FValues + static_cast<std::ptrdiff_t>(row) * BatchLanes;
+  }
 };
 
 // The channel byte of a fast output when every value within the fast path's

@@ -265,6 +265,28 @@ TEST_P(PngExportTest, LibpngAndImageMagickReadThePicture) {
 INSTANTIATE_TEST_SUITE_P(Sizes, PngExportTest, ::testing::ValuesIn(PngCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
+// The compressed slices follow the bands, not the threads: the same picture
+// gives the same file on any number of cores.
+TEST_F(ImageExportTest, PngBytesDoNotDependOnTheThreadCount) {
+  // Slices of 29 rows at this width; bands of 90.
+  TImageExportSettings settings;
+  settings.Width = 3000;
+  settings.Height = 400;
+  settings.RowsPerBand = 90;
+  std::vector<unsigned char> first;
+  for (const int threads : {1, 2, 5, 8}) {
+    SetRenderThreadCount(threads);
+    const std::string path = PathOf("threads.png");
+    ExportImage(*Genotype(ColorNoise, 5), Noise, ColorNoise, settings, path);
+    if (first.empty())
+      first = Bytes(path);
+    else
+      EXPECT_TRUE(Bytes(path) == first) << threads << " threads";
+  }
+  SetRenderThreadCount(0);
+  EXPECT_FALSE(first.empty());
+}
+
 struct TSameBytesCase {
   const char* Name;
   const char* FileName;

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "uGenotypeText.h"
 #include "uPatternRenderer.h"
@@ -99,32 +100,57 @@ class RenderPathsTest : public ::testing::TestWithParam<TPathCase> {
     outcome.State = ActivationStateOf(*genotype);
     return outcome;
   }
+
+  // Every input that neither coordinates nor noise feed: the bias, inputs
+  // nobody feeds and the colour selectors.
+  std::vector<int> BlockFreeInputs(int inputCount) const {
+    const TPathCase& c = GetParam();
+    std::vector<int> inputs = {0};
+    TRenderOptions fed = c.Options;
+    fed.UseColor = false;
+    for (int i = InputCountFor(fed); i < inputCount; ++i) inputs.push_back(i);
+    return inputs;
+  }
+
+  void ExpectFastPathGivesTheReferencePicture(int blockFreeNodes) {
+    const TPathCase& c = GetParam();
+    Population.ActivationIterations = c.ActivationIterations;
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+      TRandomNetworkShape shape;
+      shape.InputCount = std::max(1, InputCountFor(c.Options) + c.ExtraInputs);
+      shape.HiddenCount = static_cast<int>(seed % 16);
+      shape.LinkCount = 4 + static_cast<int>(seed * 7 % 37);
+      shape.BlockFreeNodes = blockFreeNodes;
+      shape.BlockFreeTails = BlockFreeInputs(shape.InputCount);
+      SetRenderThreadCount(1 + static_cast<int>(seed % 4));
+      const TRenderOutcome reference = Render(RenderGenotypeReference, seed, shape);
+      const TRenderOutcome fast = Render(RenderGenotype, seed, shape);
+      SetRenderThreadCount(0);
+      ASSERT_EQ(fast.Error, reference.Error) << "seed " << seed;
+      ASSERT_TRUE(fast.Bitmap == reference.Bitmap) << "seed " << seed;
+      ASSERT_TRUE(fast.State == reference.State)
+          << "seed " << seed << ": " << DescribeDifference(reference.State, fast.State);
+    }
+  }
 };
 
 TEST_P(RenderPathsTest, FastPathGivesTheReferencePicture) {
-  const TPathCase& c = GetParam();
-  Population.ActivationIterations = c.ActivationIterations;
-  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
-    TRandomNetworkShape shape;
-    shape.InputCount = std::max(1, InputCountFor(c.Options) + c.ExtraInputs);
-    shape.HiddenCount = static_cast<int>(seed % 16);
-    shape.LinkCount = 4 + static_cast<int>(seed * 7 % 37);
-    SetRenderThreadCount(1 + static_cast<int>(seed % 4));
-    const TRenderOutcome reference = Render(RenderGenotypeReference, seed, shape);
-    const TRenderOutcome fast = Render(RenderGenotype, seed, shape);
-    SetRenderThreadCount(0);
-    ASSERT_EQ(fast.Error, reference.Error) << "seed " << seed;
-    ASSERT_TRUE(fast.Bitmap == reference.Bitmap) << "seed " << seed;
-    ASSERT_TRUE(fast.State == reference.State)
-        << "seed " << seed << ": " << DescribeDifference(reference.State, fast.State);
-  }
+  ExpectFastPathGivesTheReferencePicture(0);
+}
+
+// The fast path evaluates a node that reads neither coordinates nor noise
+// once per render (and once per colour when it reads the selectors), and
+// fills every block's value from that: those nodes, with their delays and
+// self-links, feeding the others.
+TEST_P(RenderPathsTest, NodesFreeOfTheBlockGiveTheReferencePicture) {
+  ExpectFastPathGivesTheReferencePicture(3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RenderPathsTest, ::testing::ValuesIn(PathCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
-// The fast path keeps the noise samples of a render for later renders with
-// the same noise inputs. A render after another must still give exactly the
+// The fast path keeps the noise samples and distances of a render for later
+// renders with the same inputs. A render after another must still give exactly the
 // reference picture, which computes every sample afresh: with another
 // network, with another first weight under ModifyPerlin, and with a new
 // noise of another seed in the old one's place.
@@ -146,6 +172,9 @@ TEST(NoiseFieldCacheTest, LaterRendersGiveTheReferencePicture) {
       {"OtherFirstWeightInColor", ColorModifiedNoise, 2, TCacheChange::OtherFirstWeight},
       {"OtherNoise", GreyNoise, 1, TCacheChange::OtherNoise},
       {"OtherNoiseWithoutCoords", GreyNoiseOnly, 2, TCacheChange::OtherNoise},
+      // The distances from the centre are kept too, also without noise.
+      {"OtherGenotypeCoordsOnly", Grey, 1, TCacheChange::OtherGenotype},
+      {"OtherGenotypeCoordsOnlyInColor", Color, 2, TCacheChange::OtherGenotype},
   };
   TTestPopulation population;
   population.ActivationIterations = 4;

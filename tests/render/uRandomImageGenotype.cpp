@@ -37,7 +37,25 @@ std::unique_ptr<TGenotype> RandomImageGenotype(TNEATPopulation& population, std:
   for (int id = shape.InputCount; id < nodeCount; ++id)
     if (chance(shape.SelfLinkChance)) addLink(id, id);
 
-  population.NextNodeID = std::max(population.NextNodeID, nodeCount);
+  const int allNodes = nodeCount + shape.BlockFreeNodes;
+  for (int id = nodeCount; id < allNodes; ++id) {
+    genotype->AddNode(id);
+    genotype->FindNode(id)->TransferFunction =
+        (*TransferFunctionList)[pick(TransferFunctionList->Count())];
+  }
+  for (int id = nodeCount; id < allNodes; ++id) {
+    const int tails = static_cast<int>(shape.BlockFreeTails.size());
+    for (int i = 0; i < 2; ++i) {
+      const int tail = pick(tails + shape.BlockFreeNodes);
+      addLink(tail < tails ? shape.BlockFreeTails[static_cast<std::size_t>(tail)]
+                           : nodeCount + tail - tails,
+              id);
+    }
+    if (chance(shape.SelfLinkChance)) addLink(id, id);
+    addLink(id, shape.InputCount + pick(nodeCount - shape.InputCount));
+  }
+
+  population.NextNodeID = std::max(population.NextNodeID, allNodes);
   population.NextInnovation = std::max(population.NextInnovation, innovation);
   genotype->MaxNodeDepth = 1 + pick(4);
   genotype->PreparePhenotype();

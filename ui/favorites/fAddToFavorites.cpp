@@ -11,6 +11,7 @@
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uNEATMisc.h"
+#include "uSettings.h"
 
 std::string LastCollectionName;
 
@@ -45,6 +46,7 @@ TfrmAddToFavorites::TfrmAddToFavorites(QWidget& owner) : QDialog(&owner) {
   CreateControls();
   setFixedSize(ClientSize);
   CentreOnScreen(*this);
+  KeepWindowPlace(*this);
 }
 
 TfrmAddToFavorites::~TfrmAddToFavorites() = default;

@@ -28,6 +28,7 @@
 #include "uGuard.h"
 #include "uImageEvolution.h"
 #include "uImageView.h"
+#include "uSettings.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ TfrmFavorites::TfrmFavorites(TFavoritesHost& host)
   CreateControls();
   setMinimumSize(MinimumClientSize());
   SetOuterSize(*this, OuterSize, false);
+  KeepWindowPlace(*this);
 
   OpenStore();
   PreviewGenotype = std::make_unique<TGenotype>(&FHost.Population());

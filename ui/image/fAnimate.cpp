@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,16 +13,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fExports.h"
 #include "uAnchors.h"
 #include "uGuard.h"
-#include "uUiInbox.h"
 #include "uImageView.h"
 #include "uSafeFile.h"
+#include "uSaveFileDialog.h"
+#include "uSettings.h"
+#include "uUiInbox.h"
 #include "uWeightSlider.h"
 
 namespace {
 
-constexpr QSize DesignSize(500, 350);
+constexpr QSize DesignSize(500, 406);
 // The grid's image size: the preview's, and the smallest export.
 constexpr QSize GridImageSize(210, 128);
 constexpr QSize LargestSize(3840, 2160);
@@ -51,6 +53,9 @@ T* Place(T* control, const char* name, int top) {
   control->setGeometry(ControlLeft, top, ControlWidth, 22);
   return control;
 }
+
+constexpr const char* WebPFilter = "Animated WebP (*.webp)";
+constexpr const char* Mp4Filter = "MP4 video (*.mp4)";
 
 QString TimeLeftText(double seconds) {
   const int whole = static_cast<int>(std::ceil(seconds));
@@ -85,6 +90,18 @@ QSize AnimationSizeOf(const QString& text) {
   return size;
 }
 
+QString AnimationSizeProblem(const QString& text, TVideoFormat format) {
+  QSize size;
+  try {
+    size = AnimationSizeOf(text);
+  } catch (const EAnimationError& error) {
+    return QString::fromStdString(error.what());
+  }
+  if (format == vfMp4 && (size.width() % 2 != 0 || size.height() % 2 != 0))
+    return "An MP4 video needs an even width and height";
+  return {};
+}
+
 TfrmAnimate::TfrmAnimate(QWidget* parent, const TNoise& noise, const TRenderOptions& options,
                          const TAnimationSubject& subject)
     : QDialog(parent), FNoise(noise), FOptions(options), FInbox(new TUiInbox(this)) {
@@ -95,7 +112,10 @@ TfrmAnimate::TfrmAnimate(QWidget* parent, const TNoise& noise, const TRenderOpti
   if (subject.Second != nullptr) FSecond = PreparedClone(*subject.Second);
   CreateControls();
   AddKinds(subject);
+  RestoreControls(*this, {seDuration, seFps, cbEase, cbLoop, cbSize, cbFormat});
   SetOuterSize(*this, DesignSize, true);
+  KeepWindowPlace(*this);
+  ShowSizeProblem();
   SettingsChange();
 }
 
@@ -150,28 +170,41 @@ void TfrmAnimate::CreateControls() {
   cbSize->addItems({"210x128", "640x480", "1280x720", "1920x1080", "3840x2160"});
   cbSize->setCurrentText("1280x720");
   NewLabel(this, "Label_Size", "Si&ze", cbSize, 208);
+  cbFormat = Place(new QComboBox(this), "cbFormat", 236);
+  cbFormat->addItem("Animated WebP", static_cast<int>(vfWebP));
+  cbFormat->addItem("MP4 video", static_cast<int>(vfMp4));
+  NewLabel(this, "Label_Format", "For&mat", cbFormat, 236);
+  // Told as the size is typed or the format chosen, not only at the export.
+  Label_SizeProblem = new QLabel(this);
+  Label_SizeProblem->setObjectName("Label_SizeProblem");
+  Label_SizeProblem->setGeometry(240, 262, 244, 36);
+  Label_SizeProblem->setWordWrap(true);
+  Label_SizeProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QPalette warning = Label_SizeProblem->palette();
+  warning.setColor(QPalette::WindowText, Qt::darkRed);
+  Label_SizeProblem->setPalette(warning);
 
   ProgressBar_Export = new QProgressBar(this);
   ProgressBar_Export->setObjectName("ProgressBar_Export");
-  ProgressBar_Export->setGeometry(16, 250, 350, 20);
+  ProgressBar_Export->setGeometry(16, 306, 350, 20);
   ProgressBar_Export->setValue(0);
   Label_TimeLeft = new QLabel(this);
   Label_TimeLeft->setObjectName("Label_TimeLeft");
-  Label_TimeLeft->setGeometry(376, 250, 108, 20);
+  Label_TimeLeft->setGeometry(376, 306, 108, 20);
   Label_ExportStatus = new QLabel(this);
   Label_ExportStatus->setObjectName("Label_ExportStatus");
-  Label_ExportStatus->setGeometry(16, 316, 468, 22);
+  Label_ExportStatus->setGeometry(16, 372, 468, 22);
 
   Button_Export = new QPushButton("&Export...", this);
   Button_Export->setObjectName("Button_Export");
-  Button_Export->setGeometry(16, 282, 90, 25);
+  Button_Export->setGeometry(16, 338, 90, 25);
   Button_Cancel = new QPushButton("&Cancel", this);
   Button_Cancel->setObjectName("Button_Cancel");
-  Button_Cancel->setGeometry(114, 282, 90, 25);
+  Button_Cancel->setGeometry(114, 338, 90, 25);
   Button_Cancel->setEnabled(false);
   Button_Close = new QPushButton("Cl&ose", this);
   Button_Close->setObjectName("Button_Close");
-  Button_Close->setGeometry(394, 282, 90, 25);
+  Button_Close->setGeometry(394, 338, 90, 25);
   for (QPushButton* button : {Button_Export, Button_Cancel, Button_Close})
     button->setAutoDefault(false);
   connect(Button_Export, &QPushButton::clicked, this,
@@ -192,6 +225,17 @@ void TfrmAnimate::CreateControls() {
     connect(box, &QDoubleSpinBox::valueChanged, this, settingsChange);
   connect(seFps, &QSpinBox::valueChanged, this, settingsChange);
   connect(cbLoop, &QCheckBox::toggled, this, settingsChange);
+  auto sizeChange = [this] { Guarded([this] { ShowSizeProblem(); }); };
+  connect(cbSize, &QComboBox::currentTextChanged, this, sizeChange);
+  connect(cbFormat, &QComboBox::currentIndexChanged, this, sizeChange);
+}
+
+TVideoFormat TfrmAnimate::Format() const {
+  return static_cast<TVideoFormat>(cbFormat->currentData().toInt());
+}
+
+void TfrmAnimate::ShowSizeProblem() {
+  Label_SizeProblem->setText(AnimationSizeProblem(cbSize->currentText(), Format()));
 }
 
 void TfrmAnimate::AddKinds(const TAnimationSubject& subject) {
@@ -266,19 +310,24 @@ void TfrmAnimate::Timer_PreviewTimer() {
 void TfrmAnimate::Button_ExportClick() {
   // A bad size is told before the user picks a name.
   AnimationSizeOf(cbSize->currentText());
-  QFileDialog dialog(this);
-  dialog.setObjectName("SaveDialog_SaveAnimation");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  const QStringList filters = {"Animated WebP (*.webp)", "MP4 video (*.mp4)"};
-  dialog.setNameFilters(filters);
-  dialog.setWindowTitle("Export Animation");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  std::string name = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+  if (const QString problem = AnimationSizeProblem(cbSize->currentText(), Format());
+      !problem.isEmpty())
+    throw EAnimationError(problem.toStdString());
+  TSaveFileRequest request;
+  request.ObjectName = "SaveDialog_SaveAnimation";
+  request.Title = "Export Animation";
+  request.NameFilters = {WebPFilter, Mp4Filter};
+  request.SelectedNameFilter = Format() == vfMp4 ? Mp4Filter : WebPFilter;
+  QString chosenFilter;
+  const QString chosen = ExecuteSaveFileDialog(this, request, &chosenFilter);
+  if (chosen.isEmpty()) return;
+  std::string name = QFile::encodeName(chosen).toStdString();
   // A name without either ending gets the chosen kind's.
-  const QString lower = QString::fromStdString(name).toLower();
+  const QString lower = chosen.toLower();
   if (!lower.endsWith(".webp") && !lower.endsWith(".mp4"))
-    name += dialog.selectedNameFilter() == filters[1] ? ".mp4" : ".webp";
+    name += chosenFilter == Mp4Filter ? ".mp4" : ".webp";
+  // The name's ending decides; the format box follows it.
+  cbFormat->setCurrentIndex(cbFormat->findData(static_cast<int>(VideoFormatOfName(name))));
   StartExport(name);
 }
 
@@ -341,6 +390,7 @@ void TfrmAnimate::ExportFinished(bool completed, const QString& error, const QSt
     ProgressBar_Export->setValue(0);
     Label_ExportStatus->setText("Cancelled; no file was written");
   }
+  if (FCloseWhenDone) QDialog::reject();
 }
 
 void TfrmAnimate::Button_CancelClick() {
@@ -365,9 +415,31 @@ void TfrmAnimate::ShowExporting(bool exporting) {
 }
 
 void TfrmAnimate::reject() {
-  // Closing while exporting cancels the export; nothing is left behind.
+  // Escape, Close and the title bar all end here; an export in progress is
+  // not thrown away unasked.
+  if (Exporting()) {
+    const TQuitChoice answer = AskWhileExporting(
+        this, {"CloseDuringExportBox", "Close Animate", "The animation is still being exported.",
+               "The window can wait for the export and close when it is done, or cancel it now "
+               "(no file is left behind) and close.",
+               "&Wait, Then Close", "&Cancel Export and Close", "&Don't Close"});
+    if (answer == TQuitChoice::qcStay) return;
+    // The export may have ended while the question was open.
+    if (answer == TQuitChoice::qcWait && Exporting()) {
+      if (!FCloseWhenDone)
+        Label_ExportStatus->setText(Label_ExportStatus->text() +
+                                    " The window closes when it is done.");
+      FCloseWhenDone = true;
+      return;
+    }
+  }
   StopExport();
   QDialog::reject();
+}
+
+void TfrmAnimate::done(int result) {
+  SaveControls(*this, {seDuration, seFps, cbEase, cbLoop, cbSize, cbFormat});
+  QDialog::done(result);
 }
 
 void ShowAnimateWindow(QWidget* parent, const TNoise& noise, const TRenderOptions& options,

@@ -47,6 +47,10 @@ int MorphPartner(const std::vector<int>& clicks, int image);
 // Throws EAnimationError otherwise.
 QSize AnimationSizeOf(const QString& text);
 
+// What is wrong with the size text for the format, in words for the user;
+// empty when nothing is (an MP4 video needs an even width and height).
+QString AnimationSizeProblem(const QString& text, TVideoFormat format);
+
 class TUiInbox;
 
 class TfrmAnimate : public QDialog {
@@ -69,8 +73,11 @@ class TfrmAnimate : public QDialog {
   void Button_ExportClick();
   void Button_CancelClick();
 
-  // Closing while exporting cancels the export.
+  // Closing while exporting asks first: wait for the export (the window
+  // closes when it is done), cancel it and close, or stay.
   void reject() override;
+  // The settings are remembered for the next window, however it closes.
+  void done(int result) override;
 
  private:
   const TNoise& FNoise;
@@ -82,6 +89,7 @@ class TfrmAnimate : public QDialog {
   std::thread FExport;
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FExportDone{false};
+  bool FCloseWhenDone = false;
   TUiInbox* FInbox;
   std::unique_ptr<TFrameSource> FExportFrames;
 
@@ -95,6 +103,8 @@ class TfrmAnimate : public QDialog {
   QComboBox* cbEase = nullptr;
   QCheckBox* cbLoop = nullptr;
   QComboBox* cbSize = nullptr;
+  QComboBox* cbFormat = nullptr;
+  QLabel* Label_SizeProblem = nullptr;
   QPushButton* Button_Export = nullptr;
   QPushButton* Button_Cancel = nullptr;
   QPushButton* Button_Close = nullptr;
@@ -106,6 +116,9 @@ class TfrmAnimate : public QDialog {
   void CreateControls();
   void AddKinds(const TAnimationSubject& subject);
   TAnimationKind Kind() const;
+  TVideoFormat Format() const;
+  // Says at once what is wrong with the size for the format.
+  void ShowSizeProblem();
   std::unique_ptr<TFrameSource> MakeFrames() const;
   void StartExport(const std::string& fileName);
   void ExportProgress(const TAnimationProgress& progress);

@@ -1,26 +1,22 @@
 #include "fExportImage.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QWindow>
-#include <cmath>
 
 #include "uGuard.h"
-#include "uUiInbox.h"
+#include "uSaveFileDialog.h"
+#include "uSettings.h"
 
 namespace {
 
@@ -35,24 +31,21 @@ QString SizeCaption(const char* name, int width, int height) {
   return QString("%1 (%2 × %3)").arg(name).arg(width).arg(height);
 }
 
-QString FormatCaption(TImageFileFormat format) {
-  switch (format) {
-    case TImageFileFormat::ifPNG:
-      return "PNG";
-    case TImageFileFormat::ifJPEG:
-      return "JPEG";
-    case TImageFileFormat::ifBMP:
-      return "BMP";
-  }
-  return {};
-}
-
 constexpr TImageFileFormat Formats[] = {TImageFileFormat::ifPNG, TImageFileFormat::ifJPEG,
                                         TImageFileFormat::ifBMP};
 
 std::string LocalName(const QString& name) {
   return QFile::encodeName(name).toStdString();
 }
+
+bool HasImageExtension(const QString& name) {
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  return suffix == "png" || suffix == "jpg" || suffix == "jpeg" || suffix == "bmp";
+}
+
+// Where the last export went, and the name field's start: the folder with a
+// separator after it, so that the user types only the name.
+constexpr const char* FolderName = "Folder";
 
 }  // namespace
 
@@ -78,113 +71,6 @@ std::vector<TExportSizePreset> ExportSizePresets() {
   presets.push_back({"Custom", 0, 0});
   return presets;
 }
-
-// ---- The exports window ----
-
-TfrmExports& TfrmExports::Instance() {
-  static QPointer<TfrmExports> window;
-  if (!window) {
-    window = new TfrmExports();
-    // A running export is cancelled and its thread joined before the
-    // program's static objects (the renderer's threads) go.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [] { delete window; });
-  }
-  return *window;
-}
-
-TfrmExports::TfrmExports() : QWidget(nullptr, Qt::Window) {
-  setObjectName("frmExports");
-  setWindowTitle("Exports");
-  setAttribute(Qt::WA_QuitOnClose, false);
-  auto* layout = new QVBoxLayout(this);
-  lbExportFile = new QLabel("No export is running", this);
-  lbExportFile->setObjectName("lbExportFile");
-  pbExport = new QProgressBar(this);
-  pbExport->setObjectName("pbExport");
-  pbExport->setRange(0, 1000);
-  pbExport->setMinimumWidth(360);
-  lbTimeLeft = new QLabel(this);
-  lbTimeLeft->setObjectName("lbTimeLeft");
-  lbLastExport = new QLabel(this);
-  lbLastExport->setObjectName("lbLastExport");
-  Button_CancelExport = new QPushButton("Cancel", this);
-  Button_CancelExport->setObjectName("Button_CancelExport");
-  Button_CancelExport->setEnabled(false);
-  layout->addWidget(lbExportFile);
-  layout->addWidget(pbExport);
-  layout->addWidget(lbTimeLeft);
-  layout->addWidget(lbLastExport);
-  layout->addWidget(Button_CancelExport, 0, Qt::AlignRight);
-  connect(Button_CancelExport, &QPushButton::clicked, this,
-          [this] { Guarded([this] { Button_CancelExportClick(); }); });
-
-  // The queue calls back on its own thread; the window is changed on its own.
-  FInbox = new TUiInbox(this);
-  FQueue = std::make_unique<TImageExportQueue>(
-      [this](const TExportStatus& status) {
-        FInbox->Post([this, status] { ShowStatus(status); });
-      },
-      [this](const std::string& fileName, TExportEnd end, const std::string& message) {
-        const QString name = QFile::decodeName(fileName.c_str());
-        const QString text = QString::fromStdString(message);
-        FInbox->Post([this, name, end, text] { ShowEnd(name, end, text); });
-      });
-}
-
-TfrmExports::~TfrmExports() = default;
-
-void TfrmExports::Add(TExportJob job, QWidget* opener) {
-  FQueue->Add(std::move(job));
-  FInbox->Start([this] { return FQueue->Pending() == 0; });
-  Button_CancelExport->setEnabled(true);
-  show();
-  raise();
-  // A modal window blocks every other window unless it is the transient
-  // parent.
-  QWidget* openerWindow = opener != nullptr ? opener->window() : nullptr;
-  if (openerWindow && openerWindow->isModal() && openerWindow->windowHandle() && windowHandle())
-    windowHandle()->setTransientParent(openerWindow->windowHandle());
-}
-
-void TfrmExports::Button_CancelExportClick() {
-  FQueue->CancelCurrent();
-}
-
-void TfrmExports::ShowStatus(const TExportStatus& status) {
-  QString caption = "Exporting " + QFileInfo(QFile::decodeName(status.FileName.c_str())).fileName();
-  if (status.Waiting > 0) caption += QString(" (%1 more waiting)").arg(status.Waiting);
-  lbExportFile->setText(caption);
-  pbExport->setValue(static_cast<int>(std::lround(status.Fraction * 1000)));
-  lbTimeLeft->setText(status.SecondsLeft < 0
-                          ? QString("Estimating the time left …")
-                          : QString("About %1 s left").arg(std::lround(status.SecondsLeft)));
-  Button_CancelExport->setEnabled(true);
-}
-
-void TfrmExports::ShowEnd(const QString& fileName, TExportEnd end, const QString& message) {
-  const QString shortName = QFileInfo(fileName).fileName();
-  switch (end) {
-    case TExportEnd::eeWritten:
-      lbLastExport->setText("Written: " + shortName);
-      break;
-    case TExportEnd::eeCancelled:
-      lbLastExport->setText("Cancelled: " + shortName + " (no file written)");
-      break;
-    case TExportEnd::eeFailed:
-      lbLastExport->setText("Failed: " + shortName);
-      ShowErrorMessage(message);
-      break;
-  }
-  if (FQueue->Pending() == 0) {
-    lbExportFile->setText("No export is running");
-    lbTimeLeft->clear();
-    pbExport->setValue(0);
-    Button_CancelExport->setEnabled(false);
-  }
-  emit ExportEnded(fileName, end, message);
-}
-
-// ---- The dialog ----
 
 TfrmExportImage::TfrmExportImage(QWidget* parent, const TGenotype& genotype, const TNoise& noise,
                                  const TRenderOptions& options)
@@ -235,7 +121,7 @@ void TfrmExportImage::CreateControls() {
 
   cbFormat = new QComboBox(this);
   cbFormat->setObjectName("cbFormat");
-  for (TImageFileFormat format : Formats) cbFormat->addItem(FormatCaption(format));
+  for (TImageFileFormat format : Formats) cbFormat->addItem(ImageFormatCaption(format));
   form->addRow("&Format:", cbFormat);
 
   seQuality = new QSpinBox(this);
@@ -289,6 +175,29 @@ void TfrmExportImage::CreateControls() {
   connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   cbSizeChange();
   cbFormatChange();
+  RestoreSettings();
+  KeepWindowPlace(*this);
+}
+
+void TfrmExportImage::RestoreSettings() {
+  // The size first: a preset sets the width and height, Custom takes the
+  // remembered ones. A preset that is gone (the screen's, on another
+  // screen) leaves its size as a custom one.
+  const QString size = ReadSetting(*this, cbSize->objectName()).toString();
+  if (!size.isEmpty()) {
+    const int preset = cbSize->findText(size);
+    cbSize->setCurrentIndex(preset >= 0 ? preset : cbSize->count() - 1);
+  }
+  if (seWidth->isEnabled()) RestoreControls(*this, {seWidth, seHeight});
+  RestoreControls(*this, {cbSmoothing, cbFormat, seQuality});
+  const QString folder = ReadSetting(*this, FolderName).toString();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir())
+    edFileName->setText(AbbreviateHome(QDir(folder).absolutePath()) + QLatin1Char('/'));
+}
+
+void TfrmExportImage::SaveSettings(const QString& fileName) {
+  SaveControls(*this, {cbSize, seWidth, seHeight, cbSmoothing, cbFormat, seQuality});
+  WriteSetting(*this, FolderName, QFileInfo(fileName).absolutePath());
 }
 
 void TfrmExportImage::cbSizeChange() {
@@ -328,28 +237,59 @@ TImageExportSettings TfrmExportImage::Settings() const {
 
 void TfrmExportImage::Button_BrowseClick() {
   const TImageFileFormat format = Settings().Format;
-  QFileDialog dialog(this);
-  dialog.setObjectName("SaveDialog_ExportImage");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
   const QString extension = QString::fromStdString(ExportExtensionOf(format));
-  dialog.setNameFilters({FormatCaption(format) + " Files (*" + extension + ")"});
-  dialog.setDefaultSuffix(extension.mid(1));
-  if (!edFileName->text().isEmpty()) dialog.selectFile(edFileName->text());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  edFileName->setText(dialog.selectedFiles().first());
+  TSaveFileRequest request;
+  request.ObjectName = "SaveDialog_ExportImage";
+  request.NameFilters = {ImageFormatCaption(format) + " Files (*" + extension + ")"};
+  request.DefaultSuffix = extension.mid(1);
+  // A field that holds only a folder opens the dialog there.
+  const QString typed = ExpandHome(edFileName->text().trimmed());
+  request.InitialName = typed.endsWith(QLatin1Char('/')) && QFileInfo(typed).isDir()
+                            ? typed + QLatin1Char('*') + extension
+                            : typed;
+  const QString chosen = ExecuteSaveFileDialog(this, request);
+  if (!chosen.isEmpty()) edFileName->setText(chosen);
+}
+
+QString CompletedExportName(const QString& name, TImageFileFormat format) {
+  QString completed = ExpandHome(name);
+  if (!completed.isEmpty() && !completed.endsWith(QLatin1Char('/')) &&
+      !HasImageExtension(completed))
+    completed += QString::fromStdString(ExportExtensionOf(format));
+  return completed;
+}
+
+QString TfrmExportImage::FileName() const {
+  return CompletedExportName(edFileName->text().trimmed(), Settings().Format);
+}
+
+QString TfrmExportImage::FolderProblem(const QString& fileName) {
+  const QFileInfo folder(QFileInfo(fileName).absolutePath());
+  if (!folder.exists())
+    return QString("The folder %1 does not exist.").arg(AbbreviateHome(folder.absoluteFilePath()));
+  if (!folder.isDir())
+    return QString("%1 is not a folder.").arg(AbbreviateHome(folder.absoluteFilePath()));
+  if (!folder.isWritable())
+    return QString("The folder %1 cannot be written.")
+        .arg(AbbreviateHome(folder.absoluteFilePath()));
+  return {};
 }
 
 void TfrmExportImage::Button_ExportClick() {
   const TImageExportSettings settings = Settings();
-  const QString name = edFileName->text().trimmed();
-  std::string problem = ExportSettingsProblem(settings);
-  if (problem.empty() && name.isEmpty()) problem = "Choose a file name for the picture";
-  if (problem.empty()) problem = ExportNameProblem(LocalName(name), settings.Format);
-  if (!problem.empty()) {
-    ShowErrorMessage(QString::fromStdString(problem));
+  const QString name = FileName();
+  QString problem = QString::fromStdString(ExportSettingsProblem(settings));
+  if (problem.isEmpty() && (name.isEmpty() || QFileInfo(name).fileName().isEmpty()))
+    problem = "Choose a file name for the picture";
+  if (problem.isEmpty())
+    problem = QString::fromStdString(ExportNameProblem(LocalName(name), settings.Format));
+  if (problem.isEmpty()) problem = FolderProblem(name);
+  if (!problem.isEmpty()) {
+    ShowErrorMessage(problem);
     return;
   }
+  edFileName->setText(name);
+  SaveSettings(name);
   TExportJob job;
   job.Genotype = std::make_unique<TGenotype>(FGenotype->NEATPopulation);
   FGenotype->CopyTo(*job.Genotype);

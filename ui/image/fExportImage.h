@@ -1,7 +1,7 @@
 // Export Image: a genotype's picture at any size, written in the
-// background. The dialog takes the size, smoothing, format and file name;
-// the exports window shows the running export's progress and time left,
-// queues the next ones and cancels.
+// background. The dialog takes the size, smoothing, format and file name,
+// and remembers them for the next time; the exports window (fExports.h)
+// runs the exports.
 #pragma once
 
 #include <QDialog>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Noise.h"
+#include "fExports.h"
 #include "uImageExport.h"
 #include "uImageExportQueue.h"
 #include "uNeatClasses.h"
@@ -18,7 +19,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
@@ -31,42 +31,6 @@ struct TExportSizePreset {
 // The screen's own resolution first, the video and print sizes after it;
 // the last item, "Custom", has no size.
 std::vector<TExportSizePreset> ExportSizePresets();
-
-// The one window that runs the program's exports, created on first use.
-class TUiInbox;
-
-class TfrmExports : public QWidget {
-  Q_OBJECT
-
- public:
-  static TfrmExports& Instance();
-  ~TfrmExports() override;
-
-  // Opener is the window the export came from: while a modal one (God Mode,
-  // the favourites browser) is open, this window stays usable above it.
-  void Add(TExportJob job, QWidget* opener = nullptr);
-  int Pending() const { return FQueue->Pending(); }
-
-  QLabel* lbExportFile;
-  QProgressBar* pbExport;
-  QLabel* lbTimeLeft;
-  QLabel* lbLastExport;
-  QPushButton* Button_CancelExport;
-
-  void Button_CancelExportClick();
-
- signals:
-  // After every export, however it ended; Message is empty when written.
-  void ExportEnded(const QString& fileName, TExportEnd end, const QString& message);
-
- private:
-  TfrmExports();
-  TUiInbox* FInbox;
-  std::unique_ptr<TImageExportQueue> FQueue;
-
-  void ShowStatus(const TExportStatus& status);
-  void ShowEnd(const QString& fileName, TExportEnd end, const QString& message);
-};
 
 class TfrmExportImage : public QDialog {
   Q_OBJECT
@@ -91,12 +55,15 @@ class TfrmExportImage : public QDialog {
   QPushButton* Button_Cancel;
 
   TImageExportSettings Settings() const;
+  // The name the picture is written under: the field's, with "~" for the
+  // home folder and the format's extension added to a name without one.
+  QString FileName() const;
 
   void cbSizeChange();
   void cbFormatChange();
   void Button_BrowseClick();
-  // Queues the export and closes; bad settings or a bad name are shown and
-  // keep the dialog open.
+  // Queues the export and closes; bad settings, a bad name or a folder that
+  // does not exist are shown and keep the dialog open.
   void Button_ExportClick();
 
  private:
@@ -106,7 +73,15 @@ class TfrmExportImage : public QDialog {
   std::vector<TExportSizePreset> FPresets;
 
   void CreateControls();
+  void RestoreSettings();
+  void SaveSettings(const QString& fileName);
+  // What is wrong with the folder of the file; empty when nothing is.
+  static QString FolderProblem(const QString& fileName);
 };
+
+// Name with the format's extension when it has none of an image file
+// (".png", ".jpg", ".jpeg", ".bmp", any case), and "~" for the home folder.
+QString CompletedExportName(const QString& name, TImageFileFormat format);
 
 // Opens the dialog modally for Genotype; an export it queues runs on.
 void ExecuteExportImageDialog(QWidget* parent, const TGenotype& genotype, const TNoise& noise,

@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "uNEATMisc.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
+#include "uSettings.h"
 
 namespace {
 
@@ -62,6 +65,38 @@ QLabel* NewLabel(QWidget* parent, const QString& name, const QString& caption, Q
 
 }  // namespace
 
+// One step of the window's undo list: weights of some links before and
+// after. The changes of one drag of a slider merge into one step.
+class TfrmGodMode::TWeightsCommand : public QUndoCommand {
+ public:
+  TWeightsCommand(TfrmGodMode& window, const QString& text, std::vector<TLinkWeight> before,
+                  std::vector<TLinkWeight> after, int drag)
+      : QUndoCommand(text),
+        FWindow(window),
+        FBefore(std::move(before)),
+        FAfter(std::move(after)),
+        FDrag(drag) {}
+
+  void undo() override { FWindow.ApplyWeights(FBefore); }
+  void redo() override { FWindow.ApplyWeights(FAfter); }
+  int id() const override { return FDrag > 0 ? 1 : -1; }
+  bool mergeWith(const QUndoCommand* other) override {
+    // Only commands of this class have an id.
+    const auto& next = static_cast<const TWeightsCommand&>(*other);
+    if (next.FDrag != FDrag || next.FAfter.size() != 1 || FAfter.size() != 1 ||
+        next.FAfter.front().Slider != FAfter.front().Slider)
+      return false;
+    FAfter = next.FAfter;
+    return true;
+  }
+
+ private:
+  TfrmGodMode& FWindow;
+  std::vector<TLinkWeight> FBefore;
+  std::vector<TLinkWeight> FAfter;
+  int FDrag;
+};
+
 std::uint32_t SystemMilliseconds() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint32_t>(
@@ -74,6 +109,7 @@ TfrmGodMode::TfrmGodMode(QWidget* parent, const TNoise& noise, const TRenderOpti
   setWindowTitle("Bix's God Mode");
   CreateControls();
   SetOuterSize(*this, DesignSize, true);
+  KeepWindowPlace(*this);
 }
 
 TfrmGodMode::~TfrmGodMode() = default;
@@ -118,6 +154,8 @@ void TfrmGodMode::CreateControls() {
   connect(Button_Animate, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button_AnimateClick(); }); });
 
+  CreateUndoControls();
+
   Image1 = new TGenotypeDrawingView(this, QSize(417, 249));
   Image1->setObjectName("Image1");
   Image1->move(240, 8);
@@ -156,10 +194,104 @@ void TfrmGodMode::CreateControls() {
           [this] { Guarded([this] { Timer_RedrawEventTimer(); }); });
 }
 
+void TfrmGodMode::CreateUndoControls() {
+  FUndoStack = new QUndoStack(this);
+  FUndoStack->setObjectName("UndoStack_Weights");
+  const auto newButton = [this](const char* name, const QString& caption, QRect place) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    // A click leaves the focus on the slider the user works with.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+  };
+  Button_Reset = newButton("Button_Reset", "&Reset", {168, 160, 65, 25});
+  Button_Reset->setToolTip("Put back the weights the image had when God Mode opened");
+  Button_Reset->setEnabled(false);
+  Button_Undo = newButton("Button_Undo", "&Undo", {8, 192, 75, 25});
+  Button_Undo->setToolTip("Undo the last slider change (Ctrl+Z)");
+  Button_Undo->setEnabled(false);
+  Button_Redo = newButton("Button_Redo", "Re&do", {88, 192, 75, 25});
+  Button_Redo->setToolTip("Redo the slider change undone last (Ctrl+Shift+Z, Ctrl+Y)");
+  Button_Redo->setEnabled(false);
+  connect(Button_Reset, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button_ResetClick(); }); });
+  connect(Button_Undo, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button_UndoClick(); }); });
+  connect(Button_Redo, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button_RedoClick(); }); });
+  connect(FUndoStack, &QUndoStack::canUndoChanged, Button_Undo, &QPushButton::setEnabled);
+  connect(FUndoStack, &QUndoStack::canRedoChanged, Button_Redo, &QPushButton::setEnabled);
+
+  // The window's own keys: while it has the focus, the main window's Back
+  // (Ctrl+Z there) stays where it is.
+  const auto newShortcut = [this](const char* name, const QList<QKeySequence>& keys,
+                                  void (TfrmGodMode::*step)()) {
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, step] { Guarded([this, step] { (this->*step)(); }); });
+  };
+  newShortcut("Action_Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &TfrmGodMode::Button_UndoClick);
+  newShortcut("Action_Redo",
+              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+              &TfrmGodMode::Button_RedoClick);
+}
+
+void TfrmGodMode::Button_UndoClick() {
+  FUndoStack->undo();
+}
+
+void TfrmGodMode::Button_RedoClick() {
+  FUndoStack->redo();
+}
+
+void TfrmGodMode::Button_ResetClick() {
+  std::vector<TLinkWeight> before;
+  std::vector<TLinkWeight> after;
+  for (std::size_t i = 0; i < FLinkSliders.size(); ++i) {
+    const TLinkSlider& entry = FLinkSliders[i];
+    if (entry.Link->Weight == entry.OpeningWeight) continue;
+    before.push_back({i, entry.Link->Weight});
+    after.push_back({i, entry.OpeningWeight});
+  }
+  if (!after.empty()) FUndoStack->push(new TWeightsCommand(*this, "Reset", before, after, 0));
+}
+
+void TfrmGodMode::ApplyWeights(const std::vector<TLinkWeight>& weights) {
+  LastChangeTime = FClock();
+  for (const TLinkWeight& change : weights) {
+    const TLinkSlider& entry = FLinkSliders.at(change.Slider);
+    entry.Link->Weight = change.Weight;
+    {
+      const QSignalBlocker quiet(entry.Slider);
+      entry.Slider->setValue(LinkSliderPosition(change.Weight));
+    }
+    ShowWeight(entry);
+  }
+  RenderPreview(8);
+  CoarseDone = false;
+  RefreshGenotypeViews();
+  ShowResetState();
+  if (!Timer_RedrawEvent->isActive()) Timer_RedrawEvent->start();
+}
+
+void TfrmGodMode::ShowResetState() {
+  Button_Reset->setEnabled(std::any_of(
+      FLinkSliders.begin(), FLinkSliders.end(),
+      [](const TLinkSlider& entry) { return entry.Link->Weight != entry.OpeningWeight; }));
+}
+
 void TfrmGodMode::EditGenotype(TGenotype& genotype) {
   EditedGenotype = &genotype;
   RefreshGenotypeViews();
   BuildLinkSliders();
+  ShowResetState();
+  FRecordChanges = true;
   if (!FLinkSliders.empty()) FLinkSliders.front().Slider->setFocus();
   exec();
   // The zoom windows opened from here outlive this window; they go back to
@@ -275,9 +407,10 @@ QScrollBar* TfrmGodMode::NewLinkSlider(TConnect& link, QLabel& caption, QLabel& 
   // the weight. These keys and the wheel raise it, as on any slider.
   slider->setInvertedControls(false);
   slider->installEventFilter(this);
-  FLinkSliders.push_back({slider, &caption, &weightLabel, &link});
+  FLinkSliders.push_back({slider, &caption, &weightLabel, &link, link.Weight});
   connect(slider, &QScrollBar::valueChanged, this,
           [this, slider] { Guarded([this, slider] { ScrollBar_Change(slider); }); });
+  connect(slider, &QScrollBar::sliderPressed, this, [this] { ++FDragCount; });
   return slider;
 }
 
@@ -295,14 +428,14 @@ const TfrmGodMode::TLinkSlider& TfrmGodMode::LinkSliderOf(const QScrollBar* slid
 }
 
 void TfrmGodMode::ScrollBar_Change(QScrollBar* sender) {
-  LastChangeTime = FClock();
   const TLinkSlider& entry = LinkSliderOf(sender);
-  entry.Link->Weight = LinkWeightOfPosition(sender->value());
-  ShowWeight(entry);
-  RenderPreview(8);
-  CoarseDone = false;
-  RefreshGenotypeViews();
-  if (!Timer_RedrawEvent->isActive()) Timer_RedrawEvent->start();
+  const std::size_t index = static_cast<std::size_t>(&entry - FLinkSliders.data());
+  const TLinkWeight change{index, LinkWeightOfPosition(sender->value())};
+  // The opening's own changes (the weights cut to the sliders' steps) are
+  // no step to undo.
+  if (!FRecordChanges) return ApplyWeights({change});
+  FUndoStack->push(new TWeightsCommand(*this, entry.Caption->text(), {{index, entry.Link->Weight}},
+                                       {change}, sender->isSliderDown() ? FDragCount : 0));
 }
 
 void TfrmGodMode::Timer_RedrawEventTimer() {

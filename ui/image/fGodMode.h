@@ -1,7 +1,9 @@
 // The God Mode window: one slider per enabled link of a genotype sets that
 // link's weight by hand, with the mouse or the keys, while a small preview of
 // the image follows, coarsely at once and sharper once the user pauses. The
-// network is shown beside the sliders as a drawing and as text.
+// network is shown beside the sliders as a drawing and as text. Every slider
+// change can be undone and redone (Ctrl+Z, Ctrl+Shift+Z), and Reset puts
+// back the weights the window opened with.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QScrollBar;
 class QTimer;
+class QUndoStack;
 class QWidget;
 class TGenotypeDrawingView;
 class TImageView;
@@ -52,6 +55,11 @@ class TfrmGodMode : public QDialog {
   void Timer_RedrawEventTimer();
   void Button_ZoomClick();
   void Button_AnimateClick();
+  // Back to the weights of the opening, exactly as they were before the
+  // sliders cut them to their steps; undone as one step.
+  void Button_ResetClick();
+  void Button_UndoClick();
+  void Button_RedoClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,9 +70,21 @@ class TfrmGodMode : public QDialog {
     QLabel* Caption;
     QLabel* WeightLabel;
     TConnect* Link;
+    // The link's weight when the window opened.
+    double OpeningWeight;
   };
+  // A weight for the link of slider Slider (an index of FLinkSliders).
+  struct TLinkWeight {
+    std::size_t Slider;
+    double Weight;
+  };
+  class TWeightsCommand;
 
   void CreateControls();
+  void CreateUndoControls();
+  // Sets the weights and their sliders, and redraws as a slider change does.
+  void ApplyWeights(const std::vector<TLinkWeight>& weights);
+  void ShowResetState();
   void RefreshGenotypeViews();
   void BuildLinkSliders();
   QLabel* NewWeightLabel(const TConnect& link, QRect place);
@@ -92,6 +112,14 @@ class TfrmGodMode : public QDialog {
   // Sweeps the link of the slider that had the focus last.
   QPushButton* Button_Animate = nullptr;
   int FAnimatedLink = -1;
+  QPushButton* Button_Reset = nullptr;
+  QPushButton* Button_Undo = nullptr;
+  QPushButton* Button_Redo = nullptr;
+  QUndoStack* FUndoStack = nullptr;
+  // Slider changes become steps to undo once the window has opened.
+  bool FRecordChanges = false;
+  // Counts the drags: the changes of one drag are one step.
+  int FDragCount = 0;
   TGenotypeDrawingView* Image1 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;

@@ -17,6 +17,7 @@
 #include "uGuard.h"
 #include "uImageFiles.h"
 #include "uSaveFileDialog.h"
+#include "uSettings.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ TfrmZoomImage::TfrmZoomImage(QWidget* parent, const TGenotype& genotype, const T
   CreateControls();
   SetOuterSize(*this, OuterSize, false);
   setMinimumSize(MinimumClientSize);
+  // Each opens beside the main window, at the size the last one had.
+  KeepWindowPlace(*this, TKeptPlace::kpSize);
 }
 
 void TfrmZoomImage::PlaceBesideMainWindow() {

@@ -117,3 +117,38 @@ void SetOuterSize(QWidget& window, const QSize& outer, bool centre) {
   window.resize(outer.shrunkBy(FrameMarginsOf(window)));
   if (centre) CentreOnScreen(window);
 }
+
+TBesidePlace PlaceBeside(const QRect& mainFrame, const QSize& frame, const QRect& screen, int gap) {
+  TBesidePlace place;
+  place.MainWindow = mainFrame.topLeft();
+  const int screenRight = screen.left() + screen.width();
+  const int mainRight = mainFrame.left() + mainFrame.width();
+  const int top = std::max(
+      screen.top(), std::min(mainFrame.top(), screen.top() + screen.height() - frame.height()));
+  place.Window.setY(top);
+  if (mainRight + gap + frame.width() <= screenRight) {
+    place.Window.setX(mainRight + gap);
+    return place;
+  }
+  if (mainFrame.left() - gap - frame.width() >= screen.left()) {
+    place.Window.setX(mainFrame.left() - gap - frame.width());
+    return place;
+  }
+  if (mainFrame.width() + gap + frame.width() <= screen.width()) {
+    // The smaller move of the two: the main window to the left with the
+    // window on its right, or to the right with the window on its left.
+    const int leftForRight = screenRight - frame.width() - gap - mainFrame.width();
+    const int leftForLeft = screen.left() + frame.width() + gap;
+    const bool windowOnTheRight = mainFrame.left() - leftForRight <= leftForLeft - mainFrame.left();
+    const int mainLeft = windowOnTheRight ? leftForRight : leftForLeft;
+    place.MainWindow.setX(mainLeft);
+    place.Window.setX(windowOnTheRight ? mainLeft + mainFrame.width() + gap
+                                       : mainLeft - gap - frame.width());
+    return place;
+  }
+  place.Overlaps = true;
+  const bool moreRoomOnTheRight = screenRight - mainRight >= mainFrame.left() - screen.left();
+  place.Window.setX(moreRoomOnTheRight ? std::max(screen.left(), screenRight - frame.width())
+                                       : screen.left());
+  return place;
+}

@@ -5,6 +5,7 @@
 
 #include <QFlags>
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -38,3 +39,15 @@ QMargins FrameMarginsOf(QWidget& window);
 
 // Centres a window, frame included, on its screen.
 void CentreOnScreen(QWidget& window);
+
+// Where a window goes beside a main window, frames included: right of it,
+// or left of it, where the screen has room; otherwise, when the two fit on
+// the screen side by side, the main window moves over as little as makes
+// room; otherwise the window takes the side with more room and overlaps the
+// main window, which its opener keeps above it.
+struct TBesidePlace {
+  QPoint Window;
+  QPoint MainWindow;
+  bool Overlaps = false;
+};
+TBesidePlace PlaceBeside(const QRect& mainFrame, const QSize& frame, const QRect& screen, int gap);

@@ -16,6 +16,7 @@
 #include "uGuard.h"
 #include "uPatternRenderer.h"
 #include "uPixelBuffer.h"
+#include "uSettings.h"
 
 namespace {
 constexpr int CellMargin = 10;
@@ -90,6 +91,7 @@ TfrmHistory::TfrmHistory(QWidget* owner, TImageEvolutionModel& model,
   FScrollArea->setWidget(FCanvas);
   layout->addWidget(FScrollArea);
   resize(640, 300);
+  KeepWindowPlace(*this);
   Refresh();
 }
 

@@ -17,6 +17,7 @@
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uNEATRandom.h"
+#include "uSettings.h"
 
 TfrmVisaro* frmVisaro = nullptr;
 
@@ -90,8 +91,11 @@ void TfrmVisaro::StartUp() {
   qApp->installEventFilter(this);
   SetOuterSize(*this, OuterSize, true);
   setMinimumSize(MinimumClientSize);
+  // Where the user left it; the grid of the start-up fills it.
+  KeepWindowPlace(*this);
 
   RebuildGrid();
+  FPlatform.OnShowFitnessMonitor = [this](QWidget& monitor) { ShowMonitorBeside(monitor); };
   Population().CreateFitnessMonitor();
   show();
   // Above the monitor window, which was shown first.
@@ -217,6 +221,11 @@ void TfrmVisaro::CreateImageMenu() {
                                  RenderOptions());
     });
   });
+  ExportsWindow1 = NewMenuItem(PopupMenu_Image, "ExportsWindow1", "E&xports Window…");
+  ExportsWindow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  // The shortcut works while the menu is closed too.
+  addAction(ExportsWindow1);
+  Wire(ExportsWindow1, &QAction::triggered, &TfrmVisaro::ExportsWindow1Click);
   Animate1 = NewMenuItem(PopupMenu_Image, "Animate1", "A&nimate…");
   Wire(Animate1, &QAction::triggered, &TfrmVisaro::Animate1Click);
   PopupMenu_Image->addSeparator()->setObjectName("N3");
@@ -264,6 +273,13 @@ bool TfrmVisaro::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmVisaro::closeEvent(QCloseEvent* event) {
+  // Every way of quitting ends here: the title bar, Alt+F4, the desktop.
+  if (!FQuitAgreed && !AgreeToQuit()) {
+    event->ignore();
+    return;
+  }
+  // The windows still open come back where they are now.
+  SavePlacesOfOpenWindows();
   // An evaluation that runs events in between sees this and unwinds.
   FPlatform.BeginTerminating();
   QWidget::closeEvent(event);

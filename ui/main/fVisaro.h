@@ -66,6 +66,9 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   QMenu* PopupMenu_Help;
   QAction* About1;
   QAction* Animate1;
+  // Shows the Exports window again (Ctrl+E): the running and waiting
+  // exports and the last one written.
+  QAction* ExportsWindow1;
   // The history of generations.
   QPushButton* Button_Back;
   QPushButton* Button_Forward;
@@ -148,6 +151,7 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void Animate1Click();
   void ClearClicks1Click();
   void Button_FitnessMonitorClick();
+  void ExportsWindow1Click();
   void About1Click();
   void Button_BackClick();
   void Button_ForwardClick();
@@ -187,6 +191,14 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   // The start-up sequence of the constructor.
   void StartUp();
   void UnregisterFromProgram();
+  // Beside this window where the screen has room, never over it; not at
+  // all when the user closed it in the last session.
+  void ShowMonitorBeside(QWidget& monitor);
+  // Whether the window may close now: with exports running the user is
+  // asked to wait for them (the window closes when they are done), to
+  // cancel them, or not to quit.
+  bool AgreeToQuit();
+  bool FQuitAgreed = false;
   void CreateControls();
   void CreateImageMenu();
   void CreateHelpMenu();

@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +29,11 @@
 #include "uAnchors.h"
 #include "uChartScale.h"
 #include "uGuard.h"
+#include "uNEATPlatform.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
 #include "uSaveFileDialog.h"
+#include "uSettings.h"
 
 namespace {
 
@@ -197,6 +200,7 @@ TfrmFitnessMonitor::TfrmFitnessMonitor(TComponent* owner) : TfrmFitnessMonitorBa
   splitter->setSizes({400, 166});
   setCentralWidget(splitter);
   SetOuterSize(*this, QSize(603, 609), false);
+  KeepWindowPlace(*this);
 
   FViewRefreshTimer.setObjectName(QStringLiteral("ViewRefreshTimer"));
   FViewRefreshTimer.setSingleShot(true);
@@ -638,6 +642,7 @@ void TfrmFitnessMonitor::Action_SaveReportAccept(const QString& fileName) {
 
 void TfrmFitnessMonitor::Action_CloseExecute() {
   hide();
+  WriteSetting(*this, ShownSetting, false);
 }
 
 void TfrmFitnessMonitor::showEvent(QShowEvent* event) {
@@ -645,39 +650,15 @@ void TfrmFitnessMonitor::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   // What arrived while the window was hidden is shown at once.
   Guarded([this] { RefreshView(); });
-  RaiseAboveTheNextActiveWindow();
+  // Shown again at the next start; the main window places it beside itself
+  // then, below it where the screen has no room.
+  WriteSetting(*this, ShownSetting, true);
 }
 
-// A window manager puts a window shown after this one on top: at start-up the
-// main window, shown a moment later, would hide the monitor. So when no other
-// window is up yet and another one takes the focus soon after, this one is
-// raised above it, once. Shown again later, it is raised at once and the
-// user's next choice of window stands.
-void TfrmFitnessMonitor::RaiseAboveTheNextActiveWindow() {
-  constexpr qint64 RaiseWithinMilliseconds = 3000;
-  QTimer::singleShot(0, this, [this] {
-    if (isVisible()) raise();
-  });
-  disconnect(FRaiseOnFocusChange);
-  if (AnotherWindowIsVisible()) return;
-  FSinceShown.start();
-  FRaiseOnFocusChange =
-      connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (FSinceShown.elapsed() > RaiseWithinMilliseconds || !isVisible()) {
-          disconnect(FRaiseOnFocusChange);
-        } else if (focused && focused != windowHandle()) {
-          disconnect(FRaiseOnFocusChange);
-          raise();
-        }
-      });
-}
-
-bool TfrmFitnessMonitor::AnotherWindowIsVisible() const {
-  const QWidgetList windows = QApplication::topLevelWidgets();
-  return std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget* window) {
-    return window != this && window->isVisible() && window->isWindow() &&
-           window->windowType() != Qt::ToolTip;
-  });
+void TfrmFitnessMonitor::closeEvent(QCloseEvent* event) {
+  // The user's close; the program's end leaves the setting as it was.
+  if (!NEATPlatform().Terminating()) WriteSetting(*this, ShownSetting, false);
+  QMainWindow::closeEvent(event);
 }
 
 void TfrmFitnessMonitor::Action_AboutPellmarExecute() {

@@ -45,8 +45,13 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
 
   const TFitnessReport& Report() const { return FReport; }
 
+  // The setting that says whether the window was shown when the program
+  // last ended (true unless the user closed it).
+  static constexpr const char* ShownSetting = "Shown";
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // What the next refresh of the view shows: a fast batch evaluates many
@@ -90,8 +95,6 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   void SetHostDriven(bool hostDriven);
   void ScaleFitnessAxes();
   int ShownGeneration() const;
-  void RaiseAboveTheNextActiveWindow();
-  bool AnotherWindowIsVisible() const;
   void ClearGenerationChart();
   void RequestViewRefresh();
   void RefreshView();
@@ -152,8 +155,6 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   bool FHostDriven = false;
   int FHostGenerations = 0;
   QElapsedTimer FSinceViewRefresh;
-  QElapsedTimer FSinceShown;
-  QMetaObject::Connection FRaiseOnFocusChange;
   // A child of the window, so that its tests can wait for what it shows.
   QTimer FViewRefreshTimer{this};
 };

@@ -16,5 +16,10 @@ TfrmFitnessMonitorBase* TQtPlatform::CreateFitnessMonitor(TNEATPopulation& popul
 }
 
 void TQtPlatform::ShowFitnessMonitor(TfrmFitnessMonitorBase& monitor) {
-  if (auto* window = dynamic_cast<QWidget*>(&monitor)) window->show();
+  auto* window = dynamic_cast<QWidget*>(&monitor);
+  if (!window) return;
+  if (OnShowFitnessMonitor)
+    OnShowFitnessMonitor(*window);
+  else
+    window->show();
 }

@@ -2,7 +2,11 @@
 // processing, and the fitness monitor is a window of its own.
 #pragma once
 
+#include <functional>
+
 #include "uNEATPlatform.h"
+
+class QWidget;
 
 class TQtPlatform : public TNEATPlatform {
  public:
@@ -16,6 +20,10 @@ class TQtPlatform : public TNEATPlatform {
 
   // The main window is closing.
   void BeginTerminating() { FTerminating = true; }
+
+  // Shows the monitor when the population asks; without it the monitor is
+  // simply shown. The main window places it beside itself.
+  std::function<void(QWidget& monitor)> OnShowFitnessMonitor;
 
  private:
   bool FTerminating = false;

@@ -12,9 +12,15 @@
 
 #include "uGuard.h"
 #include "uGuiTestSupport.h"
+#include "uSettings.h"
 #include "uWaitLimit.h"
 
 namespace {
+// Every test starts with nothing remembered, as a first run of the program
+// does, whatever the tests before it left behind.
+class TForgetSettingsBeforeEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo& /*test*/) override { ClearSettings(); }
+};
 
 // A message box that no test answers would hang its test until the suite's
 // own timeout: one still open after the wait limit fails the test and is
@@ -60,12 +66,14 @@ class TModalAnswersEnd : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The file dialog keeps its last folder in the user's settings; the tests'
-  // dialogs keep theirs to themselves.
+  // The file dialog keeps its last folder in the user's settings, and the
+  // program keeps its own; the tests keep theirs to themselves.
   const QTemporaryDir configFolder;
   qputenv("XDG_CONFIG_HOME", configFolder.path().toLocal8Bit());
+  UseSettingsFile(configFolder.filePath("Visaro.conf"));
   TVisaroApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TForgetSettingsBeforeEachTest);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TModalAnswersEnd);
   const TUnansweredBoxes unansweredBoxes;
   return RUN_ALL_TESTS();

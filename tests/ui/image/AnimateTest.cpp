@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -96,6 +97,17 @@ class AnimateWindowTest : public ::testing::Test {
 
   QStringList FilesInFolder() const { return QDir(Folder.path()).entryList(QDir::Files); }
 
+  // A window exporting a sweep long enough to be running still when the
+  // test acts on it.
+  std::unique_ptr<TfrmAnimate> WindowExportingALongClip(const QString& name) {
+    auto genotype = GenotypeFromText(Population, ThreeLinks);
+    auto window = Open({genotype.get(), nullptr, -1, akSweep});
+    Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
+    Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
+    ExportAs(*window, name);
+    return window;
+  }
+
   TTestPopulation Population;
   TNoise Noise{1024};
   TRenderOptions Options;
@@ -176,11 +188,7 @@ TEST_F(AnimateWindowTest, ExportsAWebPWithTheFramesOfTheSettings) {
 }
 
 TEST_F(AnimateWindowTest, CancelStopsTheExportAndLeavesNoFile) {
-  auto first = GenotypeFromText(Population, ThreeLinks);
-  auto window = Open({first.get(), nullptr, -1, akSweep});
-  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
-  Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
-  ExportAs(*window, "long.mp4");
+  auto window = WindowExportingALongClip("long.mp4");
   auto* progress = Child<QProgressBar>(*window, "ProgressBar_Export");
   auto* cancel = Child<QPushButton>(*window, "Button_Cancel");
   ASSERT_TRUE(WaitUntil([&] { return progress->value() >= 1; }));
@@ -193,14 +201,43 @@ TEST_F(AnimateWindowTest, CancelStopsTheExportAndLeavesNoFile) {
   EXPECT_EQ(FilesInFolder(), QStringList{});
 }
 
+// Closing while exporting asks first; cancelling the export there closes
+// the window and leaves no file.
 TEST_F(AnimateWindowTest, ClosingDuringAnExportCancelsIt) {
-  auto first = GenotypeFromText(Population, ThreeLinks);
-  auto window = Open({first.get(), nullptr, -1, akSweep});
-  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(60);
-  Child<QComboBox>(*window, "cbSize")->setCurrentText("1920x1080");
-  ExportAs(*window, "long.webp");
+  auto window = WindowExportingALongClip("long.webp");
   ASSERT_TRUE(WaitUntil([&] { return window->Exporting(); }));
+  TDialogScript script;
+  script.Press(QMessageBox::Discard);
   QTest::mouseClick(Child<QPushButton>(*window, "Button_Close"), Qt::LeftButton);
+  EXPECT_EQ(script.Seen, QStringList{"The animation is still being exported."});
+  EXPECT_FALSE(window->Exporting());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(FilesInFolder(), QStringList{});
+}
+
+// Don't Close leaves the export running; Wait closes the window once the
+// export has ended (here by its Cancel). Escape asks as Close does.
+TEST_F(AnimateWindowTest, ClosingDuringAnExportCanWaitForItOrStay) {
+  auto window = WindowExportingALongClip("long.webp");
+  ASSERT_TRUE(WaitUntil([&] { return window->Exporting(); }));
+  {
+    TDialogScript script;
+    script.Press(QMessageBox::Cancel);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(script.Seen, QStringList{"The animation is still being exported."});
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->Exporting());
+  {
+    TDialogScript script;
+    script.Press(QMessageBox::Yes);
+    QTest::mouseClick(Child<QPushButton>(*window, "Button_Close"), Qt::LeftButton);
+    EXPECT_EQ(script.Seen.size(), 1);
+  }
+  EXPECT_TRUE(window->isVisible()) << "it waits for the export";
+  EXPECT_TRUE(Child<QLabel>(*window, "Label_ExportStatus")->text().endsWith("when it is done."));
+  QTest::mouseClick(Child<QPushButton>(*window, "Button_Cancel"), Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
   EXPECT_FALSE(window->Exporting());
   EXPECT_EQ(FilesInFolder(), QStringList{});
 }
@@ -214,6 +251,80 @@ TEST_F(AnimateWindowTest, ABadSizeIsToldBeforeTheFileDialog) {
   ASSERT_EQ(boxes.Texts.size(), 1);
   EXPECT_TRUE(boxes.Texts[0].contains("from 210x128 to 3840x2160, not '100x100'"))
       << boxes.Texts[0].toStdString();
+}
+
+// As the size is typed or the format chosen, not only once a name is.
+TEST_F(AnimateWindowTest, AnOddSizeForAnMp4IsToldAtOnce) {
+  auto genotype = GenotypeFromText(Population, ThreeLinks);
+  auto window = Open({genotype.get(), nullptr, -1, akSweep});
+  auto* size = Child<QComboBox>(*window, "cbSize");
+  auto* format = Child<QComboBox>(*window, "cbFormat");
+  auto* problem = Child<QLabel>(*window, "Label_SizeProblem");
+  EXPECT_EQ(format->currentText(), "Animated WebP");
+  const struct {
+    const char* Format;
+    const char* Size;
+    QString Problem;
+  } cases[] = {
+      {"Animated WebP", "641x480", ""},
+      {"MP4 video", "641x480", "An MP4 video needs an even width and height"},
+      {"MP4 video", "640x481", "An MP4 video needs an even width and height"},
+      {"MP4 video", "640x480", ""},
+      {"Animated WebP", "100x100",
+       "The size is WIDTHxHEIGHT from 210x128 to 3840x2160, not '100x100'"},
+  };
+  for (const auto& c : cases) {
+    format->setCurrentText(c.Format);
+    size->lineEdit()->selectAll();
+    QTest::keyClicks(size->lineEdit(), c.Size);
+    EXPECT_EQ(problem->text(), c.Problem) << c.Format << " " << c.Size;
+  }
+  // And Export says it before any file dialog.
+  format->setCurrentText("MP4 video");
+  size->setCurrentText("1279x720");
+  TDialogScript script({"QMessageBox"});
+  TErrorBoxes boxes;
+  QTest::mouseClick(Child<QPushButton>(*window, "Button_Export"), Qt::LeftButton);
+  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_EQ(boxes.Texts[0], "An MP4 video needs an even width and height");
+  EXPECT_TRUE(script.Seen.isEmpty()) << script.Seen.join(", ").toStdString();
+}
+
+TEST_F(AnimateWindowTest, TheNextWindowStartsWithTheseSettings) {
+  auto genotype = GenotypeFromText(Population, ThreeLinks);
+  {
+    auto window = Open({genotype.get(), nullptr, -1, akSweep});
+    Child<QDoubleSpinBox>(*window, "seDuration")->setValue(2.5);
+    Child<QSpinBox>(*window, "seFps")->setValue(12);
+    Child<QComboBox>(*window, "cbEase")->setCurrentText("smooth");
+    Child<QCheckBox>(*window, "cbLoop")->setChecked(true);
+    Child<QComboBox>(*window, "cbSize")->setCurrentText("800x450");
+    Child<QComboBox>(*window, "cbFormat")->setCurrentText("MP4 video");
+    QTest::mouseClick(Child<QPushButton>(*window, "Button_Close"), Qt::LeftButton);
+  }
+  auto window = Open({genotype.get(), nullptr, -1, akSweep});
+  EXPECT_EQ(Child<QDoubleSpinBox>(*window, "seDuration")->value(), 2.5);
+  EXPECT_EQ(Child<QSpinBox>(*window, "seFps")->value(), 12);
+  EXPECT_EQ(Child<QComboBox>(*window, "cbEase")->currentText(), "smooth");
+  EXPECT_TRUE(Child<QCheckBox>(*window, "cbLoop")->isChecked());
+  EXPECT_EQ(Child<QComboBox>(*window, "cbSize")->currentText(), "800x450");
+  EXPECT_EQ(Child<QComboBox>(*window, "cbFormat")->currentText(), "MP4 video");
+  EXPECT_EQ(Child<QTimer>(*window, "Timer_Preview")->interval(), 1000 / 12);
+}
+
+// The format box chooses the file dialog's type, and so the ending a name
+// without one gets.
+TEST_F(AnimateWindowTest, ANameWithoutAnEndingGetsTheFormatBoxsType) {
+  auto genotype = GenotypeFromText(Population, ThreeLinks);
+  auto window = Open({genotype.get(), nullptr, 2, akSweep});
+  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(0.2);
+  Child<QComboBox>(*window, "cbSize")->setCurrentText("320x200");
+  Child<QComboBox>(*window, "cbFormat")->setCurrentText("MP4 video");
+  ExportAs(*window, "clip");
+  auto* status = Child<QLabel>(*window, "Label_ExportStatus");
+  ASSERT_TRUE(WaitUntil([&] { return status->text().startsWith("Saved"); }))
+      << status->text().toStdString();
+  EXPECT_EQ(FilesInFolder(), QStringList{"clip.mp4"});
 }
 
 TEST_F(AnimateWindowTest, GodModesAnimateButtonSweepsTheFocusedSlidersLink) {

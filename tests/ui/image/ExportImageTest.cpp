@@ -3,6 +3,7 @@
 // Cancel leaves none. Bad input is shown and keeps the dialog open.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -19,6 +20,8 @@
 #include "fExportImage.h"
 #include "uGenotypeText.h"
 #include "uGuiTestSupport.h"
+#include "uSaveFileDialog.h"
+#include "uSettings.h"
 
 namespace {
 
@@ -37,6 +40,11 @@ constexpr const char* Rings = R"(
 class ExportImageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  // No export of one test runs on into the next.
+  void TearDown() override {
+    TfrmExports::Instance().CancelAll();
+    EXPECT_TRUE(WaitUntil([] { return TfrmExports::Instance().Pending() == 0; }));
+  }
 
   TTestPopulation Population;
   TNoise Noise{1024};
@@ -188,6 +196,138 @@ TEST_F(ExportImageTest, BadInputIsShownAndKeepsTheDialogOpen) {
     EXPECT_TRUE(boxes.Texts[0].contains(refusal.Message)) << boxes.Texts[0].toStdString();
   }
   EXPECT_TRUE(QDir(Folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The home folder of the program while it lives, so that "~" means a
+// scratch folder.
+class THomeFolder {
+ public:
+  explicit THomeFolder(const QString& folder) : FPrevious(qgetenv("HOME")) {
+    qputenv("HOME", folder.toLocal8Bit());
+  }
+  ~THomeFolder() { qputenv("HOME", FPrevious); }
+  THomeFolder(const THomeFolder&) = delete;
+  THomeFolder& operator=(const THomeFolder&) = delete;
+
+ private:
+  QByteArray FPrevious;
+};
+
+struct TCompletedName {
+  const char* Name;
+  const char* Typed;
+  const char* Format;
+  const char* Written;
+};
+
+// A name is mended, as the Animate window mends its names, rather than
+// refused: the format's extension is added, and "~" is the home folder.
+TEST_F(ExportImageTest, ANameIsCompletedAndWrittenUnderTheCompletedName) {
+  const THomeFolder home(Folder.path());
+  const TCompletedName names[] = {
+      {"NoExtension", "rings", "PNG", "rings.png"},
+      {"NoExtensionJpeg", "rings", "JPEG", "rings.jpg"},
+      {"NoImageExtension", "rings.v2", "BMP", "rings.v2.bmp"},
+      {"UpperCaseExtension", "RINGS.PNG", "PNG", "RINGS.PNG"},
+      {"Home", "~/home-rings", "PNG", "home-rings.png"},
+  };
+  QSignalSpy ended(&TfrmExports::Instance(), &TfrmExports::ExportEnded);
+  for (const TCompletedName& name : names) {
+    const QString typed =
+        QString(name.Typed).startsWith("~") ? QString(name.Typed) : PathOf(name.Typed);
+    InDialog([&](TfrmExportImage& dialog) {
+      Choose(dialog.cbSize, "Custom");
+      TypeNumber(dialog.seWidth, 40);
+      TypeNumber(dialog.seHeight, 30);
+      Choose(dialog.cbFormat, name.Format);
+      TypeName(dialog, typed);
+      QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+      EXPECT_FALSE(dialog.isVisible()) << name.Name;
+    });
+    ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeWritten) << name.Name;
+    EXPECT_EQ(QImage(PathOf(name.Written)).size(), QSize(40, 30)) << name.Name;
+  }
+  EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files).size(), std::size(names));
+}
+
+// Told before the dialog closes, so that the user can mend it there.
+TEST_F(ExportImageTest, AFolderThatDoesNotExistIsToldAndKeepsTheDialogOpen) {
+  const THomeFolder home(Folder.path());
+  for (const QString& name : {PathOf("missing/rings.png"), QString("~/missing/rings")}) {
+    TErrorBoxes boxes;
+    bool stayedOpen = false;
+    InDialog([&](TfrmExportImage& dialog) {
+      Choose(dialog.cbSize, "Custom");
+      TypeName(dialog, name);
+      QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+      stayedOpen = dialog.isVisible();
+    });
+    EXPECT_TRUE(stayedOpen) << name.toStdString();
+    ASSERT_EQ(boxes.Texts.size(), 1) << name.toStdString();
+    EXPECT_EQ(boxes.Texts[0], "The folder ~/missing does not exist.");
+  }
+  EXPECT_EQ(TfrmExports::Instance().Pending(), 0) << "nothing was queued";
+}
+
+TEST_F(ExportImageTest, TheNextDialogStartsWithTheLastExportsChoices) {
+  QSignalSpy ended(&TfrmExports::Instance(), &TfrmExports::ExportEnded);
+  InDialog([&](TfrmExportImage& dialog) {
+    Choose(dialog.cbSize, "Custom");
+    TypeNumber(dialog.seWidth, 120);
+    TypeNumber(dialog.seHeight, 80);
+    Choose(dialog.cbSmoothing, "3×");
+    Choose(dialog.cbFormat, "JPEG");
+    TypeNumber(dialog.seQuality, 70);
+    TypeName(dialog, PathOf("first"));
+    QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+  });
+  ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeWritten);
+  // Changed and cancelled: the dialog after it starts as the export left it.
+  InDialog([&](TfrmExportImage& dialog) {
+    Choose(dialog.cbSize, "4K");
+    Choose(dialog.cbFormat, "BMP");
+  });
+  InDialog([&](TfrmExportImage& dialog) {
+    EXPECT_EQ(dialog.cbSize->currentText(), "Custom");
+    EXPECT_EQ(dialog.seWidth->value(), 120);
+    EXPECT_EQ(dialog.seHeight->value(), 80);
+    EXPECT_EQ(dialog.cbSmoothing->currentIndex(), 2);
+    EXPECT_EQ(dialog.cbFormat->currentText(), "JPEG");
+    EXPECT_EQ(dialog.seQuality->value(), 70);
+    EXPECT_EQ(dialog.edFileName->text(), QDir(Folder.path()).absolutePath() + "/")
+        << "the folder, for the next name";
+    // Typed after the folder, the name goes there.
+    QTest::keyClicks(dialog.edFileName, "second");
+    TypeNumber(dialog.seWidth, 24);
+    TypeNumber(dialog.seHeight, 16);
+    QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+  });
+  ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeWritten);
+  EXPECT_EQ(QImage(PathOf("second.jpg")).size(), QSize(24, 16));
+}
+
+TEST_F(ExportImageTest, APresetComesBackAndOneThatIsGoneLeavesItsSize) {
+  InDialog([&](TfrmExportImage& dialog) {
+    Choose(dialog.cbSize, "A3 landscape");
+    TypeName(dialog, PathOf("a3.png"));
+    // Remembered as the export is queued; it need not finish here.
+    QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+  });
+  TfrmExports::Instance().CancelAll();
+  InDialog([&](TfrmExportImage& dialog) {
+    EXPECT_TRUE(dialog.cbSize->currentText().startsWith("A3 landscape"));
+    EXPECT_EQ(QSize(dialog.seWidth->value(), dialog.seHeight->value()), QSize(4961, 3508));
+  });
+  // The last export was of the screen's size on another screen.
+  QObject dialogSettings;
+  dialogSettings.setObjectName("frmExportImage");
+  WriteSetting(dialogSettings, "cbSize", "Screen (5120 × 2880)");
+  WriteSetting(dialogSettings, "seWidth", 5120);
+  WriteSetting(dialogSettings, "seHeight", 2880);
+  InDialog([&](TfrmExportImage& dialog) {
+    EXPECT_EQ(dialog.cbSize->currentText(), "Custom");
+    EXPECT_EQ(QSize(dialog.seWidth->value(), dialog.seHeight->value()), QSize(5120, 2880));
+  });
 }
 
 }  // namespace

@@ -616,3 +616,143 @@ TEST_F(GodModeTest, RenderFailureOnASliderIsShownAndTheWindowCarriesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Undo, Redo and Reset, each from its button and its key.
+class GodModeUndoTest : public GodModeTest {
+ protected:
+  static QPushButton* Button(TfrmGodMode& window, const char* name) {
+    return window.findChild<QPushButton*>(name);
+  }
+  // A key on the focused slider, as the user presses it with the window active.
+  static void Press(TfrmGodMode& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(window.focusWidget(), key, modifiers);
+  }
+  std::vector<double> Weights(const TGenotype& genotype, std::initializer_list<int> links) {
+    std::vector<double> weights;
+    for (int link : links) weights.push_back(genotype.FindConnect(link)->Weight);
+    return weights;
+  }
+  // Slider, caption, text and preview all show the genotype's weights.
+  void ExpectEverythingShows(TfrmGodMode& window, TGenotype& genotype) {
+    for (const TConnect* link : genotype.ConnectList) {
+      EXPECT_EQ(Slider(window, link->InnovationID)->value(), LinkSliderPosition(link->Weight))
+          << "link " << link->InnovationID;
+      EXPECT_EQ(WeightLabel(window, link->InnovationID)->text().toStdString(),
+                LinkWeightCaption(LinkSliderPosition(link->Weight)))
+          << "link " << link->InnovationID;
+    }
+    const auto* memo = window.findChild<QPlainTextEdit*>("Memo_GenotypeCode");
+    EXPECT_EQ(memo->toPlainText().toStdString(), ReplaceAll("\r\n", "\n", genotype.AsText()));
+    EXPECT_TRUE(PreviewIs(window, genotype, 8));
+  }
+};
+
+TEST_F(GodModeUndoTest, CtrlZAndCtrlShiftZStepBackAndForthThroughTheSliderChanges) {
+  auto genotype = Make("C 0 : 0 -> 4 0.5\nC 3 : 3 -> 4 -1.25\n");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitLimitMilliseconds));
+    EXPECT_FALSE(Button(*window, "Button_Undo")->isEnabled()) << "the opening is no step";
+    EXPECT_FALSE(Button(*window, "Button_Redo")->isEnabled());
+    Press(*window, Qt::Key_Right);
+    Press(*window, Qt::Key_Right);
+    Slider(*window, 3)->setFocus();
+    Press(*window, Qt::Key_PageUp);
+    ASSERT_EQ(Weights(*genotype, {0, 3}), (std::vector<double>{0.52, -1.15}));
+    EXPECT_TRUE(Button(*window, "Button_Undo")->isEnabled());
+
+    const struct {
+      Qt::Key Key;
+      Qt::KeyboardModifiers Modifiers;
+      std::vector<double> Weights;
+    } steps[] = {
+        {Qt::Key_Z, Qt::ControlModifier, {0.52, -1.25}},
+        {Qt::Key_Z, Qt::ControlModifier, {0.51, -1.25}},
+        {Qt::Key_Z, Qt::ControlModifier, {0.5, -1.25}},
+        // Nothing left to undo: the key changes nothing.
+        {Qt::Key_Z, Qt::ControlModifier, {0.5, -1.25}},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, {0.51, -1.25}},
+        {Qt::Key_Y, Qt::ControlModifier, {0.52, -1.25}},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, {0.52, -1.15}},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+      Press(*window, s.Key, s.Modifiers);
+      EXPECT_EQ(Weights(*genotype, {0, 3}), s.Weights) << "step " << step;
+      ExpectEverythingShows(*window, *genotype);
+      ++step;
+    }
+    EXPECT_FALSE(Button(*window, "Button_Redo")->isEnabled());
+
+    // The buttons do the same; a new change after an undo drops what was
+    // undone.
+    QTest::mouseClick(Button(*window, "Button_Undo"), Qt::LeftButton);
+    EXPECT_EQ(Weights(*genotype, {0, 3}), (std::vector<double>{0.52, -1.25}));
+    EXPECT_EQ(window->focusWidget(), Slider(*window, 3)) << "the slider keeps the focus";
+    Press(*window, Qt::Key_Left);
+    EXPECT_FALSE(Button(*window, "Button_Redo")->isEnabled());
+    QTest::mouseClick(Button(*window, "Button_Undo"), Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "Button_Redo"), Qt::LeftButton);
+    EXPECT_EQ(Weights(*genotype, {0, 3}), (std::vector<double>{0.52, -1.26}));
+  });
+}
+
+// A drag moves the slider through many positions; it is undone at once.
+TEST_F(GodModeUndoTest, ADragIsOneStep) {
+  auto genotype = Make("C 0 : 0 -> 4 0.5\n");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    QScrollBar* slider = Slider(*window, 0);
+    for (int drag = 0; drag < 2; ++drag) {
+      slider->setSliderDown(true);
+      for (int position : {60, 80, 120}) slider->setSliderPosition(position + 100 * drag);
+      slider->setSliderDown(false);
+    }
+    ASSERT_EQ(genotype->FindConnect(0)->Weight, 2.2);
+    QTest::mouseClick(Button(*window, "Button_Undo"), Qt::LeftButton);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 1.2) << "back to where the second drag began";
+    QTest::mouseClick(Button(*window, "Button_Undo"), Qt::LeftButton);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 0.5);
+    ExpectEverythingShows(*window, *genotype);
+  });
+}
+
+// The opening cuts 0.567 to the slider's 0.56; Reset puts back 0.567 itself,
+// so that the genotype leaves the window exactly as it came.
+TEST_F(GodModeUndoTest, ResetPutsBackTheWeightsOfTheOpeningExactlyAsOneStep) {
+  auto genotype = Make("C 0 : 0 -> 4 0.567\nC 3 : 3 -> 4 -1.234\nC 5 : 1 -> 4 0.004\n");
+  const std::vector<double> opened{0.567, -1.234, 0.004};
+  ASSERT_EQ(Weights(*genotype, {0, 3, 5}), opened);
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitLimitMilliseconds));
+    QPushButton* reset = Button(*window, "Button_Reset");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->text(), "&Reset");
+    EXPECT_TRUE(reset->isEnabled()) << "the opening cut two weights";
+    Press(*window, Qt::Key_End);
+    Slider(*window, 5)->setFocus();
+    Press(*window, Qt::Key_Home);
+    ASSERT_EQ(Weights(*genotype, {0, 3, 5}), (std::vector<double>{3, -1.23, -3}));
+
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(Weights(*genotype, {0, 3, 5}), opened);
+    ExpectEverythingShows(*window, *genotype);
+    EXPECT_FALSE(reset->isEnabled());
+
+    Press(*window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Weights(*genotype, {0, 3, 5}), (std::vector<double>{3, -1.23, -3}))
+        << "one step back to before the reset";
+    ExpectEverythingShows(*window, *genotype);
+    EXPECT_TRUE(reset->isEnabled());
+    Press(*window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Weights(*genotype, {0, 3, 5}), opened);
+  });
+  EXPECT_EQ(Weights(*genotype, {0, 3, 5}), opened);
+}
+
+}  // namespace

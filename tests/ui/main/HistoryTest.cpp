@@ -2,6 +2,7 @@
 // the mutation strength, and a session recorded and continued.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -125,6 +126,43 @@ TEST_F(History, BackShowsAnImageAsGodModeLeftIt) {
   Click(Window->Button_NewGeneration);
   Click(Window->Button_Back);
   EXPECT_EQ(Grid(), editedAgain);
+}
+
+// Ctrl+Z while God Mode has the focus undoes its slider change; the main
+// window's Back, on the same key there, stays where it is.
+TEST_F(History, CtrlZInGodModeUndoesTheSliderNotTheGrid) {
+  ClickView(1);
+  Click(Window->Button_NewGeneration);
+  ASSERT_TRUE(Window->Button_Back->isEnabled());
+  const int node = Window->Model().CurrentNode();
+  const std::vector<std::string> grid = Grid();
+  int positionOpened = 0;
+  int positionMoved = 0;
+  int positionUndone = 0;
+  AnswerModal<TfrmGodMode>([&](TfrmGodMode& godMode) {
+    godMode.activateWindow();
+    // Not qWaitForWindowActive: a window whose transient parent is active
+    // counts as active there, and the main window is.
+    const bool active = WaitUntil([&] { return QApplication::activeWindow() == &godMode; });
+    auto* slider = qobject_cast<QScrollBar*>(godMode.focusWidget());
+    EXPECT_TRUE(active && slider) << "God Mode is active with a slider focused";
+    if (!active || !slider) return godMode.reject();
+    positionOpened = slider->value();
+    QTest::keyClick(slider, positionOpened > 0 ? Qt::Key_PageDown : Qt::Key_PageUp);
+    positionMoved = slider->value();
+    // Twice: once more than there is to undo.
+    QTest::keyClick(slider, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(slider, Qt::Key_Z, Qt::ControlModifier);
+    positionUndone = slider->value();
+    godMode.reject();
+  });
+  Click(Window->Button_GodMode);
+  ClickView(6);
+  EXPECT_NE(positionMoved, positionOpened);
+  EXPECT_EQ(positionUndone, positionOpened);
+  EXPECT_EQ(Window->Model().CurrentNode(), node) << "Back was pressed";
+  for (int image : {0, 1, 5, 7}) EXPECT_EQ(Grid()[image], grid[image]) << image;
+  EXPECT_TRUE(Window->Button_Back->isEnabled());
 }
 
 TEST_F(History, ALockedImageKeepsItsPlaceAndShowsAPadlock) {

@@ -80,8 +80,9 @@ TEST_F(MainWindow, ImageMenuListsItsItemsInOrder) {
   EXPECT_EQ(items, QStringList({"RaiseFitness1=&Raise Fitness", "LowerFitness1=&Lower Fitness",
                                 "N1=-", "SaveGenotype1=&Add To Favorites", "SaveImage1=&Save Image",
                                 "N2=-", "ZoomImage1=&Zoom Image", "GodMode1=Bix's &God Mode",
-                                "ExportImage1=&Export Image…", "Animate1=A&nimate…", "N3=-",
-                                "ClearClicks1=&Clear Clicks", "LockImage1=Loc&k Image"}));
+                                "ExportImage1=&Export Image…", "ExportsWindow1=E&xports Window…",
+                                "Animate1=A&nimate…", "N3=-", "ClearClicks1=&Clear Clicks",
+                                "LockImage1=Loc&k Image"}));
 }
 
 TEST_F(MainWindow, BuildsTwelveViewsColumnByColumnAtTheDesignSize) {

@@ -42,6 +42,7 @@
 #include "uNEATPlatform.h"
 #include "uNEATStrFunctions.h"
 #include "uQtGenotypeCanvas.h"
+#include "uScratchFolder.h"
 
 namespace {
 
@@ -480,6 +481,23 @@ TEST_F(FitnessMonitorWindowTest, SaveReportWritesTheReportWithCarriageReturns) {
   Find<QAction>("Action_SaveReport")->trigger();
   delete question.data();
   EXPECT_NE(FileContents(folder / "report.txt").find("Failed\t11\t1\t"), std::string::npos);
+}
+
+// Started from a folder that holds a folder "report" (the source tree
+// does), "report" is still the report's name.
+TEST_F(FitnessMonitorWindowTest, SaveReportBesideAFolderNamedReportWritesReportTxt) {
+  const TScratchFolder current;
+  ASSERT_TRUE(current.IsCurrent());
+  ASSERT_TRUE(QDir(current.Path()).mkdir("report"));
+  Run(2, true);
+  AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.setDirectory(current.Path());
+    TypeFileName(dialog, "report");
+  });
+  Find<QAction>("Action_SaveReport")->trigger();
+  EXPECT_NE(FileContents(current.FilePath("report.txt").toStdString()).find("Won\t2\t0\t"),
+            std::string::npos);
+  EXPECT_TRUE(QDir(current.FilePath("report")).isEmpty()) << "nothing went into the folder";
 }
 
 // Enter on the name the dialog opens with, "*.txt", or on another pattern

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +213,31 @@ TEST_F(MonitorBesideMainWindow, ReshownAfterCloseShowsWhatHappenedMeanwhile) {
   EXPECT_EQ(Monitor->Report().History.size(), reportLines);
   EXPECT_EQ(Monitor, Window->Population().FitnessMonitor);
   ExpectRunningState();
+}
+
+// Closed by the user, it stays closed at the next start until Ctrl+M brings
+// it back; shown at the end, it opens at the next start.
+TEST_F(MonitorBesideMainWindow, ClosedByTheUserItStaysClosedAtTheNextStart) {
+  // The program ends as it does when its window closes, and starts again.
+  const auto startAgain = [this] {
+    Window->close();
+    Window.reset();
+    Window = std::make_unique<TfrmVisaro>();
+    Monitor = dynamic_cast<TfrmFitnessMonitor*>(Window->Population().FitnessMonitor);
+    return Monitor != nullptr;
+  };
+  Find<QAction>("Action_Close")->trigger();
+  ASSERT_TRUE(startAgain());
+  EXPECT_FALSE(Monitor->isVisible());
+  QTest::mouseClick(Window->Button_FitnessMonitor, Qt::LeftButton);
+  EXPECT_TRUE(Monitor->isVisible());
+  ASSERT_TRUE(startAgain());
+  EXPECT_TRUE(Monitor->isVisible());
+  // The title bar's close is the user's too.
+  Monitor->windowHandle()->close();
+  ASSERT_FALSE(Monitor->isVisible());
+  ASSERT_TRUE(startAgain());
+  EXPECT_FALSE(Monitor->isVisible());
 }
 
 TEST_F(MonitorBesideMainWindow, RestartResetsTheStatisticsAndKeepsTheStartDisabled) {
