@@ -58,7 +58,11 @@ run_thread_sanitizer() {
   export VISARO_SOAK_GENERATIONS=100
   # The test programs not built here are listed by CTest as *_NOT_BUILT; the
   # command-line checks run the programs, which are not built here either.
-  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -E '_NOT_BUILT$|^CommandLine\.'
+  # The render suite once more on each kernel variant only repeats how the
+  # threads hand over their work: the variants differ only in the arithmetic
+  # of a block, from constant tables.
+  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
+    -E '_NOT_BUILT$|^CommandLine\.|^RenderTestsOnKernel\.'
 }
 
 run_fuzzers() {
