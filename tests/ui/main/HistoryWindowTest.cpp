@@ -224,12 +224,9 @@ TEST_F(HistoryWindow, ZoomedInThumbnailsAreDrawnAtTheZoomsSize) {
   const auto shown = [&] {
     return history.Canvas()->grab(inner).toImage().convertToFormat(QImage::Format_RGB32);
   };
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        return shown() == wanted.copy(inner.translated(-cell.topLeft() - QPoint(margin, margin)));
-      },
-      30000))
-      << "the thumbnail at the zoom's size";
+  EXPECT_TRUE(WaitUntil([&] {
+    return shown() == wanted.copy(inner.translated(-cell.topLeft() - QPoint(margin, margin)));
+  })) << "the thumbnail at the zoom's size";
   // Every zoom draws its own again, a few at each paint.
   const int renders = history.ThumbnailRenders();
   history.SetZoom(1.5);
