@@ -1,7 +1,46 @@
 // Running a genotype as a network in place.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "uNeatClasses.h"
+
+namespace {
+
+// The nodes of a genotype by ID, in an open-addressing table: both ends of
+// every link are looked up, thousands of times in a large network, and a
+// search of the sorted list costs a mispredicted branch per step.
+class TNodesByID {
+ public:
+  explicit TNodesByID(const TNodeList& nodes) {
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(nodes.Count())) size *= 2;
+    FMask = size - 1;
+    FTable.assign(size, nullptr);
+    for (TNode* node : nodes) {
+      std::size_t slot = SlotOf(node->ID);
+      while (FTable[slot]) slot = (slot + 1) & FMask;
+      FTable[slot] = node;
+    }
+  }
+  // The first node of the list with ID, as FindNode finds it: a sorted list
+  // holds each ID once, and an ID met twice stands further on its probe.
+  TNode* Find(std::int32_t id) const {
+    for (std::size_t slot = SlotOf(id); FTable[slot]; slot = (slot + 1) & FMask)
+      if (FTable[slot]->ID == id) return FTable[slot];
+    return nullptr;
+  }
+
+ private:
+  std::vector<TNode*> FTable;
+  std::size_t FMask = 0;
+
+  std::size_t SlotOf(std::int32_t id) const {
+    return (static_cast<std::uint32_t>(id) * 2654435761u >> 8) & FMask;
+  }
+};
+
+}  // namespace
 
 void TGenotype::PreparePhenotype() {
   InputNodes.Clear();
@@ -11,10 +50,12 @@ void TGenotype::PreparePhenotype() {
     if (node->IsInput) InputNodes.Add(node);
     if (node->IsOutput) OutputNodes.Add(node);
   }
+  const TNodesByID nodes(NodeList);
+  const auto findNode = [&](std::int32_t id) { return nodes.Find(id); };
   for (TConnect* connect : ConnectList) {
     if (!connect->Enabled) continue;
-    connect->TailNode = FindNode(connect->TailNodeID);
-    TNode* head = FindNode(connect->HeadNodeID);
+    connect->TailNode = findNode(connect->TailNodeID);
+    TNode* head = findNode(connect->HeadNodeID);
     // A link with a missing end is left out of the network.
     if (connect->TailNode && head) head->IncomingConnects.Add(connect);
   }

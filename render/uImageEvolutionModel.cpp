@@ -396,25 +396,42 @@ void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
   const std::int32_t spareLinks = CacheHandler.ConnectCache.Count();
   Rebuild(grid.ImageCount());
   TrimSpareLinks(spareLinks);
-  press.Settings.ApplyTo(population);
-  FMutationStrength = press.MutationStrength;
   for (auto& genotype : grid.Genotypes.Unpack(&population))
     population.Genotypes->Add(genotype.release());
+  // The parents' parents are gone, so the cache alone holds the spare nodes.
+  ApplyPress(press);
+  FCurrentNode = node;
+  ShownGridChanged(TShownChange::scMoved);
+  HistoryChanged();
+}
+
+void TImageEvolutionModel::ShowBred(const TRenderOptions& options, const TGenerationPress& press) {
+  RefuseWhileGenerationRuns();
+  // As Show would after Rebuild, but the bred genotypes stay where they are
+  // and their parents stay the old generation, which the next breeding frees
+  // first: the spare nodes are counted as it will find them.
+  FRenderOptions = options;
+  FPopulation->InputNodeCount = InputCountFor(FRenderOptions);
+  FClicks.assign(FClicks.size(), 0);
+  FLocks.assign(FClicks.size(), false);
+  ApplyPress(press);
+}
+
+void TImageEvolutionModel::ApplyPress(const TGenerationPress& press) {
+  TNEATPopulation& population = *FPopulation;
+  press.Settings.ApplyTo(population);
+  FMutationStrength = press.MutationStrength;
   MarkBias(press.BiasMarked);
   population.NextNodeID = press.Engine.NextNodeID;
   population.NextInnovation = press.Engine.NextInnovation;
   population.NextSpeciesID = press.Engine.NextSpeciesID;
   population.Generation = press.Engine.Generation;
   population.EvaluationCount = press.Engine.EvaluationCount;
-  // The parents' parents are gone, so the cache alone holds the spare nodes.
-  SetSpareNodeCount(press.Engine.SpareNodes);
+  SetSpareNodesBeforeBreeding(population, press.Engine.SpareNodes);
   RandomGenerator.SetSeed(press.Engine.RandomSeed);
   if (press.Clicks.size() == FClicks.size()) FClicks = press.Clicks;
   if (press.Locks.size() == FLocks.size()) FLocks = press.Locks;
   FShownPress = press;
-  FCurrentNode = node;
-  ShownGridChanged(TShownChange::scMoved);
-  HistoryChanged();
 }
 
 void TImageEvolutionModel::GenotypesEdited() {

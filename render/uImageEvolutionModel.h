@@ -139,6 +139,11 @@ class TImageEvolutionModel {
   // A grid recorded elsewhere (a saved session) becomes a new root of the
   // tree and the grid shown, with its clicks, locks and engine state.
   void ContinueFrom(TRecordedGeneration grid);
+  // The grid bred last becomes the grid shown, as ContinueFrom would show it
+  // once packed with these options and Press, but without packing and
+  // unpacking it and without adding it to the tree: for breeding recorded
+  // grids again one after another.
+  void ShowBred(const TRenderOptions& options, const TGenerationPress& press);
   // For the history on disk: where the tree reads grids it no longer holds,
   // the earlier sessions' generations (which change neither the grid shown
   // nor any draw), the id a grid was stored under, a session's heading.
@@ -202,6 +207,9 @@ class TImageEvolutionModel {
   void RememberCurrentGrid();
   void RefuseWhileGenerationRuns() const;
   void Show(int node, const TGenerationPress& press);
+  // The settings, engine state, clicks and locks of Press, onto the
+  // genotypes in place.
+  void ApplyPress(const TGenerationPress& press);
   // Marks the bias of the images the press says a render had marked.
   void MarkBias(const std::vector<bool>& marked);
   // After the evaluation: when the press repeats the shown one, the
