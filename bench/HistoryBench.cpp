@@ -38,7 +38,7 @@ std::filesystem::path ScratchFile(const char* name) {
 // One generation recorded: the grid checked to breed again from its parent,
 // and written to disk in one transaction.
 void BM_RecordGeneration(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(5);
   const std::filesystem::path file = ScratchFile("record.sqlite");
   std::filesystem::remove(file);
@@ -70,7 +70,7 @@ BENCHMARK(BM_RecordGeneration)
 
 // New Generation with and without the recording, for the difference.
 void BM_NewGeneration(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(6);
   const std::filesystem::path file = ScratchFile("generation.sqlite");
   std::filesystem::remove(file);
@@ -122,7 +122,7 @@ std::filesystem::path SessionsFolder() {
 const TRecordedSession& RecordedSession(int generations) {
   static std::map<int, TRecordedSession> sessions;
   if (const auto made = sessions.find(generations); made != sessions.end()) return made->second;
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(7);
   TRecordedSession session;
   session.File = SessionsFolder() / ("session-" + std::to_string(generations) + ".sqlite");

@@ -60,7 +60,54 @@ void TGenotype::PreparePhenotype() {
     if (connect->TailNode && head) head->IncomingConnects.Add(connect);
   }
   NodeEvaluationList.Assign(NodeList);
+  SinglePass = NEATPopulation && NEATPopulation->ActivationOrder == aoDepth && OrderByDepth();
   PhenotypePrepared = true;
+}
+
+bool TGenotype::OrderByDepth() {
+  // Kahn's order: a node is ready once every node that feeds it is placed;
+  // of the ready nodes the one nearest the inputs (lowest YPos, then ID)
+  // goes next. A self-link, a link with a delay or a node never ready is a
+  // cycle, which a single pass would not compute. Nodes are known by their
+  // place in NodeList.
+  const std::vector<TNode*>& nodes = NodeList.Items();
+  const std::size_t count = nodes.size();
+  std::vector<bool> placed(count);
+  std::vector<std::size_t> tails;
+  std::vector<std::size_t> firstTail(count + 1);
+  std::vector<TNode*> order;
+  order.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    firstTail[i] = tails.size();
+    const TNode* node = nodes[i];
+    if (node->IsInput) {
+      placed[i] = true;
+      order.push_back(nodes[i]);
+      continue;
+    }
+    for (const TConnect* connect : node->IncomingConnects) {
+      if (connect->Delay != 0 || connect->TailNode == node) return false;
+      int tail = 0;
+      NodeList.Find(connect->TailNode->ID, tail);
+      tails.push_back(static_cast<std::size_t>(tail));
+    }
+  }
+  firstTail[count] = tails.size();
+  auto ready = [&](std::size_t i) {
+    for (std::size_t t = firstTail[i]; t < firstTail[i + 1]; ++t)
+      if (!placed[tails[t]]) return false;
+    return true;
+  };
+  while (order.size() < count) {
+    std::size_t next = count;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!placed[i] && (next == count || nodes[i]->YPos < nodes[next]->YPos) && ready(i)) next = i;
+    if (next == count) return false;
+    placed[next] = true;
+    order.push_back(nodes[next]);
+  }
+  NodeEvaluationList.Items() = std::move(order);
+  return true;
 }
 
 void TGenotype::ResetValues() {
@@ -84,7 +131,9 @@ void TGenotype::Iterate(int iterationCount) {
   bool relaxation = false;
   if (iterationCount == -1) {
     const int setting = population.ActivationIterations;
-    if (setting == 0) {
+    if (SinglePass) {
+      count = 1;
+    } else if (setting == 0) {
       count = PassesFromDepth();
     } else if (setting == -1) {
       count = 20;

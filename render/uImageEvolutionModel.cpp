@@ -5,11 +5,14 @@
 #include "uGenerationReplay.h"
 #include "uImageEvolution.h"
 #include "uImageProgram.h"
+#include "uImageVariety.h"
 #include "uNEATMisc.h"
 #include "uNEATRandom.h"
 
 namespace {
 constexpr const char* ModelUnitName = "uImageEvolutionModel";
+constexpr int PlainTestWidth = ImageViewWidth / 5;
+constexpr int PlainTestHeight = ImageViewHeight / 5;
 }  // namespace
 
 TImageEvolutionModel::TImageEvolutionModel()
@@ -47,6 +50,30 @@ void TImageEvolutionModel::ApplyPopulationSettings() {
   };
 }
 
+void TImageEvolutionModel::SetLanguage(const TImageLanguage& language) {
+  RefuseWhileGenerationRuns();
+  TNEATPopulation& population = *FPopulation;
+  population.TransferFunctionChoice = language.Blocks;
+  const bool feedForward = language.Evaluation == neFeedForward;
+  population.ActivationOrder = feedForward ? aoDepth : aoNodeID;
+  population.AllowRecurrentLinks = !feedForward;
+  population.ChildRetryLimit = std::max(language.PlainImageRetries, 0);
+  if (language.PlainImageRetries > 0)
+    population.OnAcceptChild = [this](TGenotype& child) { return !DrawsPlainTestPicture(child); };
+  else
+    population.OnAcceptChild = nullptr;
+  FLanguage = language;
+  for (TGenotype* genotype : *population.Genotypes) genotype->PreparePhenotype();
+}
+
+bool TImageEvolutionModel::DrawsPlainTestPicture(TGenotype& genotype) const {
+  // A fifth of a grid view each way: enough blocks to see a feature the
+  // full view shows, few enough to cost well under a millisecond.
+  TPixelBuffer picture(PlainTestWidth, PlainTestHeight);
+  Render(genotype, picture, 1);
+  return IsPlain(picture);
+}
+
 void TImageEvolutionModel::Rebuild(int imageCount) {
   TNEATPopulation& population = *FPopulation;
   population.ClearGenotypes();
@@ -72,7 +99,10 @@ void TImageEvolutionModel::Restart(int imageCount) {
   }
   population.ClearInnovations();
   population.CreateInitialPopulation();
-  for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype);
+  const TRestartSeeding seeding = FLanguage.Evaluation == neFeedForward
+                                      ? TRestartSeeding::FeedForward
+                                      : TRestartSeeding::WithSelfLinks;
+  for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype, seeding);
   FCurrentNode = FHistory.AddRoot(CaptureGrid(1));
   if (origin) {
     FRestartOrigins[FCurrentNode] = *origin;
@@ -444,9 +474,8 @@ void TImageEvolutionModel::GenotypesEdited() {
     FHistory.Replace(FCurrentNode, std::move(edited));
   } else {
     const int parent = FHistory.Parent(FCurrentNode);
-    FCurrentNode = parent == TGenerationTree::NoNode
-                       ? FHistory.AddRoot(std::move(edited))
-                       : FHistory.AddChild(parent, std::move(edited));
+    FCurrentNode = parent == TGenerationTree::NoNode ? FHistory.AddRoot(std::move(edited))
+                                                     : FHistory.AddChild(parent, std::move(edited));
   }
   GridRecorded(FCurrentNode);
   ShownGridChanged(TShownChange::scWorkedOn);

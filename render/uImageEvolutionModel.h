@@ -15,6 +15,31 @@
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
 
+enum TNetworkEvaluation {
+  // The program's own: every network runs the population's passes in the
+  // order of node IDs, and restarts give the output and the split node a
+  // link to themselves.
+  neRecurrentPasses,
+  // Restarts add no self-links and mutations no recurrent links, and a
+  // network without a cycle is computed in one pass in depth order (aoDepth);
+  // a network with one, read from a file or bred before, keeps its passes.
+  neFeedForward,
+};
+
+// How the grid's networks are built and computed beyond the program's fixed
+// settings. The defaults breed and draw exactly as the program always has.
+// Not part of the recorded presses yet: a grid bred with other choices is
+// kept in the history by its genes, since breeding it again would not give them.
+struct TImageLanguage {
+  // The functions new and mutated nodes draw from.
+  TTransferFunctionChoice Blocks = TTransferFunctionChoice::Classic();
+  TNetworkEvaluation Evaluation = neRecurrentPasses;
+  // How many times a child whose small test render is plain is bred again;
+  // 0 never tests.
+  int PlainImageRetries = 0;
+  bool operator==(const TImageLanguage&) const = default;
+};
+
 // What changed about the grid shown: a move (a restart, a move through the
 // tree) or the user's work on it (clicks, locks, the mutation strength, a
 // breeding, an edit).
@@ -95,6 +120,14 @@ class TImageEvolutionModel {
   // is the program's own settings.
   TMutationStrength MutationStrength() const { return FMutationStrength; }
   void SetMutationStrength(TMutationStrength strength);
+
+  // Takes effect at once: the shown networks are prepared again for the new
+  // order, and the next restart and breeding draw from the new blocks.
+  const TImageLanguage& Language() const { return FLanguage; }
+  void SetLanguage(const TImageLanguage& language);
+  // Whether the genotype's picture in the test size "Replace plain images"
+  // uses is plain. Renders it, as a grid render would.
+  bool DrawsPlainTestPicture(TGenotype& genotype) const;
 
   // Every grid a restart or a "New Generation" made, as a tree; CurrentNode
   // is the one shown, NoNode before the first restart.
@@ -180,6 +213,7 @@ class TImageEvolutionModel {
   std::vector<bool> FLocks;
   bool FGenerationRunning = false;
   TMutationStrength FMutationStrength = TMutationStrength::Normal;
+  TImageLanguage FLanguage;
   // The program's settings, which the mutation strength scales.
   TPopulationSettings FBaseSettings;
   // After FPopulation: the recorded genotypes point to it.

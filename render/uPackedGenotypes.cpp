@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "uGenerationHistory.h"
+#include "uNEATStrFunctions.h"
 
 namespace {
 constexpr std::uint8_t InputFlag = 1;
@@ -95,7 +96,9 @@ void PutGenotype(TWriter& out, const TGenotype& genotype) {
 TTransferFunction* TransferFunctionAt(std::int32_t index) {
   if (index == -1) return nullptr;
   if (!TransferFunctionList || index < 0 || index >= TransferFunctionList->Count())
-    throw EConvertError("The packed genotypes name a transfer function that is not registered");
+    throw EConvertError(Format("The packed genotypes name transfer function number %d, which is "
+                               "not registered (%d are)",
+                               index, TransferFunctionList ? TransferFunctionList->Count() : 0));
   return (*TransferFunctionList)[index];
 }
 

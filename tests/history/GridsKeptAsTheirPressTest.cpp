@@ -102,7 +102,7 @@ void Sql(const std::string& fileName, const std::string& sql) {
 class GridsKeptAsTheirPressTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     RandomGenerator.SetSeed(777);
   }
   std::string FileName() const { return Folder.File("history.sqlite"); }

@@ -34,7 +34,7 @@ const std::vector<std::vector<TClick>> ScriptedPresses = {
 class GenerationHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     // An empty cache makes the first breedings build nodes anew, each with a
     // transfer function drawn: the draws then depend on the spare nodes.
     CacheHandler.FreeAll();
