@@ -264,6 +264,9 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void OpenGenes(const QString& sourceName, const TGenesReader& read);
   // A picture's bytes, a file, or network XML text.
   void OpenMimeData(const QMimeData& data, const QString& sourceName);
+  // The node of the tree a network was opened into last; the generation
+  // label says where it came from while that grid is shown.
+  int FOpenedNode = TGenerationTree::NoNode;
   // Save Image of the view's picture, with its genes.
   void SaveImageOf(const TImageView& view);
   void ExportImageOf(const TImageView& view);

@@ -93,9 +93,12 @@ void TfrmVisaro::OpenGenes(const QString& sourceName, const TGenesReader& read) 
   // Read once aside: damaged genes, or genes without a network, change
   // nothing, and nobody is asked about the inputs of genes that cannot be read.
   TGenesInfo info;
-  {
+  try {
     TGenotype trial(&Population());
     info = read(trial);
+  } catch (const ENoPictureGenes& none) {
+    // A picture like any other: no fault of the program or of the file.
+    Slip(none.what());
   }
   const TRenderOptions& inUse = RenderOptions();
   if (!SameInputs(info.Options.Render, inUse)) {
@@ -111,6 +114,7 @@ void TfrmVisaro::OpenGenes(const QString& sourceName, const TGenesReader& read) 
   read(*(*Population().Genotypes)[0]);
   FModel->GenotypesEdited();
   RedrawAllImages();
+  FOpenedNode = FModel->CurrentNode();
   const QString lineage = LineageText(info.Lineage);
   Label_GenerationNumber->setToolTip(
       QString("Image 1 is from %1%2")
@@ -140,7 +144,7 @@ void TfrmVisaro::OpenMimeData(const QMimeData& data, const QString& sourceName) 
       return ReadNetworkXml(text, sourceName.toStdString(), genotype);
     });
   } else if (data.hasImage()) {
-    throw ENoPictureGenes(TPictureFormat::pfUnknown);
+    Slip(ENoPictureGenes(TPictureFormat::pfUnknown).what());
   } else {
     Slip("There is no picture, file or network XML to open");
   }

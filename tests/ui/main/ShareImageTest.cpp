@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -99,6 +100,10 @@ TEST_P(ShareImageFrom, PutsTheNetworkIntoTheFirstImageExactly) {
   for (std::size_t i = 1; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
   EXPECT_THAT(Window->Label_GenerationNumber->toolTip().toStdString(),
               ::testing::HasSubstr("favourite \"Blue waves\" of Landscapes"));
+  // It is said of that grid only.
+  ClickView(0);
+  Window->Button_NewGeneration->click();
+  EXPECT_TRUE(Window->Label_GenerationNumber->toolTip().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
