@@ -159,7 +159,8 @@ void ShowProgress(int done, int total) {
 }
 
 std::string FolderContents(const TGalleryFolderCheck& check) {
-  std::string contents = std::to_string(check.EarlierGalleryFiles + check.OtherFiles) + " files";
+  const int files = check.EarlierGalleryFiles + check.OtherFiles;
+  std::string contents = std::to_string(files) + (files == 1 ? " file" : " files");
   if (check.EarlierGalleryFiles > 0)
     contents += ", " + std::to_string(check.EarlierGalleryFiles) + " of them an earlier gallery's";
   return contents;

@@ -35,9 +35,10 @@ TGallery EmptyGallery() {
 // Why the genotype cannot be drawn with the options; empty when it can.
 std::string RenderProblem(const TGenotype& genotype, const TRenderOptions& options) {
   const int needed = InputCountFor(options);
-  if (genotype.InputNodes.Count() != needed)
-    return "it has " + std::to_string(genotype.InputNodes.Count()) +
-           " inputs, but its options need " + std::to_string(needed);
+  const int inputs = genotype.InputNodes.Count();
+  if (inputs != needed)
+    return "it has " + std::to_string(inputs) + (inputs == 1 ? " input" : " inputs") +
+           ", but its options need " + std::to_string(needed);
   if (genotype.OutputNodes.Empty()) return "it has no output node";
   return {};
 }

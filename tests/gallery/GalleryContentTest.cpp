@@ -177,7 +177,7 @@ TEST_F(GalleryOfCollectionsTest, EveryCollectionInTheOrderOfTheFile) {
   EXPECT_THAT(gallery.Skipped[0], HasSubstr("'Bad ID' of the collection 'Mixed' does not read"));
   EXPECT_THAT(gallery.Skipped[1],
               HasSubstr("'Too few inputs' of the collection 'Mixed' cannot be drawn: it has 1 "
-                        "inputs, but its options need 4"));
+                        "input, but its options need 4"));
 }
 
 TEST_F(GalleryOfCollectionsTest, OneCollection) {
