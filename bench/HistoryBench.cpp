@@ -49,8 +49,10 @@ void BM_RecordGeneration(benchmark::State& state) {
     state.PauseTiming();
     // The press alone, without the model's recording.
     auto recordGrid = std::move(model.OnGridRecorded);
+    auto recordShown = std::move(model.OnShownGridChanged);
     PressRandomly(model, random);
     model.OnGridRecorded = std::move(recordGrid);
+    model.OnShownGridChanged = std::move(recordShown);
     state.ResumeTiming();
     recorder.GridRecorded(model.CurrentNode());
   }

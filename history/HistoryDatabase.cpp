@@ -53,6 +53,7 @@ THistoryDatabase::THistoryDatabase(const std::string& fileName) : FFileName(file
     if (empty) CreateSchema();
     ReadSchemaVersion();
     if (FSchemaVersion < HistorySchemaVersion) Upgrade();
+    CreateLeftOffTable();
   } catch (...) {
     Close();
     throw;

@@ -10,12 +10,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "uGenerationHistory.h"
 
 struct sqlite3;
 class TImageEvolutionModel;
+enum class TShownChange;
 
 // The file could not be read or written; the message says what and where.
 class EHistoryError : public std::runtime_error {
@@ -54,6 +56,15 @@ struct THistoryGeneration {
   int Number = 0;
   int Clicks = 0;
   std::string Recorded;
+};
+
+// Where the user left off, as recorded at every change: the generation shown
+// and the press it was shown with (its clicks, locks, strength and engine
+// state, as text), with the newest generation of the file at that moment.
+struct THistoryLeftOff {
+  std::int64_t Generation = 0;
+  std::string State;
+  std::int64_t Newest = 0;
 };
 
 // One generation as the tree of every session needs it, without its
@@ -110,6 +121,15 @@ class THistoryDatabase {
                              const TRecordedGeneration& grid);
   void UpdateGeneration(std::int64_t generation, const TRecordedGeneration& grid);
 
+  // Where the user left off, kept in a table of one row beside the
+  // generations; a file without it gains it when opened for writing.
+  void RecordLeftOff(std::int64_t generation, const TGenerationPress& press);
+  // Says that the row still stands after a generation was added, which an
+  // older version of the program would not say.
+  void KeepLeftOffCurrent();
+  // None when nothing was recorded there (a file of an earlier version).
+  std::optional<THistoryLeftOff> RecordedLeftOff() const;
+
   std::vector<THistorySession> Sessions() const;
   std::vector<THistoryGeneration> Generations(std::int64_t session) const;
   // The newest recorded generation, if any.
@@ -161,6 +181,9 @@ class THistoryDatabase {
   void Upgrade();
   void StoreGenotypesAsDeltas();
   void KeepGridsAsTheirPress();
+  // Older files lack the table: it is made in place, and older versions of
+  // the program leave it alone.
+  void CreateLeftOffTable();
   // The uncompressed genes under Hash; Bases caches what was read on the way.
   std::string GenesRaw(const std::string& hash, std::map<std::string, std::string>& bases,
                        int budget) const;
@@ -217,18 +240,29 @@ class THistoryRecorder {
   // model's grid and draws stay as they are), whose grids it reads back
   // from the database when they are needed.
   // Brings a recorded grid back as the model's grid: moves to its node of
-  // the tree as GoTo does, and its session goes on in the same rows.
-  // EListError when it is not in the tree or does not read.
+  // the tree as GoTo does, and its session goes on in the same rows. The
+  // grid LeftOff gives comes back with the clicks, locks and strength it was
+  // left with. EListError when it is not in the tree or does not read.
   void Continue(const THistoryGeneration& generation);
   // Continue with the newest recorded grid; false when there is none.
   bool ContinueLastSession();
-  // The grid to offer when the program starts: the newest of the earlier
-  // sessions that the user worked on. A start-up grid left untouched (a
-  // root without clicks or children) is passed over, so that starting and
+  // The grid to offer when the program starts: the grid shown when the
+  // program last ended, as recorded at every change. For a file without that
+  // record (or one a later recording passed by), the newest of the earlier
+  // sessions that the user worked on; a start-up grid left untouched (a root
+  // without clicks or children) is passed over, so that starting and
   // quitting does not hide the work before it.
   const std::optional<THistoryGeneration>& LeftOff() const { return FLeftOff; }
+  // From now on, while nothing of this session is written, a grid no press
+  // made (the grid of the start-up, a restart) is written only once the user
+  // works on it (a click, a lock, the strength, a breeding, an edit), so that
+  // starting and quitting, or continuing at once, leaves no empty session.
+  void RecordRootsOnceWorkedOn() { FRootsWaitForWork = true; }
   // Called by the model for each grid added or replaced in its tree.
   void GridRecorded(int node);
+  // Called by the model when the grid shown, or the user's choices on it,
+  // change: where the user left off is written at once.
+  void ShownGridChanged(TShownChange change);
 
  private:
   TImageEvolutionModel& FModel;
@@ -236,8 +270,28 @@ class THistoryRecorder {
   std::int64_t FSession = 0;
   std::string FProblem;
   std::optional<THistoryGeneration> FLeftOff;
+  // The press LeftOff was left with, when the file kept it.
+  std::optional<TGenerationPress> FLeftOffPress;
+  bool FRootsWaitForWork = false;
+  // The root this session's heading stands above, in this run.
+  int FHeadedRoot = TGenerationTree::NoNode;
+  // The grids the user worked on in this run (an edit leaves no clicks).
+  std::unordered_set<int> FWorkedOn;
 
   // Every earlier generation into the model's tree, read from here when needed.
   void LoadEarlierSessions();
+  void FindWhereLeftOff(const std::vector<THistoryTreeRow>& rows);
   void StartSession(int node);
+  // Writes the node's grid: a new row, or its row brought up to date.
+  void RecordGrid(int node);
+  // The node with every ancestor not written yet, the eldest first.
+  void RecordWithAncestors(int node);
+  bool WaitsForWork(int node) const;
+  // The session shows its heading in this run before anything is written.
+  void HeadWaitingSession(int node);
+  void RecordWhereLeftOff();
+  void StopRecording(const std::exception& error);
+  // Once the recording stopped, the file holds an older copy of a grid that
+  // changed since: the tree must no longer read it from there.
+  void ForgetStoredCopy(int node);
 };

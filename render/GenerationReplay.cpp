@@ -16,18 +16,8 @@ bool IsChance(double chance) {
 // A press read from a file may be damaged: it must not make the breeding ask
 // for millions of genotypes or loop on impossible chances.
 void CheckPressFits(const TRecordedGeneration& parent, const TGenerationPress& press) {
-  const TPopulationSettings& settings = press.Settings;
-  const auto images = static_cast<std::size_t>(parent.ImageCount());
-  const bool fits =
-      settings.PopulationSize == parent.ImageCount() && press.Clicks.size() == images &&
-      press.Locks.size() == images &&
-      (press.BiasMarked.empty() || press.BiasMarked.size() == images) &&
-      settings.InputNodeCount == InputCountFor(parent.RenderOptions) &&
-      IsChance(settings.ConnectionWeightMutationChance) &&
-      IsChance(settings.ConnectionMutationBigChangeChance) &&
-      IsChance(settings.ConnectionSplitChance) && IsChance(settings.ConnectionAddChance) &&
-      std::isfinite(settings.WeightPeturbationFactor);
-  if (!fits) throw EConvertError("The press recorded for a grid does not fit the grid it bred from");
+  if (!PressFitsGrid(parent, press))
+    throw EConvertError("The press recorded for a grid does not fit the grid it bred from");
 }
 
 // Runs no events while it lives: a grid may be bred again in the middle of a
@@ -66,6 +56,19 @@ auto WithGridBredAgain(const TRecordedGeneration& parent, const TGenerationPress
 }
 
 }  // namespace
+
+bool PressFitsGrid(const TRecordedGeneration& grid, const TGenerationPress& press) {
+  const TPopulationSettings& settings = press.Settings;
+  const auto images = static_cast<std::size_t>(grid.ImageCount());
+  return settings.PopulationSize == grid.ImageCount() && press.Clicks.size() == images &&
+         press.Locks.size() == images &&
+         (press.BiasMarked.empty() || press.BiasMarked.size() == images) &&
+         settings.InputNodeCount == InputCountFor(grid.RenderOptions) &&
+         IsChance(settings.ConnectionWeightMutationChance) &&
+         IsChance(settings.ConnectionMutationBigChangeChance) &&
+         IsChance(settings.ConnectionSplitChance) && IsChance(settings.ConnectionAddChance) &&
+         std::isfinite(settings.WeightPeturbationFactor);
+}
 
 TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGenerationPress& press) {
   return WithGridBredAgain(parent, press, [](const std::string& raw, int count) {

@@ -13,6 +13,10 @@
 // does not fit the parent (another number of images or inputs, a chance
 // outside 0..1) is an EConvertError.
 TPackedGenotypes BreedAgain(const TRecordedGeneration& parent, const TGenerationPress& press);
+// Whether Press can breed from Grid: its clicks, locks and population for
+// the grid's images, its inputs for the grid's options, its chances between 0
+// and 1. A press read from a file may be damaged.
+bool PressFitsGrid(const TRecordedGeneration& grid, const TGenerationPress& press);
 // Whether Press breeds Grid from Parent: BreedAgain without packing the
 // grid it breeds.
 bool BreedsAgainTo(const TRecordedGeneration& parent, const TGenerationPress& press,

@@ -26,6 +26,28 @@ TImageGrid TImageGrid::ForPanel(int panelWidth, int panelHeight) {
   return grid;
 }
 
+TGridScroll TGridScroll::Of(const TImageGrid& grid, int panelWidth, int panelHeight,
+                            int barExtent) {
+  TGridScroll scroll;
+  // The views need the gap before each, as the grid was made for its panel;
+  // the gap after the last is only scrolled to. A bar along one edge takes
+  // room from the other direction, which may then need its bar too.
+  const int neededWidth = grid.Width() - ImageGridMargin;
+  const int neededHeight = grid.Height() - ImageGridMargin;
+  for (int pass = 0; pass < 2; ++pass) {
+    scroll.HorizontalBar = neededWidth > panelWidth - (scroll.VerticalBar ? barExtent : 0);
+    scroll.VerticalBar = neededHeight > panelHeight - (scroll.HorizontalBar ? barExtent : 0);
+  }
+  scroll.ViewportWidth = std::max(0, panelWidth - (scroll.VerticalBar ? barExtent : 0));
+  scroll.ViewportHeight = std::max(0, panelHeight - (scroll.HorizontalBar ? barExtent : 0));
+  scroll.HorizontalRange = scroll.HorizontalBar ? grid.Width() - scroll.ViewportWidth : 0;
+  scroll.VerticalRange = scroll.VerticalBar ? grid.Height() - scroll.ViewportHeight : 0;
+  scroll.Grid = grid;
+  scroll.Grid.Left = CentredStart(scroll.ViewportWidth, grid.Columns, ImageGridColumnPitch);
+  scroll.Grid.Top = CentredStart(scroll.ViewportHeight, grid.Rows, ImageGridRowPitch);
+  return scroll;
+}
+
 TGridPlace TImageGrid::Place(int index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
   const int column = index / Rows;

@@ -35,6 +35,31 @@ struct TImageGrid {
   // The view ColumnSteps columns and RowSteps rows away from view Index; at
   // an edge of the grid it stays there. Checked.
   int Neighbour(int index, int columnSteps, int rowSteps) const;
+  // From the first view's margin to the gap after the last.
+  int Width() const { return ImageGridMargin + Columns * ImageGridColumnPitch; }
+  int Height() const { return ImageGridMargin + Rows * ImageGridRowPitch; }
+  bool operator==(const TImageGrid&) const = default;
+};
+
+// Where a grid goes in a panel of any size, as the window is resized after
+// the grid was made for it: centred in what the bars leave of the panel
+// where it is smaller than that, and scrolled by a bar along the panel's
+// bottom or right edge where it is larger.
+struct TGridScroll {
+  bool HorizontalBar = false;
+  bool VerticalBar = false;
+  // The part of the panel the bars leave.
+  int ViewportWidth = 0;
+  int ViewportHeight = 0;
+  // How far each bar scrolls; 0 without it.
+  int HorizontalRange = 0;
+  int VerticalRange = 0;
+  // The grid placed in the viewport, before it is scrolled.
+  TImageGrid Grid;
+
+  // BarExtent: how much of the panel a bar takes.
+  static TGridScroll Of(const TImageGrid& grid, int panelWidth, int panelHeight, int barExtent);
+  bool operator==(const TGridScroll&) const = default;
 };
 
 // What a restart does to each fresh genotype so that the first images are

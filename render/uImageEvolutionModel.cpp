@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "uGenerationReplay.h"
 #include "uImageEvolution.h"
 #include "uImageProgram.h"
 #include "uNEATMisc.h"
@@ -59,6 +60,8 @@ void TImageEvolutionModel::Rebuild(int imageCount) {
 }
 
 void TImageEvolutionModel::Restart(int imageCount) {
+  RememberCurrentGrid();
+  const std::optional<TRestartOrigin> origin = RestartOrigin();
   Rebuild(imageCount);
   TNEATPopulation& population = *FPopulation;
   if (population.FitnessMonitor) {
@@ -71,8 +74,30 @@ void TImageEvolutionModel::Restart(int imageCount) {
   population.CreateInitialPopulation();
   for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype);
   FCurrentNode = FHistory.AddRoot(CaptureGrid(1));
+  if (origin) {
+    FRestartOrigins[FCurrentNode] = *origin;
+    FRestartsAsOneOrigin = origin;
+  }
   GridRecorded(FCurrentNode);
+  ShownGridChanged(TShownChange::scMoved);
   HistoryChanged();
+}
+
+std::optional<TImageEvolutionModel::TRestartOrigin> TImageEvolutionModel::RestartOrigin() const {
+  if (FRestartsAsOneDepth == 0) return std::nullopt;
+  // The later restarts of one step (a favourite switching two boxes) made
+  // grids nobody saw: Back goes past them.
+  if (FRestartsAsOneOrigin) return FRestartsAsOneOrigin;
+  if (FCurrentNode == TGenerationTree::NoNode) return std::nullopt;
+  return TRestartOrigin{FCurrentNode, LeftOffPress()};
+}
+
+TImageEvolutionModel::TRestartsAsOne::TRestartsAsOne(TImageEvolutionModel& model) : FModel(model) {
+  if (FModel.FRestartsAsOneDepth++ == 0) FModel.FRestartsAsOneOrigin.reset();
+}
+
+TImageEvolutionModel::TRestartsAsOne::~TRestartsAsOne() {
+  if (--FModel.FRestartsAsOneDepth == 0) FModel.FRestartsAsOneOrigin.reset();
 }
 
 TGenotype& TImageEvolutionModel::Genotype(int image) const {
@@ -87,6 +112,9 @@ int TImageEvolutionModel::Clicks(int image) const {
 void TImageEvolutionModel::SetClicks(int image, int clicks) {
   if (Clicks(image) == clicks) return;
   FClicks[static_cast<std::size_t>(image)] = clicks;
+  // The evaluation takes the clicks one by one: the breeding that follows is
+  // the change.
+  if (!FGenerationRunning) ShownGridChanged(TShownChange::scWorkedOn);
   if (OnClicksChanged) OnClicksChanged(image);
 }
 
@@ -103,6 +131,11 @@ void TImageEvolutionModel::ClearClicks() {
 }
 
 void TImageEvolutionModel::NewGeneration() {
+  RefuseWhileGenerationRuns();
+  if (const int child = ChildBredBy(CapturePress()); child != TGenerationTree::NoNode) {
+    GoTo(child);
+    return;
+  }
   TGenerationPress press = BreedUnrecorded();
   auto bred = CaptureGrid(GenerationNumber() + 1);
   if (FCurrentNode == TGenerationTree::NoNode) {
@@ -119,7 +152,30 @@ void TImageEvolutionModel::NewGeneration() {
     FCurrentNode = FHistory.AddChild(FCurrentNode, std::move(bred));
   }
   GridRecorded(FCurrentNode);
+  ShownGridChanged(TShownChange::scWorkedOn);
   HistoryChanged();
+}
+
+int TImageEvolutionModel::ChildBredBy(const TGenerationPress& press) const {
+  if (FCurrentNode == TGenerationTree::NoNode) return TGenerationTree::NoNode;
+  // The child Forward goes to first: a press repeated after Back goes back
+  // where it came from, also when an edit of it has the same press.
+  std::vector<int> children = FHistory.Children(FCurrentNode);
+  const int forward = FHistory.ForwardChild(FCurrentNode);
+  std::stable_partition(children.begin(), children.end(),
+                        [&](int child) { return child == forward; });
+  const TPressSummary summary = TPressSummary::Of(press.Clicks);
+  for (const int child : children) {
+    // The summary first: a child only on disk is read only when it may match.
+    const std::optional<TPressSummary>& bredBySummary = FHistory.Summary(child).BredBy;
+    if (!bredBySummary || *bredBySummary != summary || !FHistory.Kept(child)) continue;
+    const std::optional<TGenerationPress> bredBy = FHistory.Record(child).BredBy;
+    if (bredBy && bredBy->Clicks == press.Clicks && bredBy->Locks == press.Locks &&
+        bredBy->MutationStrength == press.MutationStrength && bredBy->Settings == press.Settings &&
+        bredBy->Engine == press.Engine)
+      return child;
+  }
+  return TGenerationTree::NoNode;
 }
 
 TGenerationPress TImageEvolutionModel::BreedUnrecorded() {
@@ -154,14 +210,17 @@ void TImageEvolutionModel::MarkBias(const std::vector<bool>& marked) {
   }
 }
 
-void TImageEvolutionModel::StartBreedingAsShown(const TGenerationPress& press) const {
-  if (!FShownPress || !FShownPress->Breeding) return;
+bool TImageEvolutionModel::RepeatsShownPress(const TGenerationPress& press) const {
+  if (!FShownPress || !FShownPress->Breeding) return false;
   const TGenerationPress& shown = *FShownPress;
-  if (shown.Clicks != press.Clicks || shown.Locks != press.Locks ||
-      shown.MutationStrength != press.MutationStrength || shown.Settings != press.Settings)
-    return;
-  RandomGenerator.SetSeed(shown.Breeding->RandomSeed);
-  SetSpareNodesBeforeBreeding(*FPopulation, shown.Breeding->SpareNodes);
+  return shown.Clicks == press.Clicks && shown.Locks == press.Locks &&
+         shown.MutationStrength == press.MutationStrength && shown.Settings == press.Settings;
+}
+
+void TImageEvolutionModel::StartBreedingAsShown(const TGenerationPress& press) const {
+  if (!RepeatsShownPress(press)) return;
+  RandomGenerator.SetSeed(FShownPress->Breeding->RandomSeed);
+  SetSpareNodesBeforeBreeding(*FPopulation, FShownPress->Breeding->SpareNodes);
 }
 
 void TImageEvolutionModel::KeepLockedImages() {
@@ -181,14 +240,18 @@ bool TImageEvolutionModel::Locked(int image) const {
 }
 
 void TImageEvolutionModel::SetLocked(int image, bool locked) {
-  Locked(image);
+  if (Locked(image) == locked) return;
   FLocks[static_cast<std::size_t>(image)] = locked;
+  ShownGridChanged(TShownChange::scWorkedOn);
 }
 
 void TImageEvolutionModel::SetMutationStrength(TMutationStrength strength) {
-  WithMutationStrength(TPopulationSettings::Of(*FPopulation), FBaseSettings, strength)
-      .ApplyTo(*FPopulation);
+  const TPopulationSettings before = TPopulationSettings::Of(*FPopulation);
+  WithMutationStrength(before, FBaseSettings, strength).ApplyTo(*FPopulation);
+  const bool changed =
+      strength != FMutationStrength || TPopulationSettings::Of(*FPopulation) != before;
   FMutationStrength = strength;
+  if (changed) ShownGridChanged(TShownChange::scWorkedOn);
 }
 
 TGenerationPress TImageEvolutionModel::CapturePress() const {
@@ -225,16 +288,30 @@ int TImageEvolutionModel::GenerationNumber() const {
                                                  : FHistory.Summary(FCurrentNode).GenerationNumber;
 }
 
-bool TImageEvolutionModel::CanGoBack() const {
-  if (FCurrentNode == TGenerationTree::NoNode) return false;
+int TImageEvolutionModel::BackNode() const {
+  if (FCurrentNode == TGenerationTree::NoNode) return TGenerationTree::NoNode;
   const int parent = FHistory.Parent(FCurrentNode);
-  return parent != TGenerationTree::NoNode && FHistory.Kept(parent);
+  if (parent != TGenerationTree::NoNode) return parent;
+  const auto origin = FRestartOrigins.find(FCurrentNode);
+  return origin == FRestartOrigins.end() ? TGenerationTree::NoNode : origin->second.Node;
+}
+
+int TImageEvolutionModel::ForwardNode() const {
+  if (FCurrentNode == TGenerationTree::NoNode) return TGenerationTree::NoNode;
+  const int child = FHistory.ForwardChild(FCurrentNode);
+  if (child != TGenerationTree::NoNode) return child;
+  const auto undone = FRestartsUndone.find(FCurrentNode);
+  return undone == FRestartsUndone.end() ? TGenerationTree::NoNode : undone->second;
+}
+
+bool TImageEvolutionModel::CanGoBack() const {
+  const int back = BackNode();
+  return back != TGenerationTree::NoNode && FHistory.Kept(back);
 }
 
 bool TImageEvolutionModel::CanGoForward() const {
-  if (FCurrentNode == TGenerationTree::NoNode) return false;
-  const int child = FHistory.ForwardChild(FCurrentNode);
-  return child != TGenerationTree::NoNode && FHistory.Kept(child);
+  const int forward = ForwardNode();
+  return forward != TGenerationTree::NoNode && FHistory.Kept(forward);
 }
 
 void TImageEvolutionModel::GoBack() {
@@ -243,13 +320,19 @@ void TImageEvolutionModel::GoBack() {
   const int child = FCurrentNode;
   const int parent = FHistory.Parent(child);
   RememberCurrentGrid();
-  FHistory.SetForwardChild(parent, child);
-  Show(parent, *FHistory.Record(child).BredBy);
+  if (parent != TGenerationTree::NoNode) {
+    FHistory.SetForwardChild(parent, child);
+    Show(parent, *FHistory.Record(child).BredBy);
+    return;
+  }
+  const TRestartOrigin origin = FRestartOrigins.at(child);
+  FRestartsUndone[origin.Node] = child;
+  Show(origin.Node, origin.Press);
 }
 
 void TImageEvolutionModel::GoForward() {
   if (!CanGoForward()) throw EUserSlip("There is no later generation.", ModelUnitName);
-  GoTo(FHistory.ForwardChild(FCurrentNode));
+  GoTo(ForwardNode());
 }
 
 void TImageEvolutionModel::GoTo(int node) {
@@ -260,6 +343,24 @@ void TImageEvolutionModel::GoTo(int node) {
   const int parent = FHistory.Parent(node);
   if (parent != TGenerationTree::NoNode) FHistory.SetForwardChild(parent, node);
   Show(node, PressToShow(node, forward));
+}
+
+TGenerationPress TImageEvolutionModel::LeftOffPress() const {
+  TGenerationPress press = CapturePress();
+  if (RepeatsShownPress(press)) press.Breeding = FShownPress->Breeding;
+  return press;
+}
+
+void TImageEvolutionModel::GoToAsLeft(int node, const TGenerationPress& left) {
+  if (!PressFitsGrid(FHistory.Record(node), left)) {
+    GoTo(node);
+    return;
+  }
+  RefuseWhileGenerationRuns();
+  RememberCurrentGrid();
+  const int parent = FHistory.Parent(node);
+  if (parent != TGenerationTree::NoNode) FHistory.SetForwardChild(parent, node);
+  Show(node, left);
 }
 
 TGenerationPress TImageEvolutionModel::PressToShow(int node, int forward) const {
@@ -277,6 +378,9 @@ void TImageEvolutionModel::RefuseWhileGenerationRuns() const {
 
 void TImageEvolutionModel::RememberCurrentGrid() {
   if (FCurrentNode == TGenerationTree::NoNode || !FHistory.Children(FCurrentNode).empty()) return;
+  // A grid read back that no longer reads has nothing to remember it in; a
+  // restart or a move must not fail for it.
+  if (!FHistory.Kept(FCurrentNode)) return;
   TRecordedGeneration left = FHistory.Record(FCurrentNode);
   left.State = CapturePress();
   FHistory.Replace(FCurrentNode, std::move(left));
@@ -309,6 +413,7 @@ void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
   if (press.Locks.size() == FLocks.size()) FLocks = press.Locks;
   FShownPress = press;
   FCurrentNode = node;
+  ShownGridChanged(TShownChange::scMoved);
   HistoryChanged();
 }
 
@@ -327,6 +432,7 @@ void TImageEvolutionModel::GenotypesEdited() {
                        : FHistory.AddChild(parent, std::move(edited));
   }
   GridRecorded(FCurrentNode);
+  ShownGridChanged(TShownChange::scWorkedOn);
   HistoryChanged();
 }
 
@@ -357,6 +463,10 @@ void TImageEvolutionModel::SetHeading(int node, std::string heading) {
 
 void TImageEvolutionModel::GridRecorded(int node) const {
   if (OnGridRecorded) OnGridRecorded(node);
+}
+
+void TImageEvolutionModel::ShownGridChanged(TShownChange change) const {
+  if (OnShownGridChanged) OnShownGridChanged(change);
 }
 
 void TImageEvolutionModel::HistoryChanged() const {

@@ -6,12 +6,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "Noise.h"
 #include "uGenerationHistory.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
+
+// What changed about the grid shown: a move (a restart, a move through the
+// tree) or the user's work on it (clicks, locks, the mutation strength, a
+// breeding, an edit).
+enum class TShownChange { scMoved, scWorkedOn };
 
 class TImageEvolutionModel {
  public:
@@ -36,7 +43,23 @@ class TImageEvolutionModel {
   void Rebuild(int imageCount);
   // Rebuild, then a fresh random population: the monitor's statistics reset,
   // the innovations cleared, and every genotype seeded for varied first images.
+  // The grid left is remembered as leaving it would. A restart made while a
+  // TRestartsAsOne lives can be undone by Back.
   void Restart(int imageCount);
+
+  // The restarts made while it lives are one step that Back undoes: Back
+  // from the grid they leave goes to the grid shown when the first began,
+  // as it was left. Scopes may nest; the outermost counts.
+  class TRestartsAsOne {
+   public:
+    explicit TRestartsAsOne(TImageEvolutionModel& model);
+    ~TRestartsAsOne();
+    TRestartsAsOne(const TRestartsAsOne&) = delete;
+    TRestartsAsOne& operator=(const TRestartsAsOne&) = delete;
+
+   private:
+    TImageEvolutionModel& FModel;
+  };
 
   int ImageCount() const { return static_cast<int>(FClicks.size()); }
   // Image i shows genotype i; checked.
@@ -52,7 +75,9 @@ class TImageEvolutionModel {
   // Evaluates the clicks and breeds the next generation. Events may run in
   // between (after every evaluation); a failure leaves the population as it
   // was and gives every click back, so pressing again retries the same
-  // generation.
+  // generation. A press that repeats the one an existing child was bred by
+  // (the same clicks, locks, strength and engine state) goes to that child
+  // instead, as Forward would: it would breed the very same grid again.
   void NewGeneration();
   // Evaluates and breeds as NewGeneration does, but leaves the tree alone and
   // tells no one: for breeding a recorded grid again. The press it bred from.
@@ -78,15 +103,31 @@ class TImageEvolutionModel {
   int GenerationNumber() const;
   bool CanGoBack() const;
   bool CanGoForward() const;
+  // Where Back goes: the grid this one was bred from, or for a grid an
+  // undoable restart made, the grid shown before it. NoNode when there is none.
+  int BackNode() const;
+  // Where Forward goes: the child visited last, or, from a grid without one,
+  // the grid a restart from it made, once Back undid that restart.
+  int ForwardNode() const;
   // The grid this one was bred from, with the clicks, locks and engine state
   // of that press: pressing "New Generation" again breeds this grid once
-  // more. Fails when there is none.
+  // more. From a grid an undoable restart made, the grid before the restart
+  // as it was left. Fails when there is none.
   void GoBack();
-  // The grid bred last from this one, as it was left. Fails when there is none.
+  // The grid bred last from this one (or the restart Back undid), as it was
+  // left. Fails when there is none.
   void GoForward();
   // Any grid of the tree; a grid with children shows the press of the child
   // that Forward would go to. Checked.
   void GoTo(int node);
+  // What the grid shown would come back with: its clicks, locks, mutation
+  // strength and engine state, and where its breeding begins when it
+  // repeats the press a move showed.
+  TGenerationPress LeftOffPress() const;
+  // GoTo, but with the clicks, locks, strength and engine state LeftOffPress
+  // gave when the user left the grid. A press that does not fit the grid
+  // shows it as GoTo does.
+  void GoToAsLeft(int node, const TGenerationPress& left);
   // Records the clicks and locks of the grid shown, when it was never
   // pressed, as leaving it would: for a session that ends here.
   void RememberShownGrid() { RememberCurrentGrid(); }
@@ -110,6 +151,10 @@ class TImageEvolutionModel {
   // Told after the shown grid or the tree changed (a restart, a generation,
   // a move through the tree), not of clicks.
   std::function<void()> OnHistoryChanged;
+  // Told when what LeftOffPress gives or the grid shown changes: the user's
+  // clicks, locks and strength (not the evaluation taking the clicks), a
+  // breeding, an edit, a restart, a move. Before OnHistoryChanged.
+  std::function<void(TShownChange)> OnShownGridChanged;
 
   // Renders a genotype with this model's noise and options.
   void Render(TGenotype& genotype, TPixelBuffer& bitmap, int step) const;
@@ -138,6 +183,16 @@ class TImageEvolutionModel {
   // The press a move through the tree showed with the grid: pressed again
   // with the same choices, it breeds from where that press's breeding began.
   std::optional<TGenerationPress> FShownPress;
+  // Undoable restarts: the grid each one left, with the press it was left with.
+  struct TRestartOrigin {
+    int Node = TGenerationTree::NoNode;
+    TGenerationPress Press;
+  };
+  std::unordered_map<int, TRestartOrigin> FRestartOrigins;
+  // The restart Back undid last from a grid: where Forward goes back to.
+  std::unordered_map<int, int> FRestartsUndone;
+  int FRestartsAsOneDepth = 0;
+  std::optional<TRestartOrigin> FRestartsAsOneOrigin;
 
   void ApplyPopulationSettings();
   void SetClicks(int image, int clicks);
@@ -152,6 +207,14 @@ class TImageEvolutionModel {
   // After the evaluation: when the press repeats the shown one, the
   // generator and the spare nodes go to where its breeding began.
   void StartBreedingAsShown(const TGenerationPress& press) const;
+  // The press repeats the choices of the press a move showed, which knows
+  // where its breeding began.
+  bool RepeatsShownPress(const TGenerationPress& press) const;
+  // The child of the grid shown that Press bred already; NoNode when none did.
+  int ChildBredBy(const TGenerationPress& press) const;
+  // An undoable restart from the grid shown: what Back from it goes to.
+  std::optional<TRestartOrigin> RestartOrigin() const;
+  void ShownGridChanged(TShownChange change) const;
   // The press going to Node shows: that of the child Forward goes to.
   TGenerationPress PressToShow(int node, int forward) const;
   void KeepLockedImages();

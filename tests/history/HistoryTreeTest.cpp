@@ -154,12 +154,14 @@ TEST_F(HistoryTreeTest, ContinueShowsTheLastGridExactlyAndBackWalksIntoTheEarlie
 TEST_F(HistoryTreeTest, ANewGenerationAfterContinueIsAChildOfTheRecordedOneAndBreedsTheSame) {
   THistoryGeneration pressed;
   std::string bred;
+  std::int64_t bredStored = 0;
   RunProgram([&](TImageEvolutionModel& model, THistoryRecorder& recorder) {
     Press(model, 0);
     Press(model, 1);
     pressed = *recorder.Database().LastGeneration();
     Press(model, 2);
     bred = PackedGrid(model);
+    bredStored = recorder.Database().LastGeneration()->Id;
     Press(model, 3);
   });
 
@@ -167,8 +169,24 @@ TEST_F(HistoryTreeTest, ANewGenerationAfterContinueIsAChildOfTheRecordedOneAndBr
   THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
   const std::size_t rows = recorder.Database().TreeRows().size();
   recorder.Continue(pressed);
+  {
+    // Bred apart from the tree, the same clicks breed the same grid after a
+    // restart; the draws of the session stay as they were.
+    const TEngineDrawsScope untouched;
+    TImageEvolutionModel again;
+    again.ContinueFrom(model.History().Record(model.CurrentNode()));
+    again.BreedUnrecorded();
+    EXPECT_EQ(PackedGrid(again), bred);
+  }
+  // Pressed in the tree, they go to the grid they bred, and record nothing.
   model.NewGeneration();
-  EXPECT_EQ(PackedGrid(model), bred) << "the same clicks breed the same grid after a restart";
+  EXPECT_EQ(PackedGrid(model), bred);
+  EXPECT_EQ(model.History().Stored(model.CurrentNode()), bredStored);
+  EXPECT_EQ(recorder.Database().TreeRows().size(), rows) << "no grid bred twice";
+
+  model.GoBack();
+  model.AddClick(9);
+  model.NewGeneration();
   const std::vector<THistoryTreeRow> after = recorder.Database().TreeRows();
   ASSERT_EQ(after.size(), rows + 1) << "only the new grid is recorded";
   EXPECT_EQ(after.back().Parent, pressed.Id);

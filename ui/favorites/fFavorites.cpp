@@ -387,6 +387,14 @@ TRenderOptions TfrmFavorites::EntryRenderOptions(const TFavoriteEntry& entry) co
 }
 
 void TfrmFavorites::SelectPreviewedEntry() {
+  // The question came from another collection than the preview's: the
+  // preview's collection is listed again first.
+  if (FPreviewedEntry && SelectedCollection() != FPreviewedEntry.Parent())
+    for (int i = 0; i < lvCollections->topLevelItemCount(); ++i) {
+      auto* item = dynamic_cast<TCollectionItem*>(lvCollections->topLevelItem(i));
+      if (item && item->Collection.Element == FPreviewedEntry.Parent())
+        lvCollections->setCurrentItem(item);
+    }
   const QSignalBlocker blocker(lvImages);
   for (int i = 0; i < lvImages->topLevelItemCount(); ++i) {
     auto* item = dynamic_cast<TEntryItem*>(lvImages->topLevelItem(i));

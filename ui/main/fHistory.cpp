@@ -27,8 +27,9 @@ constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 3;
 constexpr double ZoomStep = 1.25;
 
-// A thumbnail is 17 KB; beyond this many the cache starts over, so that
-// scrolling through ten thousand generations keeps memory flat.
+// A thumbnail is 17 KB at the design size; beyond this many of those the
+// cache starts over, so that scrolling through ten thousand generations
+// keeps memory flat.
 constexpr std::size_t ThumbnailsKept = 2000;
 // A thumbnail may have to read its grid from the history file first: one
 // paint draws at most this many new ones and leaves the rest to the next,
@@ -113,6 +114,13 @@ void TfrmHistory::Refresh() {
   FCanvas->update();
 }
 
+QSize TfrmHistory::ThumbnailRenderSize() const {
+  // Zoomed in, a thumbnail is drawn at the size it is shown, not stretched;
+  // zoomed out, the design size shrinks well and costs no more.
+  const double scale = std::max(1.0, FZoom);
+  return QSize(static_cast<int>(ThumbnailWidth * scale), static_cast<int>(ThumbnailHeight * scale));
+}
+
 QSize TfrmHistory::CellSize() const {
   return QSize(static_cast<int>((ThumbnailWidth + CellMargin * 2) * FZoom),
                static_cast<int>((ThumbnailHeight + CaptionHeight + CellMargin * 2) * FZoom));
@@ -179,17 +187,19 @@ const QImage* TfrmHistory::Thumbnail(int node, bool& later) {
   const int images = tree.Summary(node).ImageCount;
   if (images == 0) return nullptr;
   const int image = std::min(tree.ShownPress(node).MostClicked, images - 1);
+  const QSize size = ThumbnailRenderSize();
   // Known from the tree alone: a drawn thumbnail never reads its grid again.
-  if (const auto drawn = FThumbnails.find(node);
-      drawn != FThumbnails.end() && drawn->second.Image == image)
-    return &drawn->second.Picture;
+  const auto drawn = FThumbnails.find(node);
+  const bool sameImage = drawn != FThumbnails.end() && drawn->second.Image == image;
+  if (sameImage && drawn->second.Picture.size() == size) return &drawn->second.Picture;
   // A grid that cannot be had (recording off, a damaged row) stays grey.
   const bool readBack = !tree.InMemory(node);
   if (FNewThumbnailsLeft == 0 ||
       (readBack && FReadBackThisPaint &&
        FPaintTime.elapsed() > NewThumbnailsMillisecondsPerPaint)) {
     later = FThumbnailsPending = true;
-    return nullptr;
+    // Drawn at another zoom: shown stretched until its turn comes.
+    return sameImage ? &drawn->second.Picture : nullptr;
   }
   --FNewThumbnailsLeft;
   FReadBackThisPaint = FReadBackThisPaint || readBack;
@@ -197,10 +207,13 @@ const QImage* TfrmHistory::Thumbnail(int node, bool& later) {
   const TRecordedGeneration record = tree.Record(node);
   if (image >= record.ImageCount()) return nullptr;
   auto genotypes = record.Genotypes.Unpack(&FModel.Population());
-  TPixelBuffer bitmap(ThumbnailWidth, ThumbnailHeight);
+  TPixelBuffer bitmap(size.width(), size.height());
   RenderGenotype(*genotypes[static_cast<std::size_t>(image)], bitmap, 1, FModel.Noise(),
                  record.RenderOptions);
-  if (FThumbnails.size() >= ThumbnailsKept) FThumbnails.clear();
+  // Larger thumbnails, fewer of them: the memory they take stays the same.
+  const std::size_t kept = ThumbnailsKept * ThumbnailWidth * ThumbnailHeight /
+                           static_cast<std::size_t>(size.width() * size.height());
+  if (FThumbnails.size() >= kept) FThumbnails.clear();
   TThumbnail& thumbnail = FThumbnails[node];
   thumbnail.Picture = QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(),
                              bitmap.Height(), bitmap.Width() * static_cast<qsizetype>(4),

@@ -48,7 +48,7 @@ class TfrmHistory : public QWidget {
   QString Caption(int node) const;
   QScrollArea* ScrollArea() const { return FScrollArea; }
   // How many thumbnails were rendered so far: each node once while its kept
-  // image stays the same.
+  // image and the zoom's size stay the same.
   int ThumbnailRenders() const { return FThumbnailRenders; }
 
   // For the canvas.
@@ -80,6 +80,8 @@ class TfrmHistory : public QWidget {
   QElapsedTimer FPaintTime;
 
   QSize CellSize() const;
+  // The size a thumbnail is rendered at for the zoom.
+  QSize ThumbnailRenderSize() const;
   // Rows are a cell high, a heading's row less: where a row begins, and the
   // row at a height of the canvas.
   int RowTop(int row) const;

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "fExportImage.h"
 #include "fZoomImage.h"
@@ -133,11 +135,14 @@ void TfrmVisaro::CreateControls() {
   compact.setPointSizeF(CompactFontPointSize);
   setFont(compact);
 
-  Label1 = new QLabel(
-      "NOTE: Click on one or more images that you like, then click \"New Generation\". RIGHT click for zoom et al.",
-      this);
+  Label1 = new QLabel(this);
   Label1->setObjectName("Label1");
-  PlaceAnchored(Label1, {8, 4, 660, 17}, akLeft | akTop);
+  // Short of the generation number on its right, however narrow the window.
+  PlaceAnchored(Label1, {8, 4, 660, 17}, akLeft | akTop | akRight);
+  Label_GenerationNumber = new QLabel(this);
+  Label_GenerationNumber->setObjectName("Label_GenerationNumber");
+  Label_GenerationNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  PlaceAnchored(Label_GenerationNumber, {671, 4, 97, 17}, akTopRight);
 
   Button_NewGeneration = NewButton(this, "Button_NewGeneration", "&New Generation", {671, 24, 97, 25});
   Button_NewGeneration->setToolTip("Create a new generation of images");
@@ -155,6 +160,14 @@ void TfrmVisaro::CreateControls() {
   Shape1->setObjectName("Shape1");
   Shape1->setStyleSheet("background-color: black");
   PlaceAnchored(Shape1, {0, 0, 660, 549}, akAll);
+  for (QScrollBar** bar : {&ScrollBar_ImagesHorizontal, &ScrollBar_ImagesVertical}) {
+    const bool horizontal = bar == &ScrollBar_ImagesHorizontal;
+    *bar = new QScrollBar(horizontal ? Qt::Horizontal : Qt::Vertical, Panel_Images);
+    (*bar)->setObjectName(horizontal ? "ScrollBar_ImagesHorizontal" : "ScrollBar_ImagesVertical");
+    (*bar)->setSingleStep(ImageGridMargin * 4);
+    (*bar)->hide();
+    connect(*bar, &QScrollBar::valueChanged, this, [this] { Guarded([this] { PlaceViews(); }); });
+  }
 
   CreateOptionBoxes();
 
@@ -172,6 +185,7 @@ void TfrmVisaro::CreateControls() {
   CreateImageMenu();
   CreateHelpMenu();
   CreateHistoryControls();
+  ShowPickState();
 }
 
 void TfrmVisaro::CreateOptionBoxes() {
@@ -248,6 +262,21 @@ void TfrmVisaro::CreateHelpMenu() {
 }
 
 bool TfrmVisaro::eventFilter(QObject* watched, QEvent* event) {
+  // The grid follows the panel, which follows the window.
+  if (watched == Panel_Images && event->type() == QEvent::Resize) {
+    Guarded([this] { PlaceViews(); });
+    return false;
+  }
+  // A wheel over the grid (its views pass it on) scrolls it.
+  if (watched == Panel_Images && event->type() == QEvent::Wheel) {
+    bool scrolled = false;
+    Guarded([&] { scrolled = ScrollImages(static_cast<QWheelEvent&>(*event)); });
+    return scrolled;
+  }
+  if (event->type() == QEvent::FocusIn)
+    if (auto* view = qobject_cast<TImageView*>(watched);
+        view && view->parentWidget() == Panel_Images)
+      Guarded([&] { ScrollToView(*view); });
   if (event->type() != QEvent::KeyPress) return false;
   // A key event is first sent to the focused control (or the window) and
   // then offered to its parents; it is looked at once, at the first.

@@ -20,6 +20,7 @@
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
 #include "uQtPlatform.h"
+#include "uStatusLabel.h"
 
 class QAction;
 class QCheckBox;
@@ -30,6 +31,8 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollBar;
+class QWheelEvent;
 
 class TfrmVisaro : public QWidget, public TFavoritesHost {
   Q_OBJECT
@@ -41,10 +44,17 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   ~TfrmVisaro() override;
 
   QLabel* Label1;
+  // "Generation N": the number of the grid shown, as the History window
+  // numbers it.
+  QLabel* Label_GenerationNumber;
   QPushButton* Button_NewGeneration;
   QPushButton* Button_Restart;
   QFrame* Panel_Images;
   QFrame* Shape1;
+  // Along the panel's bottom and right edges while the grid is larger than
+  // the panel: every image can be reached.
+  QScrollBar* ScrollBar_ImagesHorizontal;
+  QScrollBar* ScrollBar_ImagesVertical;
   QCheckBox* cbUseColor;
   QGroupBox* GroupBox1;
   QCheckBox* cbCoords;
@@ -76,7 +86,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   QComboBox* cbMutationStrength;
   // "Continue where you left off", shown while an earlier session can be resumed.
   QPushButton* Button_Continue;
-  QLabel* Label_HistoryStatus;
+  // The whole message is in its text; what does not fit opens from "Details…".
+  TStatusLabel* Label_HistoryStatus;
   // The tree of generations: a button with its menu (the window, Back,
   // Forward) and the History window, made when first opened.
   QPushButton* Button_History;
@@ -159,8 +170,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void cbMutationStrengthChange();
   void Button_ContinueClick();
   // Records every generation in FileName from now on, takes every earlier
-  // session there into the tree and offers to continue the last one. A file that cannot be opened or was moved
-  // aside is said once in the status line.
+  // session there into the tree and offers to continue the last one. A file that cannot be opened
+  // or was moved aside is said once in the status line.
   void StartHistory(const std::string& fileName);
   THistoryRecorder* HistoryRecorder() const { return FHistoryRecorder.get(); }
   // The keys of the focused image: arrows move the focus, Space adds a
@@ -213,6 +224,16 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void CreateOptionBoxes();
   // The grid of views that fits the panel; the population is not touched.
   void BuildViews();
+  // The views centred in the panel as it is now, scrolled by the bars where
+  // the grid is larger.
+  void PlaceViews();
+  // Scrolls the grid until the view is in sight (the keyboard moved to it).
+  void ScrollToView(const TImageView& view);
+  // Whether the grid had a bar to scroll.
+  bool ScrollImages(const QWheelEvent& event);
+  TGridScroll GridScroll() const;
+  // The cursors and the note above the grid say whether a pick is armed.
+  void ShowPickState();
   TRenderOptions OptionBoxes() const;
   // The view's badge follows the model's count.
   void ShowClicks(int image);

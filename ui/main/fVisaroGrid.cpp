@@ -1,7 +1,13 @@
 // The main window's grid: building it, restarting the population behind it,
 // and drawing the images.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QWheelEvent>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -40,8 +46,7 @@ void TfrmVisaro::BuildViews() {
     auto view = std::make_unique<TImageView>(Panel_Images);
     TImageView* shown = view.get();
     shown->setObjectName(QString("Image32_%1").arg(index));
-    const TGridPlace place = grid.Place(index);
-    shown->setGeometry(place.Left, place.Top, ImageViewWidth, ImageViewHeight);
+    shown->resize(ImageViewWidth, ImageViewHeight);
     shown->setToolTip("Click on this image to raise its fitness.");
     shown->SetPopupMenu(PopupMenu_Image);
     shown->ShowsClickBadge = true;
@@ -55,7 +60,77 @@ void TfrmVisaro::BuildViews() {
     shown->show();
     ImageViews.push_back(std::move(view));
   }
+  PlaceViews();
   Panel_Images->repaint();
+}
+
+TGridScroll TfrmVisaro::GridScroll() const {
+  const int barExtent =
+      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBar_ImagesVertical);
+  return TGridScroll::Of(FGrid, Panel_Images->width(), Panel_Images->height(), barExtent);
+}
+
+void TfrmVisaro::PlaceViews() {
+  const TGridScroll scroll = GridScroll();
+  {
+    // Set up before the views move, which a change of value would do first.
+    const QSignalBlocker quietHorizontal(ScrollBar_ImagesHorizontal);
+    const QSignalBlocker quietVertical(ScrollBar_ImagesVertical);
+    ScrollBar_ImagesHorizontal->setRange(0, scroll.HorizontalRange);
+    ScrollBar_ImagesHorizontal->setPageStep(std::max(1, scroll.ViewportWidth));
+    ScrollBar_ImagesHorizontal->setGeometry(0, scroll.ViewportHeight, scroll.ViewportWidth,
+                                            Panel_Images->height() - scroll.ViewportHeight);
+    ScrollBar_ImagesHorizontal->setVisible(scroll.HorizontalBar);
+    ScrollBar_ImagesVertical->setRange(0, scroll.VerticalRange);
+    ScrollBar_ImagesVertical->setPageStep(std::max(1, scroll.ViewportHeight));
+    ScrollBar_ImagesVertical->setGeometry(scroll.ViewportWidth, 0,
+                                          Panel_Images->width() - scroll.ViewportWidth,
+                                          scroll.ViewportHeight);
+    ScrollBar_ImagesVertical->setVisible(scroll.VerticalBar);
+  }
+  const int left = ScrollBar_ImagesHorizontal->value();
+  const int top = ScrollBar_ImagesVertical->value();
+  for (int index = 0; index < static_cast<int>(ImageViews.size()); ++index) {
+    const TGridPlace place = scroll.Grid.Place(index);
+    ImageView(index).move(place.Left - left, place.Top - top);
+  }
+  // Above the views they scroll.
+  ScrollBar_ImagesHorizontal->raise();
+  ScrollBar_ImagesVertical->raise();
+}
+
+void TfrmVisaro::ScrollToView(const TImageView& view) {
+  const int index = IndexOfView(view);
+  if (index < 0) return;
+  const TGridScroll scroll = GridScroll();
+  const TGridPlace place = scroll.Grid.Place(index);
+  // The view and its gaps come into sight, and the grid moves no further.
+  const auto reveal = [](QScrollBar* bar, int start, int extent, int viewport) {
+    const int first = start - ImageGridMargin;
+    const int last = start + extent + ImageGridMargin;
+    if (first < bar->value())
+      bar->setValue(first);
+    else if (last > bar->value() + viewport)
+      bar->setValue(last - viewport);
+  };
+  reveal(ScrollBar_ImagesHorizontal, place.Left, ImageViewWidth, scroll.ViewportWidth);
+  reveal(ScrollBar_ImagesVertical, place.Top, ImageViewHeight, scroll.ViewportHeight);
+}
+
+bool TfrmVisaro::ScrollImages(const QWheelEvent& event) {
+  // Sideways with Alt, or when there is only the bar along the bottom.
+  const bool sideways =
+      (event.modifiers() & Qt::AltModifier) || !ScrollBar_ImagesVertical->isVisibleTo(Panel_Images);
+  QScrollBar* bar = sideways ? ScrollBar_ImagesHorizontal : ScrollBar_ImagesVertical;
+  if (!bar->isVisibleTo(Panel_Images)) return false;
+  const QPoint delta = event.angleDelta();
+  const int eighths = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+  // One notch of a wheel is 120 eighths of a degree.
+  const double notches = eighths / 120.0;
+  bar->setValue(bar->value() -
+                static_cast<int>(
+                    std::lround(notches * QApplication::wheelScrollLines() * bar->singleStep())));
+  return true;
 }
 
 void TfrmVisaro::RebuildGrid() {
@@ -82,6 +157,8 @@ void TfrmVisaro::ShowClicks(int image) {
   TImageView& view = ImageView(image);
   view.Tag = FModel->Clicks(image);
   view.update();
+  // Where the user left off is written at every click, which a full disk stops.
+  ShowHistoryProblem();
 }
 
 void TfrmVisaro::RedrawAllImages() {

@@ -18,8 +18,13 @@
 #include "fGodMode.h"
 #include "fZoomImage.h"
 #include "uFavoritesStore.h"
+#include "uRaiseWindow.h"
 
 namespace {
+const char* const NoteText =
+    "NOTE: Click on one or more images that you like, then click \"New Generation\". RIGHT click "
+    "for zoom et al.";
+
 QString AboutText() {
   return QStringLiteral(
              "<p><b>Visaro</b> %1</p>"
@@ -51,20 +56,24 @@ void TfrmVisaro::Button_NewGenerationClick() {
   RedrawAllImages();
 }
 
+// The user's restarts, and the option boxes', can be undone by Back.
 void TfrmVisaro::Button_RestartClick() {
   if (RefuseWhileGenerationRuns()) return;
+  const TImageEvolutionModel::TRestartsAsOne undoable(*FModel);
   Restart(true);
   Button_NewGeneration->setFocus();
 }
 
 void TfrmVisaro::cbUseColorClick() {
   if (RefuseWhileGenerationRuns(cbUseColor)) return;
+  const TImageEvolutionModel::TRestartsAsOne undoable(*FModel);
   Restart(!FavoritesOpen);
 }
 
 void TfrmVisaro::cbCoordsClick() {
   auto* toggledBox = qobject_cast<QCheckBox*>(sender());
   if (RefuseWhileGenerationRuns(toggledBox)) return;
+  const TImageEvolutionModel::TRestartsAsOne undoable(*FModel);
   // The box repaints before the restart, which takes a moment.
   QCoreApplication::processEvents();
   Restart(!FavoritesOpen);
@@ -87,17 +96,27 @@ void TfrmVisaro::SetCursors(Qt::CursorShape cursor) {
   }
 }
 
+void TfrmVisaro::ShowPickState() {
+  SetCursors(ZoomArmed || GodModeArmed ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (ZoomArmed)
+    Label1->setText("Zoom: click the image to open in a zoom window; any key cancels.");
+  else if (GodModeArmed)
+    Label1->setText("God Mode: click the image to edit its weights; any key cancels.");
+  else
+    Label1->setText(NoteText);
+}
+
 void TfrmVisaro::Button_ZoomClick() {
   GodModeArmed = false;
   ZoomArmed = true;
-  SetCursors(Qt::PointingHandCursor);
+  ShowPickState();
   Button_NewGeneration->setFocus();
 }
 
 void TfrmVisaro::Button_GodModeClick() {
   GodModeArmed = true;
   ZoomArmed = false;
-  SetCursors(Qt::PointingHandCursor);
+  ShowPickState();
   Button_NewGeneration->setFocus();
 }
 
@@ -109,24 +128,27 @@ void TfrmVisaro::Button_FavoritesClick() {
   // An input change rebuilds the population without drawing it while the
   // browser is open; the browser draws when it is done.
   TFlagScope open(FavoritesOpen);
+  // However many favourites switched the boxes, Back goes to the grid the
+  // browser opened on: the grids in between were never shown.
+  const TImageEvolutionModel::TRestartsAsOne undoable(*FModel);
   favorites.exec();
 }
 
 void TfrmVisaro::FormKeyPress(QKeyEvent& /*event*/) {
   ZoomArmed = false;
   GodModeArmed = false;
-  SetCursors(Qt::ArrowCursor);
+  ShowPickState();
 }
 
 void TfrmVisaro::Image32_Click(TImageView& view) {
   if (GodModeArmed) {
     GodModeArmed = false;
-    SetCursors(Qt::ArrowCursor);
+    ShowPickState();
     HoveredImage = &view;
     OpenGodMode();
   } else if (ZoomArmed) {
     ZoomArmed = false;
-    SetCursors(Qt::ArrowCursor);
+    ShowPickState();
     HoveredImage = &view;
     OpenZoom();
   } else {
@@ -152,10 +174,7 @@ void TfrmVisaro::ClearClicks1Click() { FModel->ClearClicks(); }
 
 void TfrmVisaro::Button_FitnessMonitorClick() {
   auto* monitor = dynamic_cast<QWidget*>(Population().FitnessMonitor);
-  if (!monitor) return;
-  monitor->show();
-  monitor->raise();
-  monitor->activateWindow();
+  if (monitor) RaiseWindow(*monitor);
 }
 
 void TfrmVisaro::About1Click() {
@@ -174,7 +193,9 @@ bool TfrmVisaro::ImageKeyPress(TImageView& view, const QKeyEvent& event) {
   const int index = IndexOfView(view);
   if (index < 0) return false;
   const auto moveFocus = [&](int columnSteps, int rowSteps) {
-    ImageView(FGrid.Neighbour(index, columnSteps, rowSteps)).setFocus(Qt::TabFocusReason);
+    TImageView& next = ImageView(FGrid.Neighbour(index, columnSteps, rowSteps));
+    next.setFocus(Qt::TabFocusReason);
+    ScrollToView(next);
   };
   const bool shiftF10 = event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier;
   switch (event.key()) {

@@ -17,6 +17,7 @@
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uHistoryDatabase.h"
+#include "uRaiseWindow.h"
 
 namespace {
 constexpr TAnchors akTopRight = akTop | akRight;
@@ -64,11 +65,10 @@ void TfrmVisaro::CreateHistoryControls() {
           [this] { Guarded([this] { Button_ContinueClick(); }); });
   Button_Continue->hide();
 
-  Label_HistoryStatus = new QLabel(this);
+  Label_HistoryStatus = new TStatusLabel(this);
   Label_HistoryStatus->setObjectName("Label_HistoryStatus");
-  Label_HistoryStatus->setWordWrap(true);
-  Label_HistoryStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PlaceAnchored(Label_HistoryStatus, {671, 532, 97, 45}, akTopRight);
+  // A taller window shows more of a long message.
+  PlaceAnchored(Label_HistoryStatus, {671, 532, 97, 45}, akTopRight | akBottom);
 
   connect(PopupMenu_Image, &QMenu::aboutToShow, this, [this] {
     Guarded([this] {
@@ -85,9 +85,9 @@ void TfrmVisaro::ShowHistoryState() {
   const int views = static_cast<int>(ImageViews.size());
   // A grid of another size than the panel holds now cannot be shown.
   auto fits = [&](int node) { return tree.Summary(node).ImageCount == views; };
-  Button_Back->setEnabled(FModel->CanGoBack() && fits(tree.Parent(FModel->CurrentNode())));
-  Button_Forward->setEnabled(FModel->CanGoForward() &&
-                             fits(tree.ForwardChild(FModel->CurrentNode())));
+  Button_Back->setEnabled(FModel->CanGoBack() && fits(FModel->BackNode()));
+  Button_Forward->setEnabled(FModel->CanGoForward() && fits(FModel->ForwardNode()));
+  Label_GenerationNumber->setText(QString("Generation %1").arg(FModel->GenerationNumber()));
   Back1->setEnabled(Button_Back->isEnabled());
   Forward1->setEnabled(Button_Forward->isEnabled());
   const QSignalBlocker blocker(cbMutationStrength);
@@ -137,6 +137,8 @@ void TfrmVisaro::StartHistory(const std::string& fileName) {
     auto database = std::make_unique<THistoryDatabase>(fileName);
     Label_HistoryStatus->setText(QString::fromStdString(database->OpenMessage()));
     FHistoryRecorder = std::make_unique<THistoryRecorder>(*FModel, std::move(database));
+    // Starting and quitting, or continuing at once, leaves no empty session.
+    FHistoryRecorder->RecordRootsOnceWorkedOn();
   } catch (const EHistoryError& error) {
     Label_HistoryStatus->setText(QString("The history is not recorded: ") + error.what());
     return;
@@ -178,6 +180,9 @@ void TfrmVisaro::Button_ContinueClick() {
   FHistoryRecorder->Continue(*FEarlierGeneration);
   ShowOptionBoxes(FModel->RenderOptions());
   FEarlierGeneration.reset();
+  // Before the button goes, or the focus would pass on to the History
+  // button, and Enter would open its menu instead of breeding.
+  Button_NewGeneration->setFocus();
   Button_Continue->hide();
   RedrawAllImages();
 }
@@ -226,9 +231,7 @@ void TfrmVisaro::HistoryWindow1Click() {
     FHistoryWindow = new TfrmHistory(this, *FModel, [this](int node) { GoToGeneration(node); });
   else
     FHistoryWindow->Refresh();
-  FHistoryWindow->show();
-  FHistoryWindow->raise();
-  FHistoryWindow->activateWindow();
+  RaiseWindow(*FHistoryWindow);
 }
 
 void TfrmVisaro::GoToGeneration(int node) {

@@ -434,7 +434,13 @@ void TfrmFitnessMonitor::ScaleFitnessAxes() {
 }
 
 int TfrmFitnessMonitor::ShownGeneration() const {
-  return FHostDriven ? FHostGenerations : Population->Generation;
+  // The host's presses are counted from 1, as its grids are numbered: the
+  // first generation shown is the first one rated.
+  return FHostDriven ? FHostGenerations + 1 : Population->Generation;
+}
+
+bool TfrmFitnessMonitor::FirstGenerationOfRun() const {
+  return FHostDriven ? FHostGenerations == 0 : Population->Generation == 0;
 }
 
 void TfrmFitnessMonitor::ResetStatistics() {
@@ -467,7 +473,7 @@ void TfrmFitnessMonitor::GenerationEvaluated() {
       ShowHistory();
   }
 
-  if (generation == 0) {
+  if (FirstGenerationOfRun()) {
     DrawCumulativeSuccess();
     ClearGenerationChart();
     ShowRunStatistics();

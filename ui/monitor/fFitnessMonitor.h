@@ -95,6 +95,8 @@ class TfrmFitnessMonitor : public QMainWindow, public TfrmFitnessMonitorBase {
   void SetHostDriven(bool hostDriven);
   void ScaleFitnessAxes();
   int ShownGeneration() const;
+  // The generation evaluated is the first since the statistics were reset.
+  bool FirstGenerationOfRun() const;
   void ClearGenerationChart();
   void RequestViewRefresh();
   void RefreshView();

@@ -6,6 +6,8 @@
 
 #include <QTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fVisaro.h"
 #include "uNEATRandom.h"
@@ -27,6 +29,18 @@ class MainWindowFixture : public ::testing::Test {
   void Click(QWidget* widget) const { QTest::mouseClick(widget, Qt::LeftButton); }
   void ClickView(int index, int times = 1) const {
     for (int i = 0; i < times; ++i) Click(&View(index));
+  }
+  // The genes of the grid shown, image by image.
+  std::vector<std::string> GridGenes() const {
+    std::vector<std::string> genes;
+    for (const TGenotype* genotype : Genotypes()) genes.push_back(genotype->AsText());
+    return genes;
+  }
+  // The clicks each image's badge shows.
+  std::vector<int> Badges() const {
+    std::vector<int> tags;
+    for (int index = 0; index < ViewCount(); ++index) tags.push_back(View(index).Tag);
+    return tags;
   }
 
   std::unique_ptr<TfrmVisaro> Window;

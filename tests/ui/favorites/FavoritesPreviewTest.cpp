@@ -378,4 +378,30 @@ TEST_F(FavoritesPreviewTest, ThePreviewsCommandsActOnThePreviewedGenotype) {
   zooms[0]->close();
 }
 
+// The previewed entry is in another collection than the one the question
+// came from: Cancel lists the preview's collection again and selects it.
+TEST_F(FavoritesPreviewTest, CancelInAnotherCollectionSelectsThePreviewedEntryInItsOwn) {
+  WriteStore(StoreText(CollectionText("Mixed", {EntryText("Rings", true, false, "2.5")}) +
+                       CollectionText("Other", {EntryText("Clouds", false, true, "-2")})));
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Cancel);
+  const std::vector<TGenotype*> population = Population();
+  const auto browser = OpenBrowser();
+  ClickItem(browser->lvCollections, "Mixed");
+  ClickItem(browser->lvImages, "Rings");
+  const TPixelBuffer preview = browser->Image->Bitmap();
+
+  ClickItem(browser->lvCollections, "Other");
+  ClickItem(browser->lvImages, "Clouds");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.Seen, QStringList{SwitchWarning});
+  EXPECT_EQ(SelectedCaption(browser->lvCollections), "Mixed");
+  EXPECT_EQ(SelectedCaption(browser->lvImages), "Rings");
+  EXPECT_EQ(browser->lvImages->currentItem()->text(0), "Rings");
+  EXPECT_EQ(browser->Image->Bitmap(), preview);
+  EXPECT_EQ(GenesText(*browser->PreviewGenotype), GenesOf("Mixed", "Rings"));
+  EXPECT_TRUE(MainInputs(true, false));
+  EXPECT_EQ(Population(), population);
+}
+
 }  // namespace

@@ -101,4 +101,33 @@ TEST_F(MainWindowFavoritesTest, AnUnreadableStoreIsExplainedAndTheFavouriteIsAdd
   EXPECT_TRUE(NoWindowLeft());
 }
 
+// A favourite that switches two boxes restarts twice; Back goes to the grid
+// the browser opened on, with its options, past the grid nobody saw.
+TEST_F(MainWindowFavoritesTest, BackAfterTheBrowserSwitchedTheInputsShowsTheGridBeforeIt) {
+  WriteStore(StoreText(CollectionText("Mixed", {EntryText("Sunset", false, true, "2", true)})));
+  QTest::mouseClick(&Main->ImageView(4), Qt::LeftButton);
+  std::vector<std::string> before;
+  for (const TGenotype* genotype : Genotypes()) before.push_back(GenesText(*genotype));
+  TModalScript boxes;
+  boxes.Press(QMessageBox::Ok);
+  AnswerModal<TfrmFavorites>([&](TfrmFavorites& browser) {
+    ClickItem(browser.lvImages, "Sunset");
+    browser.close();
+  });
+  QTest::mouseClick(Main->Button_Favorites, Qt::LeftButton);
+  ASSERT_TRUE(Main->cbUseColor->isChecked());
+  ASSERT_TRUE(Main->cbPerlinNoise->isChecked());
+  ASSERT_TRUE(Main->Button_Back->isEnabled());
+
+  QTest::mouseClick(Main->Button_Back, Qt::LeftButton);
+  std::vector<std::string> after;
+  for (const TGenotype* genotype : Genotypes()) after.push_back(GenesText(*genotype));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Main->ImageView(4).Tag, 1);
+  EXPECT_FALSE(Main->cbUseColor->isChecked());
+  EXPECT_TRUE(Main->cbCoords->isChecked());
+  EXPECT_FALSE(Main->cbPerlinNoise->isChecked());
+  EXPECT_FALSE(Main->Button_Back->isEnabled()) << "the grid before the browser was the first";
+}
+
 }  // namespace

@@ -190,4 +190,52 @@ TEST_F(HistoryWindow, AThousandGenerationsOpenWithOnlyTheVisibleThumbnailsRender
   EXPECT_EQ(history.ThumbnailRenders(), renders);
 }
 
+// Zoomed in, a thumbnail is rendered at the size it is shown: the same
+// pixels as the image drawn at that size, not the small one stretched. Until
+// it is, the small one stands in, a few new ones at each paint.
+TEST_F(HistoryWindow, ZoomedInThumbnailsAreDrawnAtTheZoomsSize) {
+  MakeBranchedSession();
+  TfrmHistory& history = OpenedWindow();
+  history.resize(900, 700);
+  history.SetZoom(3);
+  const int node = Node(1);
+  ASSERT_NE(node, Window->Model().CurrentNode());
+  const TGenerationTree& tree = Window->Model().History();
+  const TRecordedGeneration grid = tree.Record(node);
+  const int image = tree.ShownPress(node).MostClicked;
+  const QSize size(static_cast<int>(TfrmHistory::ThumbnailWidth * history.Zoom()),
+                   static_cast<int>(TfrmHistory::ThumbnailHeight * history.Zoom()));
+  TPixelBuffer expected(size.width(), size.height());
+  {
+    auto genotypes = grid.Genotypes.Unpack(&Window->Population());
+    RenderGenotype(*genotypes[static_cast<std::size_t>(image)], expected, 1,
+                   Window->Model().Noise(), grid.RenderOptions);
+  }
+  const QImage wanted =
+      QImage(reinterpret_cast<const uchar*>(expected.Bits()), expected.Width(), expected.Height(),
+             expected.Width() * static_cast<qsizetype>(4), QImage::Format_RGB32)
+          .copy();
+  history.SelectNode(node);
+  const QRect cell = history.NodeRect(node);
+  const int margin = static_cast<int>(10 * history.Zoom());
+  // Inside the frame of the selected node.
+  const QRect inner(cell.left() + margin + 4, cell.top() + margin + 4, size.width() - 8,
+                    size.height() - 8);
+  const auto shown = [&] {
+    return history.Canvas()->grab(inner).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return shown() == wanted.copy(inner.translated(-cell.topLeft() - QPoint(margin, margin)));
+      },
+      30000))
+      << "the thumbnail at the zoom's size";
+  // Every zoom draws its own again, a few at each paint.
+  const int renders = history.ThumbnailRenders();
+  history.SetZoom(1.5);
+  history.Canvas()->repaint();
+  EXPECT_GT(history.ThumbnailRenders(), renders);
+  EXPECT_LE(history.ThumbnailRenders() - renders, 16);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "uAnchors.h"
 #include "uImageEvolution.h"
 #include "uNEATMisc.h"
+#include "uRowNames.h"
 
 namespace {
 
@@ -35,6 +36,58 @@ INSTANTIATE_TEST_SUITE_P(
                       TGridCase{660, 135, 3, 1, 8, 8}, TGridCase{0, 0, 1, 1, 8, 8},
                       // 20 and 12 pixels to spare, shared on both sides
                       TGridCase{900, 700, 4, 5, 18, 14}));
+
+struct TScrollCase {
+  const char* Name;
+  int Columns, Rows;
+  int PanelWidth, PanelHeight;
+  bool HorizontalBar, VerticalBar;
+  int HorizontalRange, VerticalRange;
+  int Left, Top;
+};
+void PrintTo(const TScrollCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class GridScroll : public ::testing::TestWithParam<TScrollCase> {};
+
+// A grid of 3 x 4 views is 662 x 552 with its margins; bars are 16 thick.
+TEST_P(GridScroll, CentresWhatFitsAndScrollsWhatDoesNot) {
+  const TScrollCase& row = GetParam();
+  TImageGrid grid;
+  grid.Columns = row.Columns;
+  grid.Rows = row.Rows;
+  const TGridScroll scroll = TGridScroll::Of(grid, row.PanelWidth, row.PanelHeight, 16);
+  EXPECT_EQ(scroll.HorizontalBar, row.HorizontalBar);
+  EXPECT_EQ(scroll.VerticalBar, row.VerticalBar);
+  EXPECT_EQ(scroll.ViewportWidth, row.PanelWidth - (row.VerticalBar ? 16 : 0));
+  EXPECT_EQ(scroll.ViewportHeight, row.PanelHeight - (row.HorizontalBar ? 16 : 0));
+  EXPECT_EQ(scroll.HorizontalRange, row.HorizontalRange);
+  EXPECT_EQ(scroll.VerticalRange, row.VerticalRange);
+  EXPECT_EQ(scroll.Grid.Place(0), (TGridPlace{row.Left, row.Top}));
+  // Scrolled to the end, the last view and the gap after it are in sight.
+  const TGridPlace last = scroll.Grid.Place(grid.Count() - 1);
+  if (row.HorizontalBar)
+    EXPECT_EQ(last.Left + ImageViewWidth + ImageGridMargin - row.HorizontalRange,
+              scroll.ViewportWidth);
+  if (row.VerticalBar)
+    EXPECT_EQ(last.Top + ImageViewHeight + ImageGridMargin - row.VerticalRange,
+              scroll.ViewportHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, GridScroll,
+    ::testing::Values(
+        TScrollCase{"the design size", 3, 4, 660, 549, false, false, 0, 0, 8, 8},
+        TScrollCase{"grown: centred", 3, 4, 900, 700, false, false, 0, 0, 127, 82},
+        TScrollCase{"narrower: centred in height", 3, 4, 600, 600, true, false, 62, 0, 8, 24},
+        // The bar along the bottom leaves the 544 the rows need: none at the side.
+        TScrollCase{"narrower, just high enough", 3, 4, 600, 560, true, false, 62, 0, 8, 8},
+        // A pixel lower, and the side needs one too, which narrows the view.
+        TScrollCase{"narrower and lower", 3, 4, 600, 559, true, true, 78, 9, 8, 8},
+        TScrollCase{"lower: centred in width", 3, 4, 700, 400, false, true, 0, 152, 19, 8},
+        TScrollCase{"36 images in the design size", 6, 6, 660, 549, true, true, 672, 291, 8, 8}),
+    NameOfRow());
 
 struct TNeighbourCase {
   int From, ColumnSteps, RowSteps, To;

@@ -120,4 +120,31 @@ TEST_F(Picks, ImageMenuOpensZoomAndGodModeOnTheImageUnderThePointer) {
   EXPECT_TRUE(shown);
 }
 
+// While a pick waits for an image the note above the grid says so, besides
+// the hand; a cancelled or used pick brings both back.
+TEST_F(Picks, TheNoteSaysAPickWaitsAndComesBackWhenItEnds) {
+  const QString note = Window->Label1->text();
+  ASSERT_TRUE(note.startsWith("NOTE: "));
+  struct TPick {
+    const char* Button;
+    const char* Says;
+  };
+  for (const TPick& pick :
+       {TPick{"Button_Zoom", "zoom window"}, TPick{"Button_GodMode", "God Mode"}}) {
+    Click(Window->findChild<QPushButton*>(pick.Button));
+    EXPECT_TRUE(Window->Label1->text().contains(pick.Says)) << pick.Button;
+    EXPECT_TRUE(Window->Label1->text().contains("any key cancels")) << pick.Button;
+    EXPECT_TRUE(HandEverywhere()) << pick.Button;
+    QTest::keyClick(Window->Button_NewGeneration, Qt::Key_Escape);
+    EXPECT_EQ(Window->Label1->text(), note) << pick.Button;
+    EXPECT_TRUE(DefaultCursors()) << pick.Button;
+  }
+  // Used up by the click that opens the zoom window.
+  Click(Window->Button_Zoom);
+  ClickView(2);
+  EXPECT_EQ(Window->Label1->text(), note);
+  EXPECT_TRUE(DefaultCursors());
+  for (TfrmZoomImage* zoom : ZoomWindows()) zoom->close();
+}
+
 }  // namespace

@@ -114,12 +114,13 @@ TEST_F(MonitorBesideMainWindow, ShowsEveryInteractiveGeneration) {
     NewGeneration();
     WaitForTheMonitor();
     EXPECT_EQ(Window->Population().Generation, generation) << "the main window leaves it";
-    // The host's generations are counted from the restart, the first being 0.
-    EXPECT_EQ(Find<QLabel>("Label_Generation")->text(), QString::number(step - 1));
+    // The host's generations are counted from the restart, as the main window
+    // numbers its grids: after the first press, the first grid was rated.
+    EXPECT_EQ(Find<QLabel>("Label_Generation")->text(), QString::number(step));
     EXPECT_EQ(Find<QLabel>("Label_PopulationSize")->text(),
               QString::number(Window->Population().PopulationSize));
     ASSERT_EQ(best->count(), step) << "one point per generation, none cleared";
-    EXPECT_EQ(best->at(best->count() - 1).x(), step - 1);
+    EXPECT_EQ(best->at(best->count() - 1).x(), step);
     EXPECT_FALSE(Find<QPlainTextEdit>("Memo_ChampCode")->toPlainText().isEmpty());
   }
   ExpectRunningState();
@@ -185,7 +186,7 @@ TEST_P(RunButtonBesideMainWindow, LeavesThePopulationThatTheGridShows) {
   NewGeneration();
   WaitForTheMonitor();
   ExpectTheGridShowsThePopulation();
-  EXPECT_EQ(Find<QLabel>("Label_Generation")->text(), "1");
+  EXPECT_EQ(Find<QLabel>("Label_Generation")->text(), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, RunButtonBesideMainWindow,
@@ -207,7 +208,7 @@ TEST_F(MonitorBesideMainWindow, ReshownAfterCloseShowsWhatHappenedMeanwhile) {
   Monitor->raise();
   Monitor->activateWindow();
   EXPECT_TRUE(Monitor->isVisible());
-  EXPECT_EQ(Find<QLabel>("Label_Generation")->text(), "2") << "shown at once";
+  EXPECT_EQ(Find<QLabel>("Label_Generation")->text(), "3") << "shown at once";
   EXPECT_EQ(BestFitnessSeries()->count(), 3);
   EXPECT_EQ(Monitor->Report().History.size(), reportLines);
   EXPECT_EQ(Monitor, Window->Population().FitnessMonitor);
