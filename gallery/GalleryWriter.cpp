@@ -1,8 +1,12 @@
 // Writing a gallery into its folder: the images' files one image after the
 // other, then the pages that link to them, the list of the gallery's own
 // files kept up to date on the way.
+#include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "uGallery.h"
 #include "uGalleryFolder.h"
@@ -70,6 +74,71 @@ void WriteImageFiles(TGallery& gallery, int index, const TGallerySettings& setti
   WriteText(folder, GalleryPagePath(image), GalleryImagePage(gallery, index, settings));
 }
 
+// Writes the images' files on a few threads, each taking the next image
+// not yet begun, so that the renderer's threads are kept busy while the
+// small files of another image are encoded and written.
+class TImageWriters {
+ public:
+  TImageWriters(TGallery& gallery, const TGallerySettings& settings, const std::string& folder,
+                const TGalleryProgress& progress, const std::atomic<bool>* cancel)
+      : FGallery(gallery),
+        FSettings(settings),
+        FFolder(folder),
+        FProgress(progress),
+        FCancel(cancel) {}
+
+  void Run(int total) {
+    FTotal = total;
+    const int writers = std::clamp(FSettings.ImagesAtOnce, 1, std::max(1, total));
+    std::vector<std::thread> threads;
+    for (int i = 1; i < writers; ++i) threads.emplace_back([this] { Work(); });
+    Work();
+    for (std::thread& thread : threads) thread.join();
+    if (FFailure) std::rethrow_exception(FFailure);
+  }
+
+ private:
+  void Work() {
+    TPixelBuffer thumbnail;
+    for (;;) {
+      if (FStop.load()) return;
+      if (FCancel && FCancel->load()) {
+        Fail(std::make_exception_ptr(EGalleryCancelled()));
+        return;
+      }
+      const int index = FNext.fetch_add(1);
+      if (index >= FTotal) return;
+      try {
+        WriteImageFiles(FGallery, index, FSettings, FFolder, thumbnail);
+        const std::lock_guard lock(FProgressMutex);
+        ++FDone;
+        if (FProgress) FProgress(FDone, FTotal);
+      } catch (...) {
+        Fail(std::current_exception());
+        return;
+      }
+    }
+  }
+
+  void Fail(std::exception_ptr failure) {
+    const std::lock_guard lock(FProgressMutex);
+    if (!FFailure) FFailure = std::move(failure);
+    FStop = true;
+  }
+
+  TGallery& FGallery;
+  const TGallerySettings& FSettings;
+  const std::string& FFolder;
+  const TGalleryProgress& FProgress;
+  const std::atomic<bool>* FCancel;
+  int FTotal = 0;
+  std::atomic<int> FNext = 0;
+  std::atomic<bool> FStop = false;
+  std::mutex FProgressMutex;
+  int FDone = 0;
+  std::exception_ptr FFailure;
+};
+
 std::string ConflictMessage(const std::string& folder, const std::vector<std::string>& conflicts) {
   std::string names;
   for (std::size_t i = 0; i < conflicts.size() && i < ConflictsNamed; ++i)
@@ -129,13 +198,8 @@ TGalleryWritten WriteGallery(TGallery& gallery, const std::string& folder,
   both.insert(current.begin(), current.end());
   WriteGalleryManifest(folder, both);
 
-  TPixelBuffer thumbnail;
   const int total = static_cast<int>(gallery.Images.size());
-  for (int index = 0; index < total; ++index) {
-    if (cancel && cancel->load()) throw EGalleryCancelled();
-    WriteImageFiles(gallery, index, settings, folder, thumbnail);
-    if (progress) progress(index + 1, total);
-  }
+  TImageWriters(gallery, settings, folder, progress, cancel).Run(total);
   WriteText(folder, GalleryStyleFile, GalleryStyleSheet());
   WriteText(folder, GalleryScriptFile, GalleryScript());
   if (gallery.HasLineage())

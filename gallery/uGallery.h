@@ -132,6 +132,10 @@ struct TGallerySettings {
   // The thumbnails: as the grid shows the images.
   int ThumbnailWidth = 210;
   int ThumbnailHeight = 128;
+  // Images written at once: while one is drawn on the renderer's threads,
+  // another's thumbnail, drawing and page are encoded and written. 1 writes
+  // them strictly one after the other.
+  int ImagesAtOnce = 2;
 };
 
 // What the folder holds before a gallery is written into it.
@@ -154,7 +158,8 @@ struct TGalleryFolderCheck {
 // Looks at Folder without changing it.
 TGalleryFolderCheck CheckGalleryFolder(const std::string& folder, const TGallery& gallery);
 
-// Called after each image with the images done and their count.
+// Called after each image with the images done and their count, from the
+// thread that wrote it, never from two at once.
 using TGalleryProgress = std::function<void(int done, int total)>;
 
 struct TGalleryWritten {
@@ -169,7 +174,8 @@ struct TGalleryWritten {
 // exports. A folder that is not empty must be allowed (OverwriteAllowed):
 // the user was asked. Only files an earlier gallery wrote are replaced or
 // removed; anything else in the way is an EGalleryError before a file is
-// written. Cancel is looked at between images (EGalleryCancelled). The
+// written. Cancel is looked at before each image (EGalleryCancelled); the
+// first failure stops the images not yet begun and is thrown. The
 // genotypes' run state and drawing layout change; nothing else of the
 // gallery does.
 TGalleryWritten WriteGallery(TGallery& gallery, const std::string& folder,

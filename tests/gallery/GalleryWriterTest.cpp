@@ -188,12 +188,34 @@ TEST_F(GalleryWriterTest, AFileWhereTheFolderGoesIsAProblem) {
   EXPECT_EQ(ReadBytes(Output), "a file");
 }
 
+TEST_F(GalleryWriterTest, SeveralImagesAtOnceWriteTheSameFiles) {
+  TGallery gallery = Favourites();
+  WriteGallery(gallery, Output.string(), SmallPictures(), false);
+  TGallerySettings oneAtATime = SmallPictures();
+  oneAtATime.ImagesAtOnce = 1;
+  TGallery again = Favourites();
+  WriteGallery(again, Folder.File("one-at-a-time"), oneAtATime, false);
+  TGallerySettings fourAtOnce = SmallPictures();
+  fourAtOnce.ImagesAtOnce = 4;
+  std::vector<int> done;
+  TGallery third = Favourites();
+  WriteGallery(third, Folder.File("four-at-once"), fourAtOnce, false,
+               [&](int images, int) { done.push_back(images); });
+  EXPECT_EQ(done, (std::vector<int>{1, 2, 3, 4}));
+  for (const std::string& file : GalleryFiles(gallery)) {
+    EXPECT_EQ(ReadBytes(Folder.Path() / "one-at-a-time" / file), ReadBytes(Output / file)) << file;
+    EXPECT_EQ(ReadBytes(Folder.Path() / "four-at-once" / file), ReadBytes(Output / file)) << file;
+  }
+}
+
 TEST_F(GalleryWriterTest, ProgressFollowsEveryImageAndACancelStopsBetweenImages) {
   TGallery gallery = Favourites();
   std::vector<std::pair<int, int>> steps;
   std::atomic<bool> cancel = false;
+  TGallerySettings oneAtATime = SmallPictures();
+  oneAtATime.ImagesAtOnce = 1;
   EXPECT_THROW(WriteGallery(
-                   gallery, Output.string(), SmallPictures(), false,
+                   gallery, Output.string(), oneAtATime, false,
                    [&](int done, int total) {
                      steps.push_back({done, total});
                      if (done == 2) cancel = true;
@@ -211,6 +233,26 @@ TEST_F(GalleryWriterTest, ProgressFollowsEveryImageAndACancelStopsBetweenImages)
             std::set<std::string>(files.begin(), files.end()));
   TGallery again = Favourites();
   EXPECT_EQ(WriteGallery(again, Output.string(), SmallPictures(), true).Images, 4);
+}
+
+TEST_F(GalleryWriterTest, AnImageThatFailsStopsTheOthersAndIsNamed) {
+  SetSafeFileFaultHook([](TSafeFileStage stage, const std::string& target) {
+    if (stage == TSafeFileStage::sfsBeforeRename && target.ends_with("grey-rings-2.svg"))
+      throw ESafeFileError("Input/output error", EIO);
+  });
+  TGallery gallery = Favourites();
+  TGallerySettings settings = SmallPictures();
+  settings.ImagesAtOnce = 3;
+  try {
+    WriteGallery(gallery, Output.string(), settings, false);
+    FAIL() << "written";
+  } catch (const EGalleryError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("networks/grey-rings-2.svg: Input/output error"));
+  }
+  EXPECT_FALSE(fs::exists(Output / GalleryIndexFile));
+  const std::vector<std::string> files = GalleryFiles(gallery);
+  EXPECT_EQ(EarlierGalleryFiles(Output.string()),
+            std::set<std::string>(files.begin(), files.end()));
 }
 
 TEST_F(GalleryWriterTest, AFailedWriteLeavesThePreviousFileWholeAndSaysWhich) {
