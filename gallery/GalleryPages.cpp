@@ -12,19 +12,18 @@ namespace {
 
 constexpr int MaxStemLength = 40;
 
-std::string Escaped(const std::string& text) {
-  return XmlEscaped(text);
-}
-
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// A weight in the same form on every locale.
+// A weight in the same form on every locale; one too large for four
+// decimals in a short text in the exponent form.
 std::string WeightText(double weight) {
   char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, weight, std::chars_format::fixed, 4);
-  return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("?");
+  auto result = std::to_chars(text, text + sizeof text, weight, std::chars_format::fixed, 4);
+  if (result.ec != std::errc())
+    result = std::to_chars(text, text + sizeof text, weight, std::chars_format::general, 6);
+  return std::string(text, result.ptr);
 }
 
 const char* OnOff(bool flag) {
@@ -45,9 +44,9 @@ std::string PageStart(const TPageFrame& frame) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"generator\" content=\"Visaro\">\n<title>" +
-         Escaped(title) +
+         XmlEscaped(title) +
          "</title>\n"
-         // No request for a site icon, which a page opened from the disk has not.
+         // No request for a site icon: a page opened from the disk has none.
          "<link rel=\"icon\" href=\"data:,\">\n<link rel=\"stylesheet\" href=\"" +
          frame.Root + GalleryStyleFile + "\">\n</head>\n<body>\n";
 }
@@ -76,7 +75,7 @@ std::string ThumbnailItem(const TGalleryImage& image, const TGallerySettings& se
   std::string item = image.Clicks > 0 ? "<li class=\"clicked\">" : "<li>";
   item += "<a href=\"" + root + GalleryPagePath(image) + "\"><img src=\"" + root +
           GalleryThumbnailPath(image) + "\" width=\"" + std::to_string(width) + "\" height=\"" +
-          std::to_string(height) + "\" loading=\"lazy\" alt=\"" + Escaped(image.Title) + "\">";
+          std::to_string(height) + "\" loading=\"lazy\" alt=\"" + XmlEscaped(image.Title) + "\">";
   if (!caption.empty()) item += "<span class=\"caption\">" + caption + "</span>";
   if (image.Clicks > 0)
     item += "<span class=\"clicks\" title=\"" + Plural(image.Clicks, "click", "clicks") + "\">" +
@@ -91,7 +90,7 @@ std::string ThumbnailList(const TGallery& gallery, const std::vector<int>& image
   for (const int index : images) {
     const TGalleryImage& image = gallery.Images.at(static_cast<std::size_t>(index));
     list +=
-        ThumbnailItem(image, settings, root, captions ? Escaped(image.Title) : "", scalePercent);
+        ThumbnailItem(image, settings, root, captions ? XmlEscaped(image.Title) : "", scalePercent);
   }
   return list + "</ul>\n";
 }
@@ -109,23 +108,24 @@ std::string GenerationName(const TGalleryGeneration& generation) {
 std::vector<std::vector<int>> Collections(const TGallery& gallery) {
   std::vector<std::vector<int>> collections;
   for (std::size_t i = 0; i < gallery.Images.size(); ++i) {
-    const auto number = static_cast<std::size_t>(gallery.Images.at(i).CollectionNumber);
-    if (collections.size() < number) collections.resize(number);
-    collections[number - 1].push_back(static_cast<int>(i));
+    const int number = gallery.Images.at(i).CollectionNumber;
+    if (number < 1) continue;
+    if (collections.size() < static_cast<std::size_t>(number)) collections.resize(number);
+    collections.at(static_cast<std::size_t>(number - 1)).push_back(static_cast<int>(i));
   }
   return collections;
 }
 
-std::string GalleryHeader(const TGallery& gallery, const std::string& root, bool lineagePage) {
-  std::string header = "<header>\n<nav>";
-  header += lineagePage ? "<a href=\"" + root + GalleryIndexFile + "\">Index</a>"
-                        : std::string("<a href=\"") + root + GalleryIndexFile +
-                              "\" aria-current=\"page\">Index</a>";
+// The heading of the index and the lineage, which lie in the gallery's folder.
+std::string GalleryHeader(const TGallery& gallery, bool lineagePage) {
+  const char* current = " aria-current=\"page\"";
+  std::string header = std::string("<header>\n<nav><a href=\"") + GalleryIndexFile + "\"" +
+                       (lineagePage ? "" : current) + ">Index</a>";
   if (gallery.HasLineage())
-    header += std::string(" <a href=\"") + root + GalleryLineageFile + "\"" +
-              (lineagePage ? " aria-current=\"page\"" : "") + ">Lineage</a>";
-  header += "</nav>\n<h1>" + Escaped(gallery.Title) + "</h1>\n<p class=\"description\">" +
-            Escaped(gallery.Description) + "</p>\n</header>\n";
+    header += std::string(" <a href=\"") + GalleryLineageFile + "\"" +
+              (lineagePage ? current : "") + ">Lineage</a>";
+  header += "</nav>\n<h1>" + XmlEscaped(gallery.Title) + "</h1>\n<p class=\"description\">" +
+            XmlEscaped(gallery.Description) + "</p>\n</header>\n";
   return header;
 }
 
@@ -152,7 +152,7 @@ std::string NetworkTables(const TGenotype& genotype) {
       "<thead><tr><th>Node</th><th>Kind</th><th>Function</th></tr></thead>\n<tbody>\n";
   for (const TNode* node : genotype.NodeList)
     tables += "<tr><td>" + std::to_string(node->ID) + "</td><td>" + NodeKind(*node) + "</td><td>" +
-              Escaped(node->TransferFunction ? node->TransferFunction->Name : std::string()) +
+              XmlEscaped(node->TransferFunction ? node->TransferFunction->Name : std::string()) +
               "</td></tr>\n";
   tables +=
       "</tbody>\n</table>\n<table class=\"genes\">\n<thead><tr><th>Link</th><th>From</th>"
@@ -176,13 +176,13 @@ std::string OptionsTable(const TGallery& gallery, const TGalleryImage& image) {
         gallery.Generations.at(static_cast<std::size_t>(image.Generation));
     table += FactRow("Generation", std::to_string(generation.Number));
     table += FactRow("Image", std::to_string(image.Slot + 1));
-    table += FactRow("Session", Escaped(generation.SessionHeading));
+    table += FactRow("Session", XmlEscaped(generation.SessionHeading));
     table += FactRow("History ID", std::to_string(generation.Node));
     table += FactRow("Clicks", std::to_string(image.Clicks));
     if (image.Locked) table += FactRow("Locked", "yes");
   } else {
-    table += FactRow("Collection", Escaped(image.Collection));
-    table += FactRow("Favourite", Escaped(image.Title));
+    table += FactRow("Collection", XmlEscaped(image.Collection));
+    table += FactRow("Favourite", XmlEscaped(image.Title));
   }
   table += FactRow("Use Color", OnOff(image.Options.UseColor));
   table += FactRow("Coords", OnOff(image.Options.Coords));
@@ -193,8 +193,8 @@ std::string OptionsTable(const TGallery& gallery, const TGalleryImage& image) {
 
 std::string ImageLink(const TGallery& gallery, int index) {
   const TGalleryImage& image = gallery.Images.at(static_cast<std::size_t>(index));
-  return "<a href=\"" + std::string("../") + GalleryPagePath(image) + "\">" + Escaped(image.Title) +
-         "</a>";
+  return "<a href=\"" + std::string("../") + GalleryPagePath(image) + "\">" +
+         XmlEscaped(image.Title) + "</a>";
 }
 
 // The images of the next generation with the very same network.
@@ -317,7 +317,7 @@ std::vector<std::string> GalleryFiles(const TGallery& gallery) {
 
 std::string GalleryIndexPage(const TGallery& gallery, const TGallerySettings& settings) {
   const TPageFrame frame{"", gallery.Title, gallery.Title};
-  std::string page = PageStart(frame) + GalleryHeader(gallery, "", false) + "<main>\n";
+  std::string page = PageStart(frame) + GalleryHeader(gallery, false) + "<main>\n";
   if (gallery.HasLineage()) {
     for (const TGalleryGeneration& generation : gallery.Generations) {
       page += "<section id=\"" + GenerationAnchor(generation) + "\">\n<h2>" +
@@ -330,7 +330,7 @@ std::string GalleryIndexPage(const TGallery& gallery, const TGallerySettings& se
       if (images.empty()) continue;
       const TGalleryImage& first = gallery.Images.at(static_cast<std::size_t>(images.front()));
       page += "<section id=\"" + SectionAnchor(gallery, first) + "\">\n<h2>" +
-              Escaped(first.Collection) + "</h2>\n" +
+              XmlEscaped(first.Collection) + "</h2>\n" +
               ThumbnailList(gallery, images, settings, "", true, 100, "thumbs") + "</section>\n";
     }
   }
@@ -339,7 +339,7 @@ std::string GalleryIndexPage(const TGallery& gallery, const TGallerySettings& se
 
 std::string GalleryLineagePage(const TGallery& gallery, const TGallerySettings& settings) {
   const TPageFrame frame{"", "Lineage", gallery.Title};
-  std::string page = PageStart(frame) + GalleryHeader(gallery, "", true) +
+  std::string page = PageStart(frame) + GalleryHeader(gallery, true) +
                      "<main>\n<p>From the restart at the top, each generation was bred from the "
                      "images clicked in the one above it (marked, with their clicks).</p>\n"
                      "<ol class=\"branch\">\n";
@@ -361,11 +361,11 @@ std::string GalleryImagePage(const TGallery& gallery, int index, const TGalleryS
   const TGalleryImage& image = gallery.Images.at(static_cast<std::size_t>(index));
   const TPageFrame frame{"../", image.Title, gallery.Title};
   std::string page =
-      PageStart(frame) + StepLinks(gallery, index) + "<main>\n<h1>" + Escaped(image.Title) +
+      PageStart(frame) + StepLinks(gallery, index) + "<main>\n<h1>" + XmlEscaped(image.Title) +
       "</h1>\n<figure class=\"picture\"><a href=\"../" + GalleryPicturePath(image) +
       "\"><img src=\"../" + GalleryPicturePath(image) + "\" width=\"" +
       std::to_string(settings.PictureWidth) + "\" height=\"" +
-      std::to_string(settings.PictureHeight) + "\" alt=\"" + Escaped(image.Title) +
+      std::to_string(settings.PictureHeight) + "\" alt=\"" + XmlEscaped(image.Title) +
       "\"></a>\n<figcaption>" + std::to_string(settings.PictureWidth) + " \xC3\x97 " +
       std::to_string(settings.PictureHeight) +
       " pixels</figcaption></figure>\n<div class=\"columns\">\n<section>\n<h2>"

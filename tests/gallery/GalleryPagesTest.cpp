@@ -161,6 +161,8 @@ TEST_F(GalleryPagesTest, AFavouritesPageHasNoLineage) {
   const TGallery gallery = Favourites();
   const std::string page = GalleryImagePage(gallery, 0, {});
   EXPECT_THAT(page, HasSubstr("<tr><th>Collection</th><td>Rings</td></tr>"));
+  // The links with their weights, the same on every locale.
+  EXPECT_THAT(page, HasSubstr("<td>1</td><td>4</td><td>2.5000</td><td>yes</td>"));
   EXPECT_THAT(page, Not(HasSubstr("Bred from")));
   EXPECT_THAT(page, Not(HasSubstr("lineage.html")));
   EXPECT_THAT(GalleryIndexPage(gallery, {}), Not(HasSubstr("lineage.html")));
