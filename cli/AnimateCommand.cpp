@@ -1,9 +1,7 @@
 // visaro-cli animate: a weight sweep, a morph between two genotypes or a
 // noise flow, written as an animated WebP or an MP4 video.
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,58 +15,64 @@
 #include "Noise.h"
 #include "uAnimationExport.h"
 #include "uCliCommands.h"
+#include "uCliSignals.h"
 #include "uImageProgram.h"
 #include "uRenderArguments.h"
 
 namespace {
 
-constexpr const char* AnimateHelp =
-    "Usage: visaro-cli animate -o OUT.webp|OUT.mp4\n"
-    "         (--sweep LINK[:A:B] | --flow [--drift Z[:X:Y]]) GENOTYPE\n"
-    "         | --morph FIRST SECOND [--store FILE]\n"
-    "         [--frames N] [--fps F] [--ease linear|smooth|ping-pong] [--loop]\n"
-    "         [--size WxH] [--step N] [--color] [--coords | --no-coords]\n"
-    "         [--perlin | --no-perlin] [--modify-perlin] [--iterations K]\n"
-    "\n"
-    "Draws the frames of an animation and writes them to OUT: a name ending in\n"
-    ".webp gives an animated WebP, .mp4 an H.264 video (even width and height).\n"
-    "A cancelled (Ctrl-C) or failed run leaves no file under that name.\n"
-    "\n"
-    "GENOTYPE is --collection NAME --entry NAME (with --store FILE) or\n"
-    "--genotype FILE, as for render.\n"
-    "\n"
-    "  -o OUT             the file to write\n"
-    "  --sweep LINK:A:B   link LINK's weight goes from A to B (default -3:3, the\n"
-    "                     God Mode slider's limits); the link must be enabled\n"
-    "  --morph FIRST SECOND  the first genotype turns into the second: links with the\n"
-    "                     same innovation number move their weights, a link of only\n"
-    "                     one fades in or out. Each of FIRST and SECOND is a genotype\n"
-    "                     file when a file of that name exists, and otherwise\n"
-    "                     COLLECTION/ENTRY of the store (split at the first '/').\n"
-    "                     Both need the same inputs.\n"
-    "  --flow             the Perlin noise drifts (needs Perlin noise)\n"
-    "  --drift Z[:X:Y]    how far it drifts over the clip, in noise cells: Z along\n"
-    "                     the field, X and Y times that across the image (default 2)\n"
-    "  --frames N         frames, 1 to 36000 (default 90)\n"
-    "  --fps F            frames a second, 1 to 60 (default 30)\n"
-    "  --ease NAME        linear (default), smooth (slow at both ends) or ping-pong\n"
-    "                     (there and back)\n"
-    "  --loop             the clip ends where it starts: a sweep or a morph goes there\n"
-    "                     and back, a flow goes round a circle\n"
-    "  --store FILE       the favourites store (default: Images.xml in the current directory)\n"
-    "  --collection NAME  the first collection of that name\n"
-    "  --entry NAME       its first entry of that name\n"
-    "  --genotype FILE    a file whose root element is a Genotype element instead\n"
-    "  --size WxH         frame size in pixels, up to 3840x2160 (default 640x480)\n"
-    "  --step N           block size in pixels, 1 to 1000 (default 1)\n"
-    "  --color            colour instead of grey\n"
-    "  --coords, --no-coords  feed the coordinate inputs or not\n"
-    "  --perlin, --no-perlin  feed the Perlin noise inputs or not\n"
-    "                     (default: the genotype's stored options)\n"
-    "  --modify-perlin    let the first link's weight shift the noise\n"
-    "  --iterations K     network iterations per block, 1 to 1000 (default 4)\n"
-    "\n"
-    "On a terminal, standard error shows the frames done and the time left.\n";
+std::string AnimateHelp() {
+  return std::string(
+             "Usage: visaro-cli animate -o OUT.webp|OUT.mp4\n"
+             "         (--sweep LINK[:A:B] | --flow [--drift Z[:X:Y]]) GENOTYPE\n"
+             "         | --morph FIRST SECOND [--store FILE]\n"
+             "         [--frames N] [--fps F] [--ease linear|smooth|ping-pong] [--loop]\n"
+             "         [--size WxH] [--step N] [--color | --no-color] [--coords | --no-coords]\n"
+             "         [--perlin | --no-perlin] [--modify-perlin] [--iterations K]\n"
+             "\n"
+             "Draws the frames of an animation and writes them to OUT: a name ending in\n"
+             ".webp gives an animated WebP, .mp4 an H.264 video (even width and height).\n"
+             "Ctrl-C, SIGTERM or SIGHUP stop it at once; a stopped or failed run leaves no\n"
+             "file under that name (a file already there stays as it was).\n"
+             "\n"
+             "GENOTYPE is --collection NAME --entry NAME (with --store FILE) or\n"
+             "--genotype FILE, as for render.\n"
+             "\n"
+             "  -o OUT             the file to write\n"
+             "  --sweep LINK:A:B   link LINK's weight goes from A to B (default -3:3, the\n"
+             "                     God Mode slider's limits); the link must be enabled\n"
+             "  --morph FIRST SECOND  the first genotype turns into the second: links with the\n"
+             "                     same innovation number move their weights, a link of only\n"
+             "                     one fades in or out. Each of FIRST and SECOND is a genotype\n"
+             "                     file when a file of that name exists, and otherwise\n"
+             "                     COLLECTION/ENTRY of the store (split at the first '/').\n"
+             "                     Both need the same inputs: the same Use Color, Coords\n"
+             "                     and Perlin Noise options.\n"
+             "  --flow             the Perlin noise drifts (needs Perlin noise)\n"
+             "  --drift Z[:X:Y]    how far it drifts over the clip, in noise cells: Z along\n"
+             "                     the field, X and Y times that across the image (default 2)\n"
+             "  --frames N         frames, 1 to 36000 (default 90)\n"
+             "  --fps F            frames a second, 1 to 60 (default 30)\n"
+             "  --ease NAME        linear (default), smooth (slow at both ends) or ping-pong\n"
+             "                     (there and back)\n"
+             "  --loop             the clip ends where it starts: a sweep or a morph goes there\n"
+             "                     and back, a flow goes round a circle\n"
+             "  --store FILE       the favourites store (default: ") +
+         ProgramStoreHelp + ")\n" +
+         "  --collection NAME  the first collection of that name\n"
+         "  --entry NAME       its first entry of that name\n"
+         "  --genotype FILE    a file whose root element is a Genotype element instead\n"
+         "  --size WxH         frame size in pixels, up to 3840x2160 (default 640x480)\n"
+         "  --step N           block size in pixels, 1 to 1000 (default 1)\n"
+         "  --color, --no-color    colour or grey\n"
+         "  --coords, --no-coords  feed the coordinate inputs or not\n"
+         "  --perlin, --no-perlin  feed the Perlin noise inputs or not\n"
+         "                     (default: the genotype's stored options; a morph takes FIRST's)\n"
+         "  --modify-perlin    let the first link's weight shift the noise\n"
+         "  --iterations K     network iterations per block, 1 to 1000 (default 4)\n"
+         "\n"
+         "On a terminal, standard error shows the frames done and the time left.\n";
+}
 
 constexpr int MaxAnimationWidth = 3840;
 constexpr int MaxAnimationHeight = 2160;
@@ -205,19 +209,25 @@ TGenotypeSource MorphSource(const std::string& text, const std::string& storePat
   return source;
 }
 
-std::atomic<bool> Interrupted{false};
-
-extern "C" void StopOnInterrupt(int) {
-  Interrupted.store(true);
-}
-
-// Ctrl-C stops after the frame being drawn, and no file is left.
-void CatchInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = StopOnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+// The frames of a morph from FIRST to SECOND, with FIRST's stored options
+// and the command line's on top of them.
+std::unique_ptr<TFrameSource> MorphFrames(const TAnimateRequest& request, TGenotype& first,
+                                          TGenotype& second, const TNoise& noise) {
+  const std::string store = StorePathOf(request.Source);
+  const TRenderOptions firstStored = LoadGenotype(MorphSource(request.MorphFirst, store), first);
+  const TRenderOptions secondStored = LoadGenotype(MorphSource(request.MorphSecond, store), second);
+  const std::string firstName = PrintableText(request.MorphFirst);
+  const std::string secondName = PrintableText(request.MorphSecond);
+  if (first.InputNodes.Count() != second.InputNodes.Count())
+    throw std::runtime_error("'" + firstName + "' and '" + secondName +
+                             "' need different inputs ('" + firstName +
+                             "': " + InputsOf(first, firstStored) + "; '" + secondName +
+                             "': " + InputsOf(second, secondStored) +
+                             "); a morph needs two networks drawn with the same options");
+  const TRenderOptions options = ApplySettings(request.Settings, firstStored);
+  CheckRenderable(first, options, firstName);
+  CheckRenderable(second, options, secondName);
+  return MakeMorphFrames(first, second, noise, options);
 }
 
 void ShowProgress(const TAnimationProgress& progress) {
@@ -229,7 +239,7 @@ void ShowProgress(const TAnimationProgress& progress) {
 int RunAnimate(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
-      std::fputs(AnimateHelp, stdout);
+      std::fputs(AnimateHelp().c_str(), stdout);
       return 0;
     }
   }
@@ -251,33 +261,25 @@ int RunAnimate(const std::vector<std::string>& arguments) {
   TGenotype second(&population);
   std::unique_ptr<TFrameSource> frames;
   if (*request.Kind == akMorph) {
-    const std::string store = StorePathOf(request.Source);
-    TRenderOptions options;
     try {
-      options = ApplySettings(request.Settings,
-                              LoadGenotype(MorphSource(request.MorphFirst, store), first));
-      LoadGenotype(MorphSource(request.MorphSecond, store), second);
+      frames = MorphFrames(request, first, second, noise);
     } catch (const EUsageError& error) {
       std::fprintf(stderr, "visaro-cli animate: %s\n", PrintableText(error.what()).c_str());
       return ExitUsage;
     }
-    for (const auto& [genotype, name] :
-         {std::pair{&first, request.MorphFirst}, std::pair{&second, request.MorphSecond}}) {
-      try {
-        CheckRenderable(*genotype, options);
-      } catch (const std::exception& error) {
-        throw std::runtime_error("'" + name + "': " + error.what());
-      }
-    }
-    frames = MakeMorphFrames(first, second, noise, options);
   } else {
+    const std::string name = SourceName(request.Source);
     const TRenderOptions options =
         ApplySettings(request.Settings, LoadGenotype(request.Source, first));
-    CheckRenderable(first, options);
-    frames = *request.Kind == akSweep
-                 ? MakeSweepFrames(first, request.SweepLink, request.SweepFrom, request.SweepTo,
-                                   noise, options)
-                 : MakeFlowFrames(first, request.Flow, request.Timing.Loop, noise, options);
+    CheckRenderable(first, options, name);
+    try {
+      frames = *request.Kind == akSweep
+                   ? MakeSweepFrames(first, request.SweepLink, request.SweepFrom, request.SweepTo,
+                                     noise, options)
+                   : MakeFlowFrames(first, request.Flow, request.Timing.Loop, noise, options);
+    } catch (const EAnimationError& error) {
+      throw std::runtime_error("'" + name + "': " + error.what());
+    }
   }
 
   TAnimationExportRequest exportRequest;
@@ -286,17 +288,16 @@ int RunAnimate(const std::vector<std::string>& arguments) {
   exportRequest.Height = request.Settings.Height;
   exportRequest.Step = request.Settings.Step;
   exportRequest.Timing = request.Timing;
-  exportRequest.Cancel = &Interrupted;
   const bool showProgress = request.Settings.Progress.value_or(isatty(STDERR_FILENO) == 1);
   if (showProgress) exportRequest.Progress = ShowProgress;
-  CatchInterrupt();
-  const bool finished = ExportAnimation(*frames, exportRequest);
-  if (showProgress) std::fprintf(stderr, "\r\x1b[K");
-  if (!finished) {
-    std::fprintf(stderr, "visaro-cli animate: stopped; %s was not written\n",
-                 PrintableText(request.Output).c_str());
-    return 130;
+  SetStopLine("visaro-cli animate: stopped; " + PrintableText(request.Output) + " was not written");
+  try {
+    ExportAnimation(*frames, exportRequest);
+  } catch (const std::exception& error) {
+    if (showProgress) std::fprintf(stderr, "\r\x1b[K");
+    throw std::runtime_error("cannot write '" + request.Output + "': " + error.what());
   }
+  if (showProgress) std::fprintf(stderr, "\r\x1b[K");
   return 0;
 }
 

@@ -2,6 +2,8 @@
 // branch of the history, to open from the disk or put on any web host.
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "uCliCommands.h"
+#include "uCliSignals.h"
 #include "uFavoritesStore.h"
 #include "uGallery.h"
 #include "uHistoryArguments.h"
@@ -18,7 +21,7 @@
 
 namespace {
 
-constexpr const char* GalleryHelp =
+constexpr const char* GalleryHelpStart =
     "Usage: visaro-cli gallery -o FOLDER [--store FILE] [--collection NAME]\n"
     "       visaro-cli gallery -o FOLDER --history [FILE]\n"
     "                          [--generation N [--session S] | --node ID]\n"
@@ -31,8 +34,11 @@ constexpr const char* GalleryHelp =
     "Open FOLDER/index.html in a browser, or put the folder on any web host.\n"
     "\n"
     "  -o FOLDER          the folder to write; made when missing\n"
-    "  --store FILE       the favourites store (default: Images.xml in the current\n"
-    "                     directory)\n"
+    "  --store FILE       the favourites store (default: ";
+
+// The help after the store's default.
+constexpr const char* GalleryHelpEnd =
+    ")\n"
     "  --collection NAME  only the first collection of that name (default: all)\n"
     "  --history [FILE]   a branch of the history instead (default file: history.sqlite\n"
     "                     in the program's data folder, $XDG_DATA_HOME/Visaro or\n"
@@ -125,7 +131,7 @@ TGalleryRequest ParseRequest(const std::vector<std::string>& arguments) {
 }
 
 TGallery CollectionsGallery(const TGalleryRequest& request) {
-  const std::string path = request.StoreFile.empty() ? FavoritesStorePath() : request.StoreFile;
+  const std::string path = request.StoreFile.empty() ? ProgramStorePath() : request.StoreFile;
   if (!std::filesystem::exists(path)) throw EGalleryError(path + ": the store file does not exist");
   TFavoritesStore store(path);
   try {
@@ -145,7 +151,8 @@ TGallery BranchGallery(const TGalleryRequest& request) {
   if (request.Node)
     node = *request.Node;
   else if (request.Generation)
-    node = GenerationNode(database, *request.Generation, request.Session, "visaro-cli gallery");
+    node = GenerationNode(database, *request.Generation, request.Session, "visaro-cli gallery",
+                          "shows");
   else
     node = NewestWorkedOnGeneration(database);
   return GalleryOfBranch(database, node);
@@ -169,7 +176,7 @@ std::string FolderContents(const TGalleryFolderCheck& check) {
 int RunGallery(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
-      std::fputs(GalleryHelp, stdout);
+      std::printf("%s%s%s", GalleryHelpStart, ProgramStoreHelp, GalleryHelpEnd);
       return 0;
     }
   }
@@ -197,8 +204,22 @@ int RunGallery(const std::vector<std::string>& arguments) {
   }
   TGalleryProgress progress;
   if (request.Progress.value_or(isatty(STDERR_FILENO) == 1)) progress = ShowProgress;
-  const TGalleryWritten written =
-      WriteGallery(gallery, request.Output, request.Settings, request.Force, progress);
+  const std::string stopped = "visaro-cli gallery: stopped; " + PrintableText(request.Output) +
+                              " holds the images written so far, and the next gallery into it "
+                              "replaces them";
+  SetStopLine(stopped);
+  // The first Ctrl-C stops between two images, and every file is whole.
+  std::atomic<bool> cancel = false;
+  const TInterruptRequest interrupt([&cancel] { cancel = true; });
+  TGalleryWritten written;
+  try {
+    written =
+        WriteGallery(gallery, request.Output, request.Settings, request.Force, progress, &cancel);
+  } catch (const EGalleryCancelled&) {
+    if (progress) std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s\n", stopped.c_str());
+    return 128 + SIGINT;
+  }
   std::printf(
       "%d images written to %s; open %s in a browser\n", written.Images,
       PrintableText(request.Output).c_str(),

@@ -8,7 +8,8 @@
 #include "uHistoryDatabase.h"
 
 std::int64_t GenerationNode(const THistoryDatabase& database, int number,
-                            std::optional<std::int64_t> session, const std::string& command) {
+                            std::optional<std::int64_t> session, const std::string& command,
+                            const std::string& verb) {
   std::vector<THistoryGeneration> matches;
   bool sessionFound = false;
   for (const THistorySession& each : database.Sessions()) {
@@ -34,9 +35,9 @@ std::int64_t GenerationNode(const THistoryDatabase& database, int number,
                   std::to_string(generation.Session) + ")";
     std::fprintf(stderr,
                  "%s: generation %d%s is recorded %zu times; this is the last, ID %lld; --node ID "
-                 "chooses another: %s\n",
+                 "%s another: %s\n",
                  command.c_str(), number, where.c_str(), matches.size(),
-                 static_cast<long long>(chosen.Id), PrintableText(others).c_str());
+                 static_cast<long long>(chosen.Id), verb.c_str(), others.c_str());
   }
   return chosen.Id;
 }

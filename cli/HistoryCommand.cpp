@@ -1,14 +1,19 @@
 // visaro-cli history: the sessions and branches of the program's recorded
 // generations, and the images of one generation drawn into a folder.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Noise.h"
 #include "uCliCommands.h"
+#include "uCliSignals.h"
+#include "uHistoryArguments.h"
 #include "uHistoryDatabase.h"
 #include "uImageFiles.h"
 #include "uImageProgram.h"
@@ -18,7 +23,8 @@ namespace {
 
 constexpr const char* HistoryHelp =
     "Usage: visaro-cli history list [--history FILE]\n"
-    "       visaro-cli history render --generation ID -o DIR [--history FILE] [--size WxH]\n"
+    "       visaro-cli history render (--generation N [--session S] | --node ID) -o DIR\n"
+    "                                 [--history FILE] [--size WxH]\n"
     "\n"
     "The generations the program recorded: every grid a restart or \"New Generation\"\n"
     "made, in sessions, with their branches.\n"
@@ -26,11 +32,15 @@ constexpr const char* HistoryHelp =
     "  list               each session: its number, when it started, its generations and\n"
     "                     branches, and its last generation; then one line per generation\n"
     "                     (ID, the generation it was bred from, generation number, clicks)\n"
-    "  render             writes the images of generation ID as DIR/image-01.png and on,\n"
+    "  render             writes the images of one generation as DIR/image-01.png and on,\n"
     "                     in grid order, with the options they were bred with\n"
     "  --history FILE     the history file (default: history.sqlite in the program's data\n"
     "                     folder, $XDG_DATA_HOME/Visaro or ~/.local/share/Visaro)\n"
-    "  --generation ID    the ID that list shows\n"
+    "  --generation N     the generation numbered N, as the History window and list show\n"
+    "                     it; where branches or sessions hold several, the one recorded\n"
+    "                     last (the others are named)\n"
+    "  --session S        only generation N of session S\n"
+    "  --node ID          the generation whose ID list shows\n"
     "  -o DIR             the folder to write into; made when missing\n"
     "  --size WxH         picture size in pixels, each from 1 to 4000 (default 420x256)\n";
 
@@ -44,7 +54,9 @@ class EUsageError : public std::runtime_error {
 struct THistoryRequest {
   std::string Action;
   std::string HistoryFile = DefaultHistoryFile();
-  std::int64_t Generation = 0;
+  std::optional<int> Generation;
+  std::optional<std::int64_t> Session;
+  std::optional<std::int64_t> Node;
   std::string Output;
   int Width = 2 * 210;
   int Height = 2 * 128;
@@ -80,7 +92,11 @@ THistoryRequest ParseRequest(const std::vector<std::string>& arguments) {
     if (option == "--history") {
       request.HistoryFile = value();
     } else if (option == "--generation" && request.Action == "render") {
-      request.Generation = NumberIn(value(), 1, INT64_MAX, option);
+      request.Generation = static_cast<int>(NumberIn(value(), 0, INT32_MAX, option));
+    } else if (option == "--session" && request.Action == "render") {
+      request.Session = NumberIn(value(), 1, INT64_MAX, option);
+    } else if (option == "--node" && request.Action == "render") {
+      request.Node = NumberIn(value(), 1, INT64_MAX, option);
     } else if ((option == "-o" || option == "--output") && request.Action == "render") {
       request.Output = value();
     } else if (option == "--size" && request.Action == "render") {
@@ -94,8 +110,10 @@ THistoryRequest ParseRequest(const std::vector<std::string>& arguments) {
       throw EUsageError("unknown option '" + option + "'");
     }
   }
-  if (request.Action == "render" && (request.Generation == 0 || request.Output.empty()))
-    throw EUsageError("render needs --generation ID and -o DIR");
+  if (request.Action != "render") return request;
+  if (request.Generation.has_value() == request.Node.has_value() || request.Output.empty())
+    throw EUsageError("render needs --generation N or --node ID, and -o DIR");
+  if (request.Session && !request.Generation) throw EUsageError("--session goes with --generation");
   return request;
 }
 
@@ -118,9 +136,32 @@ int ListHistory(const THistoryDatabase& database) {
   return 0;
 }
 
+// The folder to write into, made when missing.
+void MakeOutputFolder(const std::string& folder) {
+  std::error_code error;
+  if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
+    throw std::runtime_error("'" + folder + "' is a file, not a folder to write the images into");
+  std::filesystem::create_directories(folder, error);
+  if (error)
+    throw std::runtime_error("cannot make the folder '" + folder + "': " + error.message());
+}
+
 int RenderGeneration(const THistoryDatabase& database, const THistoryRequest& request) {
-  const TRecordedGeneration grid = database.LoadGeneration(request.Generation);
-  std::filesystem::create_directories(request.Output);
+  const std::int64_t node = request.Node
+                                ? *request.Node
+                                : GenerationNode(database, *request.Generation, request.Session,
+                                                 "visaro-cli history", "renders");
+  TRecordedGeneration grid;
+  try {
+    grid = database.LoadGeneration(node);
+  } catch (const EListError&) {
+    if (!request.Node) throw;
+    throw std::runtime_error("there is no generation with the ID " + std::to_string(node) + " in " +
+                             database.FileName());
+  }
+  MakeOutputFolder(request.Output);
+  SetStopLine("visaro-cli history: stopped; the images written so far are in " +
+              PrintableText(request.Output));
   const TNoise noise(ImageNoiseSeed);
   TNEATPopulation population(nullptr);
   population.ActivationIterations = ImageActivationIterations;
@@ -133,8 +174,8 @@ int RenderGeneration(const THistoryDatabase& database, const THistoryRequest& re
     std::snprintf(name, sizeof name, "image-%02d.png", ++image);
     SaveImage(bitmap, (std::filesystem::path(request.Output) / name).string());
   }
-  std::printf("%d images of generation %d written to %s\n", image, grid.GenerationNumber,
-              PrintableText(request.Output).c_str());
+  std::printf("%d images of generation %d (ID %lld) written to %s\n", image, grid.GenerationNumber,
+              static_cast<long long>(node), PrintableText(request.Output).c_str());
   return 0;
 }
 

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr const char* ListHelp =
+constexpr const char* ListHelpStart =
     "Usage: visaro-cli list [--store FILE]\n"
     "\n"
     "Lists every collection of a favourites store and its entries, in the order\n"
-    "of the file, with the Coords and Perlin Noise options each was drawn with.\n"
+    "of the file, with the Coords, Perlin Noise and Color options each was drawn with.\n"
     "\n"
-    "  --store FILE  the store to read (default: Images.xml in the current directory)\n";
+    "  --store FILE       the store to read (default: ";
 
 const char* OnOff(bool flag) {
   return flag ? "on" : "off";
@@ -33,7 +33,7 @@ int RunList(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
-      std::fputs(ListHelp, stdout);
+      std::printf("%s%s)\n", ListHelpStart, ProgramStoreHelp);
       return 0;
     }
     if (argument.rfind("--store=", 0) == 0) {
@@ -45,7 +45,7 @@ int RunList(const std::vector<std::string>& arguments) {
       return UsageError("unknown option '" + argument + "'");
     }
   }
-  if (storePath.empty()) storePath = FavoritesStorePath();
+  if (storePath.empty()) storePath = ProgramStorePath();
   if (!std::filesystem::exists(storePath))
     throw std::runtime_error(storePath + ": the store file does not exist");
 
@@ -58,9 +58,9 @@ int RunList(const std::vector<std::string>& arguments) {
     const std::vector<TFavoriteEntry> entries = store.Entries(collection.Element);
     if (entries.empty()) std::printf("  (no entries)\n");
     for (const TFavoriteEntry& entry : entries)
-      std::printf("  %s (Coords %s, Perlin Noise %s)\n", PrintableText(entry.Name).c_str(),
-                  OnOff(entry.Coords),
-                  OnOff(entry.PerlinNoise));
+      std::printf("  %s (Coords %s, Perlin Noise %s, Color %s)\n",
+                  PrintableText(entry.Name).c_str(), OnOff(entry.Coords), OnOff(entry.PerlinNoise),
+                  OnOff(entry.UseColor));
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "uCliCommands.h"
 #include "uFavoritesStore.h"
 #include "uNEATToXML.h"
 #include "uRenderArguments.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr int MaxStep = 1000;
-constexpr int MaxIterations = 1000;
+constexpr int MaxIterations = MaxActivationPasses;
 // The two ActivationIterations values that are not a count of passes.
 constexpr int IterationsFromDepth = 0;
 constexpr int IterationsUntilSettled = -1;
@@ -70,11 +71,12 @@ TRenderOptions LoadFavorite(const TGenotypeSource& source, TGenotype& genotype) 
   TRenderOptions options;
   options.Coords = entry.ReadBool("Coords", false);
   options.PerlinNoise = entry.ReadBool("PerlinNoise", false);
+  options.UseColor = entry.ReadBool("UseColor", false);
   return options;
 }
 
-// Reads the genotype file into Genotype; Coords and PerlinNoise children, as
-// an entry cut from a store has them, give its input options.
+// Reads the genotype file into Genotype; UseColor, Coords and PerlinNoise
+// children, as an entry cut from a store has them, give its options.
 TRenderOptions LoadGenotypeFile(const std::string& path, TGenotype& genotype) {
   TXmlDocument document;
   document.LoadFromFile(path);
@@ -90,6 +92,7 @@ TRenderOptions LoadGenotypeFile(const std::string& path, TGenotype& genotype) {
   TRenderOptions options;
   options.Coords = root.ReadBool("Coords", true);
   options.PerlinNoise = root.ReadBool("PerlinNoise", false);
+  options.UseColor = root.ReadBool("UseColor", false);
   return options;
 }
 
@@ -163,9 +166,9 @@ bool ReadRenderSetting(TArgumentReader& reader, TRenderSettings& settings) {
   } else if (option == "--progress" || option == "--no-progress") {
     reader.NoValue();
     settings.Progress = option == "--progress";
-  } else if (option == "--color") {
+  } else if (option == "--color" || option == "--no-color") {
     reader.NoValue();
-    settings.UseColor = true;
+    settings.UseColor = option == "--color";
   } else if (option == "--modify-perlin") {
     reader.NoValue();
     settings.ModifyPerlin = true;
@@ -205,7 +208,12 @@ void CheckGenotypeSource(const TGenotypeSource& source) {
 }
 
 std::string StorePathOf(const TGenotypeSource& source) {
-  return source.StorePath.empty() ? FavoritesStorePath() : source.StorePath;
+  return source.StorePath.empty() ? ProgramStorePath() : source.StorePath;
+}
+
+std::string SourceName(const TGenotypeSource& source) {
+  if (!source.GenotypeFile.empty()) return source.GenotypeFile;
+  return source.Collection.value_or("") + "/" + source.Entry.value_or("");
 }
 
 TRenderOptions LoadGenotype(const TGenotypeSource& source, TGenotype& genotype) {
@@ -216,19 +224,28 @@ TRenderOptions LoadGenotype(const TGenotypeSource& source, TGenotype& genotype) 
 TRenderOptions ApplySettings(const TRenderSettings& settings, TRenderOptions stored) {
   stored.Coords = settings.Coords.value_or(stored.Coords);
   stored.PerlinNoise = settings.PerlinNoise.value_or(stored.PerlinNoise);
-  stored.UseColor = settings.UseColor;
+  stored.UseColor = settings.UseColor.value_or(stored.UseColor);
   stored.ModifyPerlin = settings.ModifyPerlin;
   return stored;
 }
 
-void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options) {
+void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options,
+                     const std::string& name) {
+  const std::string of = "'" + name + "': ";
   const int needed = InputCountFor(options);
   if (genotype.InputNodes.Count() != needed)
-    throw std::runtime_error("the genotype has " + std::to_string(genotype.InputNodes.Count()) +
-                             " input node" + (genotype.InputNodes.Count() == 1 ? "" : "s") +
-                             ", but these options need " + std::to_string(needed) + " (" +
-                             InputsText(options) + ")");
-  if (genotype.OutputNodes.Empty()) throw std::runtime_error("the genotype has no output node");
+    throw std::runtime_error(
+        of + "the genotype has " + std::to_string(genotype.InputNodes.Count()) + " input node" +
+        (genotype.InputNodes.Count() == 1 ? "" : "s") + ", but these options need " +
+        std::to_string(needed) + " (" + InputsText(options) + ")");
+  if (genotype.OutputNodes.Empty())
+    throw std::runtime_error(of + "the genotype has no output node");
   if (options.ModifyPerlin && genotype.ConnectList.Empty())
-    throw std::runtime_error("--modify-perlin needs a genotype with at least one link");
+    throw std::runtime_error(of + "--modify-perlin needs a genotype with at least one link");
+}
+
+std::string InputsOf(const TGenotype& genotype, const TRenderOptions& stored) {
+  const int inputs = genotype.InputNodes.Count();
+  if (InputCountFor(stored) == inputs) return InputsText(stored);
+  return std::to_string(inputs) + (inputs == 1 ? " input" : " inputs");
 }

@@ -10,6 +10,7 @@
 
 #include "Noise.h"
 #include "uCliCommands.h"
+#include "uCliSignals.h"
 #include "uImageExport.h"
 #include "uImageFiles.h"
 #include "uImageProgram.h"
@@ -18,40 +19,49 @@
 
 namespace {
 
-constexpr const char* RenderHelp =
-    "Usage: visaro-cli render -o OUT\n"
-    "         (--store FILE --collection NAME --entry NAME | --genotype FILE)\n"
-    "         [--size WxH] [--step N] [--supersample K] [--quality Q] [--color]\n"
-    "         [--coords | --no-coords] [--perlin | --no-perlin] [--modify-perlin]\n"
-    "         [--iterations K] [--progress | --no-progress]\n"
-    "\n"
-    "Renders one genotype into OUT; a name ending in .jpg or .jpeg gives JPEG, .png\n"
-    "PNG, anything else a 32-bit BMP. The picture is drawn and written a band of rows\n"
-    "at a time, so memory stays small at any size. x runs over +-W/H and y over +-1:\n"
-    "a wide picture shows more of the pattern instead of stretching it.\n"
-    "\n"
-    "  -o OUT             the image file to write\n"
-    "  --store FILE       the favourites store (default: Images.xml in the current directory)\n"
-    "  --collection NAME  the first collection of that name\n"
-    "  --entry NAME       its first entry of that name\n"
-    "  --genotype FILE    a file whose root element is a Genotype element instead\n"
-    "  --size WxH         picture size in pixels, each from 1 to 65535 (default 1600x1200;\n"
-    "                     JPEG at most 65500, BMP at most 4 GB of pixels)\n"
-    "  --step N           block size in pixels, 1 to 1000 (default 1)\n"
-    "  --supersample K    smoothing: K x K samples per pixel, averaged, 1 to 4 (default 1;\n"
-    "                     needs --step 1)\n"
-    "  --quality Q        JPEG quality, 1 to 100 (default 90)\n"
-    "  --color            colour instead of grey\n"
-    "  --coords, --no-coords  feed the coordinate inputs or not\n"
-    "  --perlin, --no-perlin  feed the Perlin noise inputs or not\n"
-    "                     (default: the entry's options; with --genotype the file's Coords and\n"
-    "                     PerlinNoise elements, else Coords on and Perlin Noise off)\n"
-    "  --modify-perlin    let the first link's weight shift the noise\n"
-    "  --iterations K     network iterations per block, 1 to 1000 (default 4); 0 runs one\n"
-    "                     pass fewer than the genotype's MaxNodeDepth, -1 runs until no\n"
-    "                     value changes, at most 20 passes\n"
-    "  --progress, --no-progress  show the progress on standard error or not\n"
-    "                     (default: shown when standard error is a terminal)\n";
+std::string RenderHelp() {
+  return std::string(
+             "Usage: visaro-cli render -o OUT\n"
+             "         (--store FILE --collection NAME --entry NAME | --genotype FILE)\n"
+             "         [--size WxH] [--step N] [--supersample K] [--quality Q] [--color | "
+             "--no-color]\n"
+             "         [--coords | --no-coords] [--perlin | --no-perlin] [--modify-perlin]\n"
+             "         [--iterations K] [--progress | --no-progress]\n"
+             "\n"
+             "Renders one genotype into OUT; a name ending in .jpg or .jpeg gives JPEG, .png\n"
+             "PNG, anything else a 32-bit BMP. The picture is drawn and written a band of rows\n"
+             "at a time, so memory stays small at any size. x runs over +-W/H and y over +-1:\n"
+             "a wide picture shows more of the pattern instead of stretching it.\n"
+             "\n"
+             "  -o OUT             the image file to write\n"
+             "  --store FILE       the favourites store (default: ") +
+         ProgramStoreHelp + ")\n" +
+         "  --collection NAME  the first collection of that name\n"
+         "  --entry NAME       its first entry of that name\n"
+         "  --genotype FILE    a file whose root element is a Genotype element instead\n"
+         "  --size WxH         picture size in pixels, each from 1 to 65535 (default 1600x1200;\n"
+         "                     JPEG at most 65500, BMP at most 4 GB of pixels)\n"
+         "  --step N           block size in pixels, 1 to 1000 (default 1)\n"
+         "  --supersample K    smoothing: K x K samples per pixel, averaged, 1 to 4 (default 1;\n"
+         "                     needs --step 1)\n"
+         "  --quality Q        JPEG quality, 1 to 100 (default 90)\n"
+         "  --color, --no-color    colour or grey\n"
+         "  --coords, --no-coords  feed the coordinate inputs or not\n"
+         "  --perlin, --no-perlin  feed the Perlin noise inputs or not\n"
+         "                     (default: the entry's Use Color, Coords and Perlin Noise; with\n"
+         "                     --genotype the file's UseColor, Coords and PerlinNoise elements, "
+         "else\n"
+         "                     grey, Coords on and Perlin Noise off)\n"
+         "  --modify-perlin    let the first link's weight shift the noise\n"
+         "  --iterations K     network iterations per block, 1 to 1000 (default 4); 0 runs one\n"
+         "                     pass fewer than the genotype's MaxNodeDepth, -1 runs until no\n"
+         "                     value changes, at most 20 passes\n"
+         "  --progress, --no-progress  show the progress on standard error or not\n"
+         "                     (default: shown when standard error is a terminal)\n"
+         "\n"
+         "Ctrl-C, SIGTERM or SIGHUP stop it at once and leave no part of OUT; a file\n"
+         "already under that name stays as it was.\n";
+}
 
 // Pictures up to this size, unsmoothed, were written whole by earlier
 // versions; their PNG files keep those bytes.
@@ -134,7 +144,7 @@ class TProgressLine {
 int RunRender(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
-      std::fputs(RenderHelp, stdout);
+      std::fputs(RenderHelp().c_str(), stdout);
       return 0;
     }
   }
@@ -153,7 +163,8 @@ int RunRender(const std::vector<std::string>& arguments) {
   TGenotype genotype(&population);
   const TRenderOptions options =
       ApplySettings(request.Settings, LoadGenotype(request.Source, genotype));
-  CheckRenderable(genotype, options);
+  CheckRenderable(genotype, options, SourceName(request.Source));
+  SetStopLine("visaro-cli render: stopped; " + PrintableText(request.Output) + " was not written");
 
   // The windows' noise, which makes a favourite look the same here.
   const TNoise noise(ImageNoiseSeed);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "uCliCommands.h"
+#include "uCliSignals.h"
 #include "uFitnessReport.h"
 #include "uNEATPlatform.h"
 #include "uNEATRandom.h"
@@ -40,6 +43,14 @@ struct TXorOptions {
   std::string ReportFile;
   bool Help = false;
 };
+
+// The ranges of the options. A population or a number of generations
+// beyond them would not fit in memory (the report keeps a line per
+// generation); more passes than the engine runs are not taken.
+constexpr int MaxRuns = 1000000;
+constexpr int MaxPopulation = 100000;
+constexpr int MaxGenerations = 100000;
+constexpr double MaxTarget = 4.0;
 
 struct TSelectionName {
   const char* Name;
@@ -73,44 +84,49 @@ void PrintHelp() {
       "network reaches the target.\n"
       "\n"
       "Options:\n"
-      "  --runs N           runs in the batch (default %d)\n"
+      "  --runs N           runs in the batch, 1 to %d (default %d)\n"
       "  --seed N           seed of the random generator, 0 to 4294967295 (default: from\n"
       "                     the clock; the seed used is printed)\n"
-      "  --population N     genotypes per generation (default %d)\n"
-      "  --generations N    generations bred per run at most (default %d)\n"
+      "  --population N     genotypes per generation, 1 to %d (default %d)\n"
+      "  --generations N    generations bred per run at most, 0 to %d (default %d)\n"
       "  --selection S      species, fitprop, tournament or localtournament (default %s)\n"
-      "  --iterations K     network passes per case: 0 = one per layer of the network,\n"
-      "                     -1 = until it settles, at most 20 (default %d)\n"
-      "  --target F         fitness that wins a run, 4 at most (default %s)\n"
+      "  --iterations K     network passes per case, 1 to %d; 0 = one per layer of the\n"
+      "                     network, -1 = until it settles, at most 20 (default %d)\n"
+      "  --target F         fitness that wins a run, 0 to 4 (default %s)\n"
       "  --report FILE      also write the fitness monitor's report of the batch to FILE\n"
       "                     (header with the settings, run lines, histogram; CR LF)\n"
       "  --help             this text\n"
       "\n"
       "Ctrl-C stops the batch after the generation being evaluated and prints the\n"
-      "summary of the runs finished so far.\n",
-      defaults.Runs, defaults.PopulationSize, defaults.Generations,
-      SelectionName(defaults.Selection), defaults.Iterations,
-      Format("%f", defaults.Target).c_str());
+      "summary of the runs finished so far; a second Ctrl-C, SIGTERM or SIGHUP ends\n"
+      "it at once. A batch that does not fit in memory ends with exit status 1.\n",
+      MaxRuns, defaults.Runs, MaxPopulation, defaults.PopulationSize, MaxGenerations,
+      defaults.Generations, SelectionName(defaults.Selection), MaxActivationPasses,
+      defaults.Iterations, Format("%f", defaults.Target).c_str());
 }
 
 template <class T>
-T ParseInteger(const std::string& option, const std::string& text, T lowest, const char* wanted) {
+T ParseInteger(const std::string& option, const std::string& text, T lowest, T highest) {
   T value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < lowest)
-    throw EUsageError(option + " needs " + wanted + ", not '" + text + "'");
+  if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+    throw EUsageError(option + " needs a whole number from " + std::to_string(lowest) + " to " +
+                      std::to_string(highest) + ", not '" + text + "'");
   return value;
 }
 
-double ParseReal(const std::string& option, const std::string& text) {
+double ParseReal(const std::string& option, const std::string& text, double lowest,
+                 double highest) {
   // Either decimal separator, whatever the locale.
   std::string normalized = text;
   std::replace(normalized.begin(), normalized.end(), ',', '.');
   double value = 0;
   const auto [end, error] =
       std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
-  if (error != std::errc() || end != normalized.data() + normalized.size() || !std::isfinite(value))
-    throw EUsageError(option + " needs a number, not '" + text + "'");
+  if (error != std::errc() || end != normalized.data() + normalized.size() ||
+      !std::isfinite(value) || value < lowest || value > highest)
+    throw EUsageError(option + " needs a number from " + Format("%g", lowest) + " to " +
+                      Format("%g", highest) + ", not '" + text + "'");
   return value;
 }
 
@@ -141,20 +157,19 @@ TXorOptions ParseOptions(const std::vector<std::string>& arguments) {
       return arguments[++i];
     };
     if (option == "--runs")
-      options.Runs = ParseInteger(option, next(), 1, "a whole number of at least 1");
+      options.Runs = ParseInteger(option, next(), 1, MaxRuns);
     else if (option == "--seed")
-      options.Seed =
-          ParseInteger<std::uint32_t>(option, next(), 0, "a whole number from 0 to 4294967295");
+      options.Seed = ParseInteger<std::uint32_t>(option, next(), 0, UINT32_MAX);
     else if (option == "--population")
-      options.PopulationSize = ParseInteger(option, next(), 1, "a whole number of at least 1");
+      options.PopulationSize = ParseInteger(option, next(), 1, MaxPopulation);
     else if (option == "--generations")
-      options.Generations = ParseInteger(option, next(), 0, "a whole number of at least 0");
+      options.Generations = ParseInteger(option, next(), 0, MaxGenerations);
     else if (option == "--selection")
       options.Selection = ParseSelection(option, next());
     else if (option == "--iterations")
-      options.Iterations = ParseInteger(option, next(), -1, "a whole number of at least -1");
+      options.Iterations = ParseInteger(option, next(), -1, MaxActivationPasses);
     else if (option == "--target")
-      options.Target = ParseReal(option, next());
+      options.Target = ParseReal(option, next(), 0, MaxTarget);
     else if (option == "--report") {
       options.ReportFile = next();
       if (options.ReportFile.empty()) throw EUsageError(option + " needs a file name");
@@ -170,31 +185,9 @@ TXorOptions ParseOptions(const std::vector<std::string>& arguments) {
 // ---------------------------------------------------------------------------
 // Ctrl-C
 
-volatile std::sig_atomic_t InterruptRequested = 0;
-
-extern "C" void RequestInterrupt(int) {
-  InterruptRequested = 1;
-}
-
-// Catches the first Ctrl-C for the life of the batch; a second one ends the
-// program at once.
-class TInterruptHandler {
- public:
-  TInterruptHandler() {
-    InterruptRequested = 0;
-    struct sigaction action {};
-    action.sa_handler = RequestInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, &FPrevious);
-  }
-  ~TInterruptHandler() { sigaction(SIGINT, &FPrevious, nullptr); }
-  TInterruptHandler(const TInterruptHandler&) = delete;
-  TInterruptHandler& operator=(const TInterruptHandler&) = delete;
-
- private:
-  struct sigaction FPrevious {};
-};
+// Set by the first Ctrl-C of the batch; a second one ends the program at
+// once (uCliSignals.h).
+std::atomic<bool> InterruptRequested{false};
 
 // ---------------------------------------------------------------------------
 // Results
@@ -295,7 +288,7 @@ class TXorPlatform : public TNEATPlatform {
       : FRunCount(runCount), FResults(results) {}
 
   void ProcessMessages() override {
-    if (InterruptRequested && FPopulation && !FPopulation->Stopped) FPopulation->StopRun();
+    if (InterruptRequested.load() && FPopulation && !FPopulation->Stopped) FPopulation->StopRun();
   }
   // A command-line batch runs at the priority it was started with: the user
   // chose to run it, and its speed is what it measures.
@@ -389,11 +382,12 @@ int RunXor(const std::vector<std::string>& arguments) {
   std::vector<TRunResult> results;
   TXorPlatform platform(options.Runs, results);
   TInstalledPlatform installed(platform);
-  TInterruptHandler interruptHandler;
+  InterruptRequested = false;
+  const TInterruptRequest interrupt([] { InterruptRequested = true; });
   long long evaluations = 0;
   double seconds = 0;
   std::vector<std::string> report;
-  {
+  try {
     TNEATPopulation population(nullptr);
     SetUpXorPopulation(population);
     population.OnCalculateFitness = [&evaluations](TNEATPopulation&, TGenotype& genotype) {
@@ -412,10 +406,18 @@ int RunXor(const std::vector<std::string>& arguments) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (const auto* monitor = dynamic_cast<const TReportFitnessMonitor*>(population.FitnessMonitor))
       report = monitor->Report.History;
+  } catch (const std::bad_alloc&) {
+    // The population is gone again, and with it what it held.
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "visaro-cli xor: there is not enough memory for a population of %d genotypes; "
+                 "try a smaller --population\n",
+                 options.PopulationSize);
+    return 1;
   }
   PrintSummary(results, seconds, evaluations);
   if (!options.ReportFile.empty()) SaveReport(report, options.ReportFile);
-  if (InterruptRequested) {
+  if (InterruptRequested.load()) {
     std::fprintf(stderr, "visaro-cli xor: interrupted after %d finished runs\n",
                  static_cast<int>(results.size()));
     return 128 + SIGINT;

@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "uCliCommands.h"
+#include "uCliSignals.h"
 
 namespace {
 void PrintUsage(std::FILE* stream) {
@@ -57,8 +59,12 @@ int main(int argc, char** argv) {
   }
   for (const TCliCommandEntry& command : CliCommands()) {
     if (command.Name != name) continue;
+    StopPromptlyOnSignals(name);
     try {
       return command.Run(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "visaro-cli %s: there is not enough memory for this\n", name.c_str());
+      return 1;
     } catch (const std::exception& error) {
       std::fprintf(stderr, "visaro-cli %s: %s\n", name.c_str(), PrintableText(error.what()).c_str());
       return 1;

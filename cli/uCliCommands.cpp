@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "uDataFolder.h"
+#include "uFavoritesLocation.h"
+
 namespace {
 std::vector<TCliCommandEntry>& Registry() {
   static std::vector<TCliCommandEntry> commands;
@@ -14,6 +17,10 @@ TCliCommandRegistration::TCliCommandRegistration(const char* name, const char* s
 }
 
 const std::vector<TCliCommandEntry>& CliCommands() { return Registry(); }
+
+std::string ProgramStorePath() {
+  return ChooseFavoritesFile(PlacesOfThisProcess(ProgramDataFolder()));
+}
 
 std::string PrintableText(std::string_view text) {
   std::string printable;

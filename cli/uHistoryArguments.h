@@ -10,7 +10,9 @@ class THistoryDatabase;
 
 // The ID of generation Number (of Session only, when given) as the History
 // window numbers it. Where branches or sessions hold several, the one
-// recorded last; the others are named on standard error after Command.
+// recorded last; the others are named on standard error after Command
+// ("visaro-cli history"), with what --node does with them (Verb: "renders").
 // Throws when there is no such session or generation.
 std::int64_t GenerationNode(const THistoryDatabase& database, int number,
-                            std::optional<std::int64_t> session, const std::string& command);
+                            std::optional<std::int64_t> session, const std::string& command,
+                            const std::string& verb);

@@ -62,7 +62,7 @@ struct TRenderSettings {
   std::optional<int> Quality;
   // The progress on standard error; by default when that is a terminal.
   std::optional<bool> Progress;
-  bool UseColor = false;
+  std::optional<bool> UseColor;
   bool ModifyPerlin = false;
   std::optional<bool> Coords;
   std::optional<bool> PerlinNoise;
@@ -70,8 +70,8 @@ struct TRenderSettings {
 
 // Takes the reader's option when it is one of the render options
 // (--size, --step, --iterations, --supersample, --quality, --progress,
-// --no-progress, --color, --modify-perlin, --coords, --no-coords, --perlin,
-// --no-perlin); false for any other.
+// --no-progress, --color, --no-color, --modify-perlin, --coords,
+// --no-coords, --perlin, --no-perlin); false for any other.
 bool ReadRenderSetting(TArgumentReader& reader, TRenderSettings& settings);
 
 // A favourite of the store, or a genotype file.
@@ -87,15 +87,25 @@ bool ReadGenotypeSource(TArgumentReader& reader, TGenotypeSource& source);
 // Throws EUsageError unless the source names exactly one genotype.
 void CheckGenotypeSource(const TGenotypeSource& source);
 
-// The store file: the given one or Images.xml in the current directory.
+// The store file: the given one or the one the program uses (ProgramStorePath).
 std::string StorePathOf(const TGenotypeSource& source);
 
-// Reads the genotype into Genotype and returns the input options stored
-// with it (an entry's, or a file's Coords and PerlinNoise elements).
+// How messages name the genotype: its file, or COLLECTION/ENTRY.
+std::string SourceName(const TGenotypeSource& source);
+
+// Reads the genotype into Genotype and returns the options stored with it:
+// an entry's Use Color, Coords and Perlin Noise, or a file's UseColor,
+// Coords and PerlinNoise elements.
 TRenderOptions LoadGenotype(const TGenotypeSource& source, TGenotype& genotype);
 
 // The stored options with the command line's on top.
 TRenderOptions ApplySettings(const TRenderSettings& settings, TRenderOptions stored);
 
-// Throws when the genotype cannot be drawn with these options.
-void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options);
+// Throws when the genotype cannot be drawn with these options; the message
+// begins with Name.
+void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options,
+                     const std::string& name);
+
+// What the genotype is fed, for messages: the stored options' inputs when
+// they fit it ("bias, Coords, Perlin Noise"), else its count of inputs.
+std::string InputsOf(const TGenotype& genotype, const TRenderOptions& stored);

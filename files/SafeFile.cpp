@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 #include <utility>
 
 namespace {
@@ -25,6 +27,21 @@ TSafeFileFaultHook& FaultHook() {
 
 void ReachStage(TSafeFileStage stage, const std::string& target) {
   if (FaultHook()) FaultHook()(stage, target);
+}
+
+// The temporary files of the saves running in this process, so that a
+// program stopped by a signal can take them away (AbandonSavesInProgress).
+// A temporary file is made and renamed under the mutex, so that it is
+// either listed here or not there at all.
+struct TSavesInProgress {
+  std::mutex Mutex;
+  std::set<std::string> Temporaries;
+};
+
+TSavesInProgress& SavesInProgress() {
+  // Never destroyed: a signal may stop the program while it ends.
+  static auto* saves = new TSavesInProgress;
+  return *saves;
 }
 
 [[noreturn]] void RaiseSafeFileError(const std::string& reason, int error) {
@@ -119,8 +136,7 @@ class TTemporaryFile {
     // file that is no longer under its name is given up and made anew.
     for (int attempt = 0; attempt < 100 && FDescriptor < 0; ++attempt) {
       FName = prefix + UniqueCharacters();
-      FDescriptor = open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-      if (FDescriptor < 0) {
+      if (!Create()) {
         if (errno == EEXIST) continue;
         break;
       }
@@ -128,6 +144,7 @@ class TTemporaryFile {
         const int error = errno;
         close(FDescriptor);
         FDescriptor = -1;
+        Forget();
         errno = error;
       }
     }
@@ -136,7 +153,10 @@ class TTemporaryFile {
   }
   ~TTemporaryFile() {
     if (FDescriptor >= 0) close(FDescriptor);
-    if (!FName.empty()) unlink(FName.c_str());
+    if (FName.empty()) return;
+    const std::lock_guard<std::mutex> lock(SavesInProgress().Mutex);
+    unlink(FName.c_str());
+    SavesInProgress().Temporaries.erase(FName);
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -145,10 +165,29 @@ class TTemporaryFile {
   int CreationError() const { return FError; }
   int Descriptor() const { return FDescriptor; }
   const std::string& Name() const { return FName; }
-  // The file now lives under another name; nothing to remove.
-  void Release() { FName.clear(); }
+  // Renames the file over Target; it then is no temporary file any more.
+  bool RenameTo(const std::string& target) {
+    const std::lock_guard<std::mutex> lock(SavesInProgress().Mutex);
+    if (std::rename(FName.c_str(), target.c_str()) != 0) return false;
+    SavesInProgress().Temporaries.erase(FName);
+    FName.clear();
+    return true;
+  }
 
  private:
+  bool Create() {
+    const std::lock_guard<std::mutex> lock(SavesInProgress().Mutex);
+    FDescriptor = open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (FDescriptor < 0) return false;
+    SavesInProgress().Temporaries.insert(FName);
+    return true;
+  }
+  // A file given up before it was written: another process took it away.
+  void Forget() {
+    const std::lock_guard<std::mutex> lock(SavesInProgress().Mutex);
+    SavesInProgress().Temporaries.erase(FName);
+  }
+
   bool StillNamed() const {
     struct stat opened {};
     struct stat named {};
@@ -208,8 +247,7 @@ void ReplaceRegularFile(const std::string& target, const TSafeFileContent& conte
   ReachStage(TSafeFileStage::sfsBeforeRename, target);
   // Renamed while still open and locked: an unlocked temporary file is one
   // that another process's cleanup may remove.
-  if (std::rename(temporary.Name().c_str(), target.c_str()) != 0) RaiseErrno(errno);
-  temporary.Release();
+  if (!temporary.RenameTo(target)) RaiseErrno(errno);
   ReachStage(TSafeFileStage::sfsAfterRename, target);
   FlushFolder(FolderForSystemCalls(split));
 }
@@ -316,6 +354,15 @@ void WriteFileSafely(const std::string& fileName, const TSafeFileContent& conten
 
 void WriteFileSafely(const std::string& fileName, std::string_view bytes) {
   WriteFileSafely(fileName, [bytes](int descriptor) { return WriteAllBytes(descriptor, bytes); });
+}
+
+void AbandonSavesInProgress() {
+  TSavesInProgress& saves = SavesInProgress();
+  // Kept locked: no save may make another temporary file or put one in
+  // place while the program ends.
+  saves.Mutex.lock();
+  for (const std::string& name : saves.Temporaries) unlink(name.c_str());
+  saves.Temporaries.clear();
 }
 
 void SetSafeFileFaultHook(TSafeFileFaultHook hook) {

@@ -48,6 +48,12 @@ void WriteFileSafely(const std::string& fileName, std::string_view bytes);
 // killed. Never fails: what cannot be removed stays for the next time.
 void RemoveStaleTemporaryFiles(const std::string& fileName);
 
+// Removes the temporary files of the saves this process is running, and
+// keeps every save from making another or putting one in place: for a
+// program that a signal ends at once (any thread, not a signal handler).
+// The files under the saves' names stay as they were.
+void AbandonSavesInProgress();
+
 // The file a save to FileName replaces: FileName, or the end of the chain of
 // symbolic links that starts at it.
 std::string SaveTargetOf(const std::string& fileName);

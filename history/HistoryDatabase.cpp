@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
+#include "uDataFolder.h"
+#include "uFileKind.h"
 #include "uHistoryDatabase.h"
 #include "uHistorySql.h"
 #include "uNEATMisc.h"
@@ -11,6 +14,10 @@
 using namespace history_sql;
 
 namespace {
+
+// How long a statement waits for another connection's lock before it is
+// refused as busy.
+constexpr int BusyWaitMilliseconds = 2000;
 
 constexpr const char* Schema = R"(
 CREATE TABLE schema(version INTEGER NOT NULL);
@@ -29,17 +36,66 @@ CREATE TABLE slots(generation INTEGER NOT NULL REFERENCES generations(id), slot 
 
 }  // namespace
 
+bool EHistoryError::Busy() const {
+  const int primary = FCode & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+namespace {
+
+// SQLite finds the file no database of its kind, or damaged: the only
+// errors that make a history one to move aside.
+bool IsDamage(const EHistoryError& error) {
+  const int primary = error.Code() & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// SQLite would block on a FIFO, read a device as pages of zeros and make
+// -journal and -wal files beside it, and read a folder as an I/O error.
+void RefuseWhatIsNoRegularFile(const std::string& fileName) {
+  if (const std::string reason = NotRegularFileReason(fileName); !reason.empty())
+    throw EHistoryError("The history " + fileName + " cannot be opened: " + reason +
+                        "; it is left as it is.");
+}
+
+EHistoryError HeldElsewhere(const std::string& fileName, const std::string& plan) {
+  return EHistoryError("another program holds the history " + fileName + " locked. " + plan,
+                       SQLITE_BUSY);
+}
+
+constexpr const char* RecordingPlan =
+    "The file is left as it is; Visaro tries again at its next start.";
+constexpr const char* ReadingPlan = "Try again when that program is done with it.";
+
+}  // namespace
+
 THistoryDatabase::THistoryDatabase(const std::string& fileName) : FFileName(fileName) {
+  RefuseWhatIsNoRegularFile(fileName);
   std::error_code ignored;
   const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+  try {
+    OpenForRecording();
+  } catch (const EHistoryError& error) {
+    Close();
+    // A lock is no damage: the file stays where it is, for the next start.
+    if (error.Busy()) throw HeldElsewhere(FFileName, RecordingPlan);
+    throw;
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void THistoryDatabase::OpenForRecording() {
   OpenFile();
-  const std::string problem = ProblemWithFile();
+  std::string problem;
+  SayingWhichFile([&] { problem = ProblemWithFile(); });
   if (!problem.empty()) {
     MoveAside(problem);
     OpenFile();
   }
-  try {
+  SayingWhichFile([&] {
     Execute(FDatabase, "PRAGMA journal_mode=WAL");
     // In WAL mode a crash of the program loses nothing committed; only a
     // power cut may lose the last generations, never the file.
@@ -54,28 +110,38 @@ THistoryDatabase::THistoryDatabase(const std::string& fileName) : FFileName(file
     ReadSchemaVersion();
     if (FSchemaVersion < HistorySchemaVersion) Upgrade();
     CreateLeftOffTable();
-  } catch (...) {
-    Close();
-    throw;
+  });
+}
+
+void THistoryDatabase::SayingWhichFile(const std::function<void()>& steps) const {
+  try {
+    steps();
+  } catch (const EHistoryError& error) {
+    if (error.Busy()) throw;
+    throw EHistoryError("The history " + FFileName + " cannot be opened: " + error.what() +
+                            "; it is left as it is.",
+                        error.Code());
   }
 }
 
 THistoryDatabase::THistoryDatabase(const std::string& fileName, TReadOnly) : FFileName(fileName) {
   if (!std::filesystem::exists(fileName)) throw EHistoryError("There is no history " + fileName);
+  RefuseWhatIsNoRegularFile(fileName);
   if (sqlite3_open_v2(fileName.c_str(), &FDatabase, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     const std::string message = FDatabase ? sqlite3_errmsg(FDatabase) : "out of memory";
     Close();
     throw EHistoryError("The history " + fileName + " cannot be opened: " + message);
   }
-  const std::string problem = ProblemWithFile();
-  if (!problem.empty()) {
-    Close();
-    throw EHistoryError("The history " + fileName + " cannot be read, as " + problem);
-  }
+  sqlite3_busy_timeout(FDatabase, BusyWaitMilliseconds);
   try {
-    ReadSchemaVersion();
-  } catch (...) {
+    std::string problem;
+    SayingWhichFile([&] { problem = ProblemWithFile(); });
+    if (!problem.empty())
+      throw EHistoryError("The history " + fileName + " cannot be read, as " + problem);
+    SayingWhichFile([&] { ReadSchemaVersion(); });
+  } catch (const EHistoryError& error) {
     Close();
+    if (error.Busy()) throw HeldElsewhere(FFileName, ReadingPlan);
     throw;
   }
 }
@@ -129,14 +195,10 @@ THistoryDatabase::~THistoryDatabase() {
 }
 
 std::string DefaultHistoryFile() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = ".";
-  if (dataHome && *dataHome)
-    base = dataHome;
-  else if (home && *home)
-    base = std::filesystem::path(home) / ".local/share";
-  return (base / "Visaro" / "history.sqlite").string();
+  const std::string folder = ProgramDataFolder();
+  return ((folder.empty() ? std::filesystem::path("./Visaro") : std::filesystem::path(folder)) /
+          "history.sqlite")
+      .string();
 }
 
 void THistoryDatabase::OpenFile() {
@@ -146,7 +208,7 @@ void THistoryDatabase::OpenFile() {
     Close();
     throw EHistoryError("The history " + FFileName + " cannot be opened: " + message);
   }
-  sqlite3_busy_timeout(FDatabase, 2000);
+  sqlite3_busy_timeout(FDatabase, BusyWaitMilliseconds);
 }
 
 void THistoryDatabase::Close() {
@@ -173,6 +235,8 @@ std::string THistoryDatabase::ProblemWithFile() {
     if (version.Integer(0) < 1) return "it is not a history of this program";
     return "";
   } catch (const EHistoryError& error) {
+    // Busy, locked, unreadable: the file may be sound; it stays where it is.
+    if (!IsDamage(error)) throw;
     return std::string("it is not a database (") + error.what() + ")";
   }
 }
@@ -197,7 +261,7 @@ void THistoryDatabase::MoveAside(const std::string& problem) {
     throw EHistoryError("The history " + FFileName + " cannot be read, as " + problem +
                         ", and cannot be moved aside: " + error.message());
   // A log beside the file belongs to it.
-  for (const char* suffix : {"-wal", "-shm"}) {
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     std::error_code ignored;
     if (std::filesystem::exists(FFileName + suffix))
       std::filesystem::rename(FFileName + suffix, aside + suffix, ignored);

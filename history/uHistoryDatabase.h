@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,9 +21,17 @@ class TImageEvolutionModel;
 enum class TShownChange;
 
 // The file could not be read or written; the message says what and where.
+// Code() is SQLite's (extended) result code, 0 when SQLite gave none.
 class EHistoryError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EHistoryError(const std::string& message, int code = 0)
+      : std::runtime_error(message), FCode(code) {}
+  int Code() const { return FCode; }
+  // Another connection holds the file locked (SQLITE_BUSY, SQLITE_LOCKED).
+  bool Busy() const;
+
+ private:
+  int FCode;
 };
 
 // 2: a genotype may be stored as a delta against an earlier one (its base).
@@ -95,15 +104,20 @@ std::string DefaultHistoryFile();
 class THistoryDatabase {
  public:
   // For a reader that must not change the file: it is opened read-only, and
-  // a damaged or foreign file is an EHistoryError that says what is wrong.
+  // a damaged or foreign file, or one that is no regular file or that
+  // another program holds locked, is an EHistoryError that says what is
+  // wrong.
   struct TReadOnly {};
   THistoryDatabase(const std::string& fileName, TReadOnly);
 
   // Opens FileName, or creates it with its folder. A damaged or foreign file
-  // (not a database, failing its check, or of a newer schema) is moved aside
-  // under a dated name that never replaces another file, and a new history
-  // starts; OpenMessage then says so in one sentence. EHistoryError when no
-  // history can be opened at all (a read-only folder).
+  // (one SQLite finds corrupt or not a database, failing its check, or of a
+  // newer schema) is moved aside under a dated name that never replaces
+  // another file, and a new history starts; OpenMessage then says so in one
+  // sentence. EHistoryError, the file left as it is, when no history can be
+  // opened at all: a read-only folder, a name that is no regular file (a
+  // FIFO, a device, a folder), or a file another program holds locked
+  // (Busy()).
   explicit THistoryDatabase(const std::string& fileName);
   ~THistoryDatabase();
   THistoryDatabase(const THistoryDatabase&) = delete;
@@ -177,6 +191,11 @@ class THistoryDatabase {
   std::string ProblemWithFile();
   void CreateSchema();
   void MoveAside(const std::string& problem);
+  // The open and the first reads and writes of the recording constructor.
+  void OpenForRecording();
+  // Runs Steps; an error of SQLite's other than a lock (which the caller
+  // explains) is given the file's name.
+  void SayingWhichFile(const std::function<void()>& steps) const;
   void ReadSchemaVersion();
   void Upgrade();
   void StoreGenotypesAsDeltas();

@@ -69,17 +69,20 @@ class TStatement {
   bool IsNull(int column) const { return sqlite3_column_type(FStatement, column) == SQLITE_NULL; }
 
  private:
-  [[noreturn]] void Fail() const { throw EHistoryError(sqlite3_errmsg(FDatabase)); }
+  [[noreturn]] void Fail() const {
+    throw EHistoryError(sqlite3_errmsg(FDatabase), sqlite3_extended_errcode(FDatabase));
+  }
   sqlite3* FDatabase;
   sqlite3_stmt* FStatement = nullptr;
 };
 
 inline void Execute(sqlite3* database, const char* sql) {
   char* error = nullptr;
-  if (sqlite3_exec(database, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (const int result = sqlite3_exec(database, sql, nullptr, nullptr, &error);
+      result != SQLITE_OK) {
     const std::string message = error ? error : sqlite3_errmsg(database);
     sqlite3_free(error);
-    throw EHistoryError(message);
+    throw EHistoryError(message, result);
   }
 }
 

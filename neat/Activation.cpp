@@ -1,4 +1,6 @@
 // Running a genotype as a network in place.
+#include <algorithm>
+
 #include "uNeatClasses.h"
 
 void TGenotype::PreparePhenotype() {
@@ -31,6 +33,10 @@ void TGenotype::ResetValues() {
   for (TConnect* connect : ConnectList) connect->ClearDelayBuffer();
 }
 
+int TGenotype::PassesFromDepth() const {
+  return std::min(MaxNodeDepth - 1, MaxActivationPasses);
+}
+
 void TGenotype::Iterate(int iterationCount) {
   TNEATPopulation& population = Population();
   int count = iterationCount;
@@ -38,7 +44,7 @@ void TGenotype::Iterate(int iterationCount) {
   if (iterationCount == -1) {
     const int setting = population.ActivationIterations;
     if (setting == 0) {
-      count = MaxNodeDepth - 1;
+      count = PassesFromDepth();
     } else if (setting == -1) {
       count = 20;
       relaxation = true;

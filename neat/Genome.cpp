@@ -1,5 +1,6 @@
 // Node and link genes, genotypes, and the object cache.
 #include <memory>
+#include <new>
 
 #include "uNEATRandom.h"
 #include "uNEATStrFunctions.h"
@@ -354,16 +355,28 @@ TConnect* TCacheHandler::GetConnect(TGenotype* genotype) {
   return connect;
 }
 
+// Recycling never fails: a cache that cannot grow (memory is exhausted)
+// frees the object instead. A failure half way through emptying a genotype
+// would leave objects both in the cache and in the genotype, each to be
+// freed by both.
 void TCacheHandler::RecycleNode(TNode* node) {
   NEATAssert(node != nullptr, "Can't cache a nil node!", NEATUnitName);
   node->ResetForReuse();
-  NodeCache.Add(node);
+  try {
+    NodeCache.Add(node);
+  } catch (const std::bad_alloc&) {
+    delete node;
+  }
 }
 
 void TCacheHandler::RecycleConnect(TConnect* connect) {
   NEATAssert(connect != nullptr, "Can't cache a nil connect!", NEATUnitName);
   connect->ResetForReuse();
-  ConnectCache.Add(connect);
+  try {
+    ConnectCache.Add(connect);
+  } catch (const std::bad_alloc&) {
+    delete connect;
+  }
 }
 
 void TCacheHandler::FreeAll() {

@@ -181,6 +181,10 @@ class TGenotype {
   void AddInputValue(double value) { InputNodes[InputCursor++]->SetValue(value); }
   void SetInputValue(int index, double value) { InputNodes[index]->SetValue(value); }
   void Iterate(int iterationCount = -1);
+  // The passes ActivationIterations 0 asks for: one fewer than MaxNodeDepth,
+  // at most MaxActivationPasses, so that a genotype read with an absurd
+  // depth cannot make one evaluation run for hours.
+  int PassesFromDepth() const;
   double GetOutputValue(int index) const { return OutputNodes[index]->Value; }
   bool IsRelaxed() const;
 
@@ -197,6 +201,10 @@ class TGenotype {
   void SplitStep();
   void WeightStep();
 };
+
+// The most passes one evaluation of a network runs, whatever the depth or
+// the setting asks for: more than any evolved network needs.
+inline constexpr int MaxActivationPasses = 1000;
 
 // Recycles nodes and links, last in, first out. It owns the spare objects.
 class TCacheHandler {

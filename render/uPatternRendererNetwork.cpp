@@ -23,7 +23,7 @@ constexpr float MaxNoiseModifier = 1e30f;
 
 int ResolvePassCount(const TGenotype& genotype, const TNEATPopulation& population) {
   const int setting = population.ActivationIterations;
-  if (setting == 0) return genotype.MaxNodeDepth - 1;
+  if (setting == 0) return genotype.PassesFromDepth();
   if (setting == -1) return 20;
   return setting;
 }

@@ -37,7 +37,7 @@ class TReadDescriptor {
 
 }  // namespace
 
-std::string ReadFileContents(const std::string& fileName) {
+std::string ReadFileContents(const std::string& fileName, struct stat* readStatus) {
   // Non-blocking, so that a FIFO without a writer cannot hang the opening;
   // it is refused below anyway.
   const int descriptor = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -71,6 +71,10 @@ std::string ReadFileContents(const std::string& fileName) {
     throw EXmlError("Cannot read '" + fileName + "': it is larger than " +
                     MegabytesText(MaxXmlFileBytes));
   contents.resize(filled);
+  if (readStatus != nullptr) {
+    // As the file is after the reading: a write in the meantime shows.
+    if (fstat(descriptor, readStatus) != 0) RaiseFileError("read", fileName, errno);
+  }
   return contents;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <pugixml.hpp>
 #include <string>
@@ -58,4 +59,5 @@ inline constexpr std::size_t MaxXmlFileBytes = std::size_t{256} * 1024 * 1024;
 
 // The whole content of a regular file of at most MaxXmlFileBytes; EXmlError
 // when it cannot be read, is no regular file (a device, a FIFO) or is larger.
-std::string ReadFileContents(const std::string& fileName);
+// Status, when given, gets the file's status as it was read.
+std::string ReadFileContents(const std::string& fileName, struct stat* status = nullptr);

@@ -1,6 +1,10 @@
 #include "uFavoritesLocation.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include "uFavoritesStore.h"
 
@@ -14,6 +18,13 @@ std::filesystem::path Folder(const std::string& name) {
   return folder;
 }
 
+// The folder with its links resolved, as far as it exists.
+std::string Resolved(const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+  return (error ? folder.lexically_normal() : resolved).string();
+}
+
 }  // namespace
 
 std::string ChooseFavoritesFile(const TFavoritesPlaces& places) {
@@ -25,4 +36,19 @@ std::string ChooseFavoritesFile(const TFavoritesPlaces& places) {
   if (!places.StoreInCurrentFolder && startedLikeFromAMenu && !places.DataFolder.empty())
     return (Folder(places.DataFolder) / FavoritesStoreFileName).string();
   return (current / FavoritesStoreFileName).string();
+}
+
+TFavoritesPlaces PlacesOfThisProcess(std::string dataFolder, std::string favoritesOption) {
+  TFavoritesPlaces places;
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  places.CurrentFolder = Resolved(current);
+  const char* home = std::getenv("HOME");
+  places.HomeFolder = home && *home ? Resolved(home) : std::string();
+  places.CurrentFolderWritable = access(places.CurrentFolder.c_str(), W_OK) == 0;
+  places.StoreInCurrentFolder = std::filesystem::exists(
+      std::filesystem::path(places.CurrentFolder) / FavoritesStoreFileName, error);
+  places.DataFolder = std::move(dataFolder);
+  places.FavoritesOption = std::move(favoritesOption);
+  return places;
 }

@@ -24,3 +24,8 @@ struct TFavoritesPlaces {
 
 // The full name of the favourites file to use.
 std::string ChooseFavoritesFile(const TFavoritesPlaces& places);
+
+// The places as this process finds them: its current folder and $HOME (both
+// with links resolved), whether the current folder can be written and holds
+// a store, and the given data folder and command-line file.
+TFavoritesPlaces PlacesOfThisProcess(std::string dataFolder, std::string favoritesOption = "");

@@ -1,6 +1,7 @@
 #include "uFavoritesStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +9,11 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
+#include "FavoritesFiles.h"
 #include "XmlFormat.h"
+#include "uFileKind.h"
 #include "uNEATToXML.h"
 
 namespace {
@@ -58,6 +62,17 @@ void KeepUnreadableCopy(const std::string& path, const std::string& keptAs) {
   }
 }
 
+// Reads a store's bytes into Document; a document of another kind (a
+// genotype file) is refused as unreadable, so that no save turns it into a
+// store.
+void LoadStoreDocument(TXmlDocument& document, std::string_view bytes, const std::string& path) {
+  document.LoadFromText(bytes, path);
+  const TXmlNode root = document.Root();
+  if (!root || !IsNamed(root, RootName))
+    throw EXmlError(path + ": it is not a favourites store: its root element is '" +
+                    (root ? root.Name() : std::string()) + "', not '" + RootName + "'");
+}
+
 // Set once at start-up, on the one thread of the windows.
 std::string& ChosenStorePath() {
   static std::string path;
@@ -84,27 +99,44 @@ std::string TFavoritesStore::Path() const {
 void TFavoritesStore::Open() {
   const std::string path = Path();
   FUnreadableFile.clear();
+  FStamp = TStoreFileStamp();
   FDocument.CreateRoot(RootName);
+  ++FReadings;
   RemoveStaleTemporaryFiles(path);
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return;
   try {
-    FDocument.LoadFromFile(path);
+    Read(path);
   } catch (const EXmlError&) {
     FUnreadableFile = path;
+    // Seen as it is: only a change by another program makes it read again.
+    FStamp = StampOfFile(path);
     throw;
   }
 }
 
+void TFavoritesStore::Read(const std::string& path) {
+  struct stat status {};
+  const std::string bytes = ReadFileContents(path, &status);
+  TXmlDocument document;
+  LoadStoreDocument(document, bytes, path);
+  FDocument.Swap(document);
+  FStamp = StampOf(status, bytes);
+  ++FReadings;
+}
+
 std::string TFavoritesStore::Save() {
   const std::string path = Path();
+  // A FIFO would hold the program until something reads it, and a device
+  // would swallow the store.
+  if (const std::string reason = NotRegularFileReason(path); !reason.empty())
+    throw EXmlError("Cannot save '" + path + "': " + reason);
   FKeptUnreadableAs.clear();
   // Fails before anything on disk changes when the document cannot be written.
   const std::string text = FDocument.SaveToText();
   // Kept under a second name before the new store replaces it, so that a
   // crash at any moment leaves the unreadable file under the real name or
-  // the new store and the kept copy. A FIFO or a device is written as it is
-  // and has nothing to keep.
+  // the new store and the kept copy.
   std::error_code error;
   if (!FUnreadableFile.empty() && FUnreadableFile == path &&
       std::filesystem::is_regular_file(path, error)) {
@@ -121,13 +153,21 @@ std::string TFavoritesStore::Save() {
     throw;
   }
   FUnreadableFile.clear();
+  FStamp = StampOfWritten(path, text);
   return FKeptUnreadableAs;
 }
 
 std::string TFavoritesStore::UnreadableFilePlan() const {
+  if (const std::string reason = NotRegularFileReason(Path()); !reason.empty())
+    return "Nothing can be saved there, as " + reason +
+           ". Move it away, or start Visaro with --favorites FILE, to keep favourites.";
   const std::string fileName = std::filesystem::path(Path()).filename().string();
   return "The file is kept: the first save moves it aside as " + fileName +
          ".unreadable-<date>-<time> and starts a new store.";
+}
+
+bool TFavoritesStore::FirstSaveStartsAnew() const {
+  return !FUnreadableFile.empty() && NotRegularFileReason(Path()).empty();
 }
 
 std::string TFavoritesStore::KeptUnreadableNote() const {
@@ -214,4 +254,148 @@ void TFavoritesStore::Delete(TXmlNode element) {
 
 void TFavoritesStore::LoadEntry(TXmlNode entry, TGenotype& genotype) const {
   XMLToGenotype(genotype, entry);
+}
+
+bool TFavoritesStore::Update(const std::function<void()>& change) {
+  const std::string path = Path();
+  const TStoreFileLock lock(path, LockWait);
+  const bool readAgain = ReadAgainIfChanged(path);
+  change();
+  Save();
+  return readAgain;
+}
+
+bool TFavoritesStore::ReadAgainIfChanged(const std::string& path) {
+  // A store that has gone is written again from the document: another
+  // instance of the program replaces the file, it never removes it.
+  // What is no regular file is not read; the save refuses it.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  struct stat status {};
+  const std::string bytes = ReadFileContents(path, &status);
+  if (StampOf(status, bytes) == FStamp) return false;
+  try {
+    TXmlDocument document;
+    LoadStoreDocument(document, bytes, path);
+    FDocument.Swap(document);
+  } catch (const EXmlError& readError) {
+    throw EXmlError(std::string(readError.what()) +
+                    "\n\nAnother program has written the file since it was read here, and it "
+                    "cannot be read now. Nothing was changed.");
+  }
+  FStamp = StampOf(status, bytes);
+  FUnreadableFile.clear();
+  ++FReadings;
+  return true;
+}
+
+namespace {
+
+// The element's name, value, attributes and children, each text preceded
+// by its length, so that two elements give the same text only when they
+// are alike in every part.
+void AppendFingerprint(TXmlNode element, std::string& out) {
+  auto field = [&out](std::string_view text) {
+    out += std::to_string(text.size());
+    out += ':';
+    out += text;
+  };
+  field(element.Name());
+  field(element.Value());
+  out += std::to_string(element.AttributeCount()) + "a";
+  for (int i = 0; i < element.AttributeCount(); ++i) {
+    field(element.AttributeName(i));
+    field(element.AttributeValue(i));
+  }
+  out += std::to_string(element.ChildCount()) + "c";
+  for (const TXmlNode child : element.Children()) AppendFingerprint(child, out);
+}
+
+std::string Fingerprint(TXmlNode element) {
+  std::string fingerprint;
+  AppendFingerprint(element, fingerprint);
+  return fingerprint;
+}
+
+}  // namespace
+
+TStorePlace TFavoritesStore::PlaceOf(TXmlNode element) const {
+  TStorePlace place;
+  if (!element) return place;
+  const bool isEntry = IsNamed(element, EntryName);
+  const TXmlNode collection = isEntry ? element.Parent() : element;
+  place.CollectionName = collection.Attribute("Name");
+  for (const TFavoriteCollection& other : Collections()) {
+    if (other.Element == collection) place.CollectionRank = place.CollectionsOfTheName;
+    if (other.Name == place.CollectionName) ++place.CollectionsOfTheName;
+  }
+  if (place.CollectionRank < 0) throw EListError("The element is not in the favourites store");
+  const std::string content = isEntry ? Fingerprint(element) : std::string();
+  int identicalBefore = 0;
+  for (const TFavoriteEntry& entry : Entries(collection)) {
+    const std::string entryContent = Fingerprint(entry.Element);
+    place.CollectionEntries.push_back(std::hash<std::string>()(entryContent));
+    if (!isEntry || place.EntryRank >= 0) continue;
+    if (entry.Element == element)
+      place.EntryRank = identicalBefore;
+    else if (entryContent == content)
+      ++identicalBefore;
+  }
+  if (!isEntry) return place;
+  if (place.EntryRank < 0) throw EListError("The entry is not in its collection");
+  place.EntryContent = content;
+  place.EntryName = element.ReadString("Name", "");
+  return place;
+}
+
+TXmlNode TFavoritesStore::FindCollection(const TStorePlace& place) const {
+  std::vector<TXmlNode> candidates;
+  for (const TFavoriteCollection& collection : Collections())
+    if (collection.Name == place.CollectionName) candidates.push_back(collection.Element);
+  const auto rank = static_cast<std::size_t>(place.CollectionRank);
+  const bool ranksHold = candidates.size() >= static_cast<std::size_t>(place.CollectionsOfTheName);
+  if (place.CollectionEntries.empty())
+    return ranksHold && rank < candidates.size() ? candidates[rank] : TXmlNode();
+  TXmlNode best;
+  int bestShared = 0;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::unordered_map<std::size_t, int> remembered;
+    for (const std::size_t entry : place.CollectionEntries) ++remembered[entry];
+    int shared = 0;
+    for (const TFavoriteEntry& entry : Entries(candidates[i]))
+      if (int& left = remembered[std::hash<std::string>()(Fingerprint(entry.Element))]; left > 0) {
+        --left;
+        ++shared;
+      }
+    if (shared > bestShared || (shared > 0 && shared == bestShared && ranksHold && i == rank)) {
+      best = candidates[i];
+      bestShared = shared;
+    }
+  }
+  return best;
+}
+
+TXmlNode TFavoritesStore::Find(const TStorePlace& place) const {
+  if (!place) return TXmlNode();
+  const TXmlNode collection = FindCollection(place);
+  if (!collection || place.EntryContent.empty()) return collection;
+  int rank = 0;
+  for (const TFavoriteEntry& candidate : Entries(collection)) {
+    if (Fingerprint(candidate.Element) != place.EntryContent) continue;
+    if (rank++ == place.EntryRank) return candidate.Element;
+  }
+  return TXmlNode();
+}
+
+TXmlNode TFavoritesStore::Located(const TStorePlace& place) const {
+  const TXmlNode element = Find(place);
+  if (element) return element;
+  if (place.EntryContent.empty())
+    throw EFavoriteGone("The collection '" + place.CollectionName +
+                        "' is no longer in the favourites as they were shown: another program "
+                        "has renamed or removed it. The favourites are shown as they are now.");
+  throw EFavoriteGone("The favourite '" + place.EntryName + "' of the collection '" +
+                      place.CollectionName +
+                      "' is no longer in the favourites as they were shown: another program has "
+                      "changed or removed it. The favourites are shown as they are now.");
 }

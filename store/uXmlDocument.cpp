@@ -313,6 +313,11 @@ TXmlDocument::TXmlDocument() : FDocument(std::make_unique<pugi::xml_document>())
 
 TXmlDocument::~TXmlDocument() = default;
 
+void TXmlDocument::Swap(TXmlDocument& other) noexcept {
+  FDocument.swap(other.FDocument);
+  FParsedText.swap(other.FParsedText);
+}
+
 void TXmlDocument::LoadFromFile(const std::string& fileName) {
   // The file's bytes are let go once decoded, and read again only for the
   // position of a problem: a store is held once as text, not twice.

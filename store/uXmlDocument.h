@@ -130,6 +130,8 @@ class TXmlDocument {
   ~TXmlDocument();
   TXmlDocument(const TXmlDocument&) = delete;
   TXmlDocument& operator=(const TXmlDocument&) = delete;
+  // Exchanges the two documents; element handles stay with their elements.
+  void Swap(TXmlDocument& other) noexcept;
 
   // Replaces the document with the file's. The text is decoded as its
   // declaration says (Windows-1252, ISO-8859-1, UTF-8, ...; UTF-8 without

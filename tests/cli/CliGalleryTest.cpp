@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "uCliRunner.h"
 #include "uFileBytes.h"
@@ -96,7 +99,8 @@ TEST_F(CliGalleryTest, AFolderThatHoldsFilesIsWrittenIntoOnlyWithForce) {
   ASSERT_EQ(Gallery({"-o", "out", "--force"}).ExitCode, 0);
   EXPECT_EQ(ReadBytes(Folder.Path() / "out" / "notes.txt"), "mine");
   // Again over its own gallery: still asked, then its files replaced.
-  EXPECT_THAT(Gallery({"-o", "out"}).Error, HasSubstr("(21 files, 20 of them an earlier gallery's)"));
+  EXPECT_THAT(Gallery({"-o", "out"}).Error,
+              HasSubstr("(21 files, 20 of them an earlier gallery's)"));
   const TCliRun again = Gallery({"--collection", "Rings", "-o", "out", "--force"});
   ASSERT_EQ(again.ExitCode, 0) << again.Error;
   EXPECT_THAT(again.Out, HasSubstr("4 files of the earlier gallery there were removed"));
@@ -107,6 +111,32 @@ TEST_F(CliGalleryTest, AFolderThatHoldsFilesIsWrittenIntoOnlyWithForce) {
   EXPECT_EQ(blocked.ExitCode, 1);
   EXPECT_THAT(blocked.Error, HasSubstr("(index.html); they are left alone"));
   EXPECT_EQ(ReadBytes(Folder.Path() / "mine" / "index.html"), "my page");
+}
+
+TEST_F(CliGalleryTest, CtrlCStopsBetweenImagesAndTheNextGalleryReplacesWhatWasWritten) {
+  TCliProcess process(
+      {{"gallery", "--history", HistoryFile(), "--size", "2000x2000", "-o", "out"}, Folder.Path()});
+  const fs::path pictures = Folder.Path() / "out" / "pictures";
+  // The first picture is written: the gallery is on its way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(fs::exists(pictures) && !fs::is_empty(pictures)) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(fs::is_empty(pictures));
+  process.Signal(SIGINT);
+  const TCliRun run = process.Wait();
+  EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Error;
+  EXPECT_THAT(run.Error, HasSubstr("visaro-cli gallery: stopped; out holds the images written so "
+                                   "far, and the next gallery into it replaces them"));
+  EXPECT_FALSE(fs::exists(Folder.Path() / "out" / "index.html"));
+  for (const auto& entry : fs::recursive_directory_iterator(Folder.Path() / "out"))
+    if (!entry.is_directory())
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+
+  const TCliRun again = Gallery({"--history", HistoryFile(), "-o", "out", "--force"});
+  ASSERT_EQ(again.ExitCode, 0) << again.Error;
+  EXPECT_THAT(again.Error, ::testing::Not(HasSubstr("they are left alone")));
+  EXPECT_TRUE(fs::exists(Folder.Path() / "out" / "index.html"));
 }
 
 TEST_F(CliGalleryTest, WhatIsNotThereIsNamed) {

@@ -119,7 +119,33 @@ INSTANTIATE_TEST_SUITE_P(
         THostileCommand{"EscapeInACommand", "", "\"$CLI\" \"$(printf 'li\\033st')\"",
                         "unknown command 'li\\x1Bst'"},
         THostileCommand{"EscapeInARenderOption", "",
-                        "\"$CLI\" render -o x.bmp --size \"$(printf '8x\\0338')\"", "\\x1B"}),
+                        "\"$CLI\" render -o x.bmp --size \"$(printf '8x\\0338')\"", "\\x1B"},
+        // Each says what the file is and what is wrong with it; none blocks.
+        THostileCommand{"FifoAsHistory", "",
+                        "mkfifo fifo && timeout 60 \"$CLI\" history list --history fifo",
+                        "visaro-cli history: The history fifo cannot be opened: it is a FIFO, not "
+                        "a regular file; it is left as it is."},
+        THostileCommand{"DeviceAsHistory", "", "\"$CLI\" history list --history /dev/zero",
+                        "The history /dev/zero cannot be opened: it is a character device, not a "
+                        "regular file"},
+        THostileCommand{"FolderAsHistory", "", "\"$CLI\" history list --history .",
+                        "The history . cannot be opened: it is a folder, not a regular file"},
+        THostileCommand{"DeviceAsHistoryToRender", "",
+                        "\"$CLI\" history render --history /dev/zero --node 1 -o out",
+                        "The history /dev/zero cannot be opened: it is a character device"},
+        THostileCommand{"FifoAsStore", "", "mkfifo fifo && timeout 60 \"$CLI\" list --store fifo",
+                        "visaro-cli list: Cannot read 'fifo': it is not a regular file"},
+        THostileCommand{"GenotypeFileAsStore", "", "\"$CLI\" list --store rings.xml",
+                        "visaro-cli list: rings.xml: it is not a favourites store: its root "
+                        "element is 'Genotype', not 'Genotypes'"},
+        THostileCommand{"AnimationIntoAMissingFolder", "",
+                        "\"$CLI\" animate --sweep 0 --genotype rings.xml --size 8x8 --frames 2 "
+                        "-o missing/a.webp",
+                        "visaro-cli animate: cannot write 'missing/a.webp': "},
+        THostileCommand{"AnimationOfAGenotypeWithoutTheLink", "",
+                        "\"$CLI\" animate --sweep 7 --genotype rings.xml --size 8x8 --frames 2 "
+                        "-o a.webp",
+                        "visaro-cli animate: 'rings.xml': The network has no link 7"}),
     [](const testing::TestParamInfo<THostileCommand>& test) { return test.param.Name; });
 
 }  // namespace

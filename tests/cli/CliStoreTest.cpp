@@ -43,10 +43,11 @@ std::string ImageGenes(int extraInputs) {
 }
 
 std::string Entry(const std::string& name, const char* coords, const char* perlin,
-                  const std::string& genes) {
+                  const std::string& genes, const char* useColor = nullptr) {
   return "<Genotype MaxNodeDepth=\"3\"><Name>" + name + "</Name><Coords>" + coords +
-         "</Coords><PerlinNoise>" + perlin + "</PerlinNoise><Fitness>0</Fitness>\n" + genes +
-         "</Genotype>\n";
+         "</Coords><PerlinNoise>" + perlin + "</PerlinNoise>" +
+         (useColor ? std::string("<UseColor>") + useColor + "</UseColor>" : std::string()) +
+         "<Fitness>0</Fitness>\n" + genes + "</Genotype>\n";
 }
 
 std::string StoreText() {
@@ -55,6 +56,7 @@ std::string StoreText() {
          Entry("Grey rings", "True", "False", ImageGenes(0)) +
          Entry("Noisy", "True", "True", ImageGenes(4)) +
          Entry("Noisy colour", "True", "True", ImageGenes(7)) +
+         Entry("Stored colour", "True", "False", ImageGenes(3), "True") +
          Entry("No output", "True", "False",
                "<Node ID=\"0\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>"
                "<Node ID=\"1\" TransferFunction=\"Sigmoid\" NodeType=\"input\"/>"
@@ -128,15 +130,16 @@ TEST_F(CliStoreTest, ListShowsEveryCollectionAndEntryInFileOrder) {
   EXPECT_EQ(run.ExitCode, 0) << run.Error;
   EXPECT_EQ(run.Out,
             "Abstract\n"
-            "  Grey rings (Coords on, Perlin Noise off)\n"
-            "  Noisy (Coords on, Perlin Noise on)\n"
-            "  Noisy colour (Coords on, Perlin Noise on)\n"
-            "  No output (Coords on, Perlin Noise off)\n"
-            "  Bad ID (Coords on, Perlin Noise off)\n"
+            "  Grey rings (Coords on, Perlin Noise off, Color off)\n"
+            "  Noisy (Coords on, Perlin Noise on, Color off)\n"
+            "  Noisy colour (Coords on, Perlin Noise on, Color off)\n"
+            "  Stored colour (Coords on, Perlin Noise off, Color on)\n"
+            "  No output (Coords on, Perlin Noise off, Color off)\n"
+            "  Bad ID (Coords on, Perlin Noise off, Color off)\n"
             "Späte Ideen\n"
             "  (no entries)\n"
             "Abstract\n"
-            "  second (Coords off, Perlin Noise off)\n");
+            "  second (Coords off, Perlin Noise off, Color off)\n");
   EXPECT_EQ(run.Error, "");
   EXPECT_EQ(Run({"list", "--store", "Images.xml"}).Out, run.Out);
 }
@@ -160,6 +163,39 @@ TEST_F(CliStoreTest, RenderDrawsTheEntryAsTheWindowsDo) {
           .ExitCode,
       0);
   EXPECT_EQ(ReadBytes(Folder / "noisy.bmp"), ExpectedImage("Noisy colour", 40, 30, noisyColour));
+}
+
+// An entry stored in colour is drawn in colour, as the windows draw it,
+// without being asked for; --no-color asks for grey, which its inputs do
+// not fit.
+TEST_F(CliStoreTest, RenderTakesTheEntrysUseColor) {
+  TRenderOptions colour;
+  colour.UseColor = true;
+  const TCliRun run = Run({"render", "-o", "colour.bmp", "--collection", "Abstract", "--entry",
+                           "Stored colour", "--size", "40x30"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Error;
+  EXPECT_EQ(ReadBytes(Folder / "colour.bmp"), ExpectedImage("Stored colour", 40, 30, colour));
+
+  const TCliRun grey = Run({"render", "-o", "grey.bmp", "--collection", "Abstract", "--entry",
+                            "Stored colour", "--size", "40x30", "--no-color"});
+  EXPECT_EQ(grey.ExitCode, 1);
+  EXPECT_NE(grey.Error.find("'Abstract/Stored colour': the genotype has 7 input nodes, but these "
+                            "options need 4 (bias, Coords)"),
+            std::string::npos)
+      << grey.Error;
+}
+
+// An entry cut from a store keeps its UseColor element.
+TEST_F(CliStoreTest, AGenotypeFileWithUseColorIsDrawnInColour) {
+  std::ofstream(Folder / "colour.xml")
+      << "<?xml version=\"1.0\"?>\n"
+      << Entry("Stored colour", "True", "False", ImageGenes(3), "True");
+  TRenderOptions colour;
+  colour.UseColor = true;
+  const TCliRun run =
+      Run({"render", "--genotype", "colour.xml", "--size", "24x16", "-o", "colour.bmp"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Error;
+  EXPECT_EQ(ReadBytes(Folder / "colour.bmp"), ExpectedImage("Stored colour", 24, 16, colour));
 }
 
 TEST_F(CliStoreTest, RenderReadsAGenotypeFile) {
@@ -216,6 +252,74 @@ TEST_F(CliStoreTest, RenderTakesTheTwoIterationChoices) {
   EXPECT_NE(help.find("-1 runs until no\n                     value changes, at most 20 passes"),
             std::string::npos)
       << help;
+}
+
+// A genotype read with an absurd depth runs, with --iterations 0, no more
+// passes than --iterations allows, in both render paths: neither render nor
+// animate runs for ever.
+TEST_F(CliStoreTest, AnAbsurdDepthRunsAtMostTheMostPasses) {
+  std::string deep = EchoGenotype;
+  deep.replace(deep.find("MaxNodeDepth=\"3\""), 16, "MaxNodeDepth=\"2147483647\"");
+  std::ofstream(Folder / "deep.xml") << deep;
+  const std::string most =
+      ExpectedFileImage("deep.xml", MaxActivationPasses, 12, 8, RenderGenotype);
+  EXPECT_EQ(ExpectedFileImage("deep.xml", 0, 12, 8, RenderGenotype), most);
+  EXPECT_EQ(ExpectedFileImage("deep.xml", 0, 12, 8, RenderGenotypeReference), most);
+  const TCliRun render = Run({"render", "--genotype", "deep.xml", "--size", "12x8", "--iterations",
+                              "0", "-o", "deep.bmp"});
+  ASSERT_EQ(render.ExitCode, 0) << render.Error;
+  EXPECT_EQ(ReadBytes(Folder / "deep.bmp"), most);
+  const TCliRun animate = Run({"animate", "--sweep", "0", "--genotype", "deep.xml", "--size", "8x8",
+                               "--frames", "2", "--iterations", "0", "-o", "deep.webp"});
+  EXPECT_EQ(animate.ExitCode, 0) << animate.Error;
+}
+
+// Without --store, the commands read the store the program uses where they
+// are started: as the program does, a start in the home folder without a
+// store there goes to the data folder.
+TEST_F(CliStoreTest, TheStoreIsTheOneTheProgramUsesWhereTheCommandStarts) {
+  TScratchFolder home;
+  TScratchFolder elsewhere;
+  const std::string store = ReadBytes(Folder / "Images.xml");
+  auto runIn = [&](const std::filesystem::path& folder, const std::string& dataHome,
+                   std::vector<std::string> arguments) {
+    return RunCommand(
+        {.Arguments = std::move(arguments),
+         .Folder = folder,
+         .Environment = {{"HOME", home.Path().string()}, {"XDG_DATA_HOME", dataHome}}});
+  };
+  const std::string listed = Run({"list"}).Out;
+  ASSERT_FALSE(listed.empty());
+
+  std::filesystem::create_directories(home.Path() / ".local/share/Visaro");
+  WriteBytes(home.Path() / ".local/share/Visaro/Images.xml", store);
+  TCliRun run = runIn(home.Path(), "", {"list"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Error;
+  EXPECT_EQ(run.Out, listed);
+  run = runIn(home.Path(), "",
+              {"render", "--collection", "Abstract", "--entry", "Grey rings", "--size", "8x8", "-o",
+               (elsewhere.Path() / "rings.bmp").string()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Error;
+
+  // $XDG_DATA_HOME names the data folder.
+  std::filesystem::create_directories(elsewhere.Path() / "data/Visaro");
+  WriteBytes(elsewhere.Path() / "data/Visaro/Images.xml",
+             "<Genotypes><Collection Name=\"Data home\"/></Genotypes>");
+  run = runIn(home.Path(), (elsewhere.Path() / "data").string(), {"list"});
+  EXPECT_EQ(run.Out, "Data home\n  (no entries)\n") << run.Error;
+
+  // A store in the home folder itself is the one.
+  WriteBytes(home.Path() / "Images.xml", "<Genotypes><Collection Name=\"Home\"/></Genotypes>");
+  run = runIn(home.Path(), "", {"list"});
+  EXPECT_EQ(run.Out, "Home\n  (no entries)\n") << run.Error;
+
+  // Any other folder that can be written has its own, here none yet.
+  run = runIn(elsewhere.Path(), "", {"list"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Error.find((elsewhere.Path() / "Images.xml").string() +
+                           ": the store file does not exist"),
+            std::string::npos)
+      << run.Error;
 }
 
 // The banded export writes what the whole-picture render and SaveImage
@@ -293,6 +397,7 @@ class CliStoreErrorTest : public CliStoreTest, public testing::WithParamInterfac
 TEST_P(CliStoreErrorTest, GivesOneLineAndAnExitCode) {
   std::ofstream(Folder / "broken.xml") << "<Genotypes><Collection Name=\"x\"></Genotypes>";
   std::ofstream(Folder / "store-as-genotype.xml") << "<Genotypes/>";
+  std::ofstream(Folder / "genotype.xml") << "<Genotype MaxNodeDepth=\"2\"/>";
   const TBadCommand& command = GetParam();
   std::vector<std::string> arguments = command.Arguments;
   const TCliRun run = Run(arguments);
@@ -323,6 +428,11 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "broken.xml: line 1, column 35: Start-end tags mismatch"},
         TBadCommand{"ListUnknownOption", {"list", "--all"}, 2, "unknown option '--all'"},
+        TBadCommand{"ListGenotypeFile",
+                    {"list", "--store", "genotype.xml"},
+                    1,
+                    "genotype.xml: it is not a favourites store: its root element is 'Genotype', "
+                    "not 'Genotypes'"},
         TBadCommand{"NoSuchCollection",
                     {"render", "-o", "out.bmp", "--collection", "Nope", "--entry", "x"},
                     1,

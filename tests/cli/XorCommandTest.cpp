@@ -165,6 +165,12 @@ TEST(CliXorTest, BadCommandLinesNameTheOptionAndExitWithTwo) {
       {{"--target", "nan"}, "--target"},
       {{"--target=high"}, "--target"},
       {{"--population", "6", "--selection", "localtournament"}, "--population"},
+      {{"--population", "1000000000"}, "--population needs a whole number from 1 to 100000"},
+      {{"--generations", "100001"}, "--generations needs a whole number from 0 to 100000"},
+      {{"--runs", "1000001"}, "--runs needs a whole number from 1 to 1000000"},
+      {{"--iterations", "1001"}, "--iterations needs a whole number from -1 to 1000"},
+      {{"--target", "5"}, "--target needs a number from 0 to 4, not '5'"},
+      {{"--target", "-0.5"}, "--target needs a number from 0 to 4"},
       {{"--frobnicate"}, "--frobnicate"},
       {{"--report"}, "--report"},
       {{"--report="}, "--report"},
@@ -177,6 +183,41 @@ TEST(CliXorTest, BadCommandLinesNameTheOptionAndExitWithTwo) {
     EXPECT_NE(output.Errors.find(testCase.Named), std::string::npos) << output.Errors;
     EXPECT_TRUE(output.Lines.empty()) << testCase.Named;
   }
+}
+
+// The least address space, in kB, in which a tiny batch runs; 0 when none
+// up to 4 GB does (a sanitizer's build reserves far more).
+long SmallestAddressSpaceForATinyBatch(const TScratchFolder& folder) {
+  auto runsIn = [&](long kilobytes) {
+    return RunShell("ulimit -v " + std::to_string(kilobytes) +
+                        "; exec \"$CLI\" xor --population 10 --runs 1 --seed 1 --generations 1",
+                    folder.Path())
+               .ExitCode == 0;
+  };
+  long low = 16 * 1024;
+  long high = 4L * 1024 * 1024;
+  if (!runsIn(high)) return 0;
+  while (high - low > 1024) {
+    const long middle = (low + high) / 2;
+    (runsIn(middle) ? high : low) = middle;
+  }
+  return high;
+}
+
+// A population that does not fit is a clear error with exit status 1: no
+// crash, neither then nor while the program ends.
+TEST(CliXorTest, APopulationThatDoesNotFitInMemoryEndsWithAClearError) {
+  const TScratchFolder folder;
+  const long tiny = SmallestAddressSpaceForATinyBatch(folder);
+  if (tiny == 0) GTEST_SKIP() << "visaro-cli does not run under an address-space limit here";
+  // A population of 100000 takes some 300 MB.
+  const TCliRun run = RunShell("ulimit -v " + std::to_string(tiny + 48 * 1024) +
+                                   "; exec \"$CLI\" xor --population 100000 --runs 1 --seed 1",
+                               folder.Path());
+  EXPECT_EQ(run.ExitCode, 1) << run.Error;
+  EXPECT_EQ(run.Error,
+            "visaro-cli xor: there is not enough memory for a population of 100000 genotypes; "
+            "try a smaller --population\n");
 }
 
 TEST(CliXorTest, ReportFileHoldsTheFitnessMonitorsReport) {

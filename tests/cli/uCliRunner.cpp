@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "uFileBytes.h"
 
@@ -26,6 +27,11 @@ int CreatedFile(const std::string& name) {
                                int error) {
   dup2(out, STDOUT_FILENO);
   dup2(error, STDERR_FILENO);
+  // As from a terminal, whatever the test runner ignores or blocks.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!command.Folder.empty() && chdir(command.Folder.c_str()) != 0) _exit(126);
   for (const auto& [name, value] : command.Environment) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> pointers;
@@ -67,6 +73,20 @@ void TCliProcess::Signal(int signal) const {
 TCliRun TCliProcess::Wait() {
   int status = 0;
   waitpid(FPid, &status, 0);
+  return Ended(status);
+}
+
+std::optional<TCliRun> TCliProcess::WaitUpTo(std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(FPid, &status, WNOHANG) == FPid) return Ended(status);
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TCliRun TCliProcess::Ended(int status) {
   FWaited = true;
   TCliRun run;
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,11 +42,15 @@ class TCliProcess {
   std::string OutputSoFar() const;
   void Signal(int signal) const;
   TCliRun Wait();
+  // Waits for the program to end, at most Limit; nothing when it has not.
+  std::optional<TCliRun> WaitUpTo(std::chrono::seconds limit);
 
  private:
   TScratchFolder FCaptured;
   pid_t FPid = -1;
   bool FWaited = false;
+
+  TCliRun Ended(int status);
 };
 
 TCliRun RunCommand(const TCliCommand& command);

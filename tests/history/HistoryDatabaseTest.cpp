@@ -3,9 +3,11 @@
 // the recording, and a kill at any moment leaves a sound file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -330,6 +332,138 @@ TEST_F(HistoryDatabaseTest, AFullDiskStopsTheRecordingOnceAndTheEvolutionGoesOn)
   EXPECT_EQ(recorder.Problem(), problem);
   EXPECT_EQ(model.GenerationNumber(), generation + 1);
 }
+
+// Opens the history as the program does (recording) or as visaro-cli does
+// (read-only), and closes it again.
+void OpenHistory(const std::string& fileName, bool readOnly) {
+  if (readOnly)
+    THistoryDatabase(fileName, THistoryDatabase::TReadOnly{});
+  else
+    THistoryDatabase{fileName};
+}
+
+// Another program holds a sound history locked, in one of the ways SQLite
+// locks a file: the history is not moved aside as damaged, but left as it
+// is, and once the other program is done with it, it opens with every
+// generation.
+struct TLockHolder {
+  const char* Name;
+  // Run once on the history before the holder starts; may be empty.
+  const char* Before;
+  // What the other program runs and holds.
+  const char* Holds;
+  // Readers must wait too; a reserved lock lets them read what is committed.
+  bool BlocksReaders;
+};
+
+const TLockHolder LockHolders[] = {
+    {"ExclusiveLockingModeInWal", "",
+     "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO sessions(started) VALUES('x');",
+     true},
+    {"ExclusiveRollbackJournal", "PRAGMA journal_mode=DELETE;",
+     "BEGIN EXCLUSIVE; INSERT INTO sessions(started) VALUES('x');", true},
+    {"ReservedRollbackJournal", "PRAGMA journal_mode=DELETE;",
+     "BEGIN IMMEDIATE; INSERT INTO sessions(started) VALUES('x');", false},
+};
+
+class LockedHistoryTest : public HistoryDatabaseTest,
+                          public ::testing::WithParamInterface<TLockHolder> {};
+
+TEST_P(LockedHistoryTest, IsLeftAsItIsAndOpensOnceTheOtherProgramIsDone) {
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    model.Restart(GridImages);
+    for (int generation = 0; generation < 3; ++generation) Press(model, generation);
+  }
+  if (*GetParam().Before) Sql(FileName(), GetParam().Before);
+
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(FileName().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, GetParam().Holds, nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(holder);
+  if (!GetParam().BlocksReaders) {
+    const THistoryDatabase reader(FileName(), THistoryDatabase::TReadOnly{});
+    EXPECT_EQ(reader.Sessions().size(), 1u);
+  }
+  for (const bool readOnly : {false, true}) {
+    if (readOnly && !GetParam().BlocksReaders) continue;
+    try {
+      OpenHistory(FileName(), readOnly);
+      ADD_FAILURE() << "opened while another program holds it, read-only " << readOnly;
+    } catch (const EHistoryError& error) {
+      EXPECT_TRUE(error.Busy()) << error.what();
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind("another program holds the history " + FileName() + " locked.", 0),
+                0u)
+          << message;
+      EXPECT_NE(message.find(readOnly ? "Try again when that program is done with it."
+                                      : "The file is left as it is; Visaro tries again at its "
+                                        "next start."),
+                std::string::npos)
+          << message;
+    }
+  }
+  // Nothing moved aside, the other program's journal in its place.
+  const std::vector<std::string> whileHeld = FolderEntries(Folder.Path() / "data");
+  for (const std::string& entry : whileHeld)
+    EXPECT_EQ(entry.find("damaged"), std::string::npos) << entry;
+  EXPECT_EQ(std::count(whileHeld.begin(), whileHeld.end(), "history.sqlite"), 1);
+
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  THistoryDatabase database(FileName());
+  EXPECT_EQ(database.OpenMessage(), "");
+  ASSERT_EQ(database.Sessions().size(), 1u);
+  EXPECT_EQ(database.Sessions()[0].Generations, 4);
+  EXPECT_EQ(database.IntegrityCheck(), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, LockedHistoryTest, ::testing::ValuesIn(LockHolders),
+                         [](const auto& holder) { return std::string(holder.param.Name); });
+
+// A name that is no regular file is refused before SQLite opens it: a FIFO
+// would block it, a device would be read as empty pages and get -journal
+// and -wal files beside it, and a folder read as an I/O error.
+struct TNotAFile {
+  const char* Name;
+  // Makes it at Path.
+  void (*Make)(const std::string& path);
+  const char* Kind;
+};
+
+const TNotAFile NotFiles[] = {
+    {"Fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "a FIFO"},
+    {"LinkToADevice",
+     [](const std::string& path) { ASSERT_EQ(symlink("/dev/null", path.c_str()), 0); },
+     "a character device"},
+    {"Folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+     "a folder"},
+};
+
+class NotAHistoryFileTest : public HistoryDatabaseTest,
+                            public ::testing::WithParamInterface<TNotAFile> {};
+
+TEST_P(NotAHistoryFileTest, IsRefusedAndLeftAsItIs) {
+  std::filesystem::create_directories(Folder.Path() / "data");
+  GetParam().Make(FileName());
+  for (const bool readOnly : {false, true}) {
+    try {
+      OpenHistory(FileName(), readOnly);
+      ADD_FAILURE() << "opened, read-only " << readOnly;
+    } catch (const EHistoryError& error) {
+      EXPECT_EQ(std::string(error.what()), "The history " + FileName() +
+                                               " cannot be opened: it is " + GetParam().Kind +
+                                               ", not a regular file; it is left as it is.");
+    }
+  }
+  EXPECT_EQ(FolderEntries(Folder.Path() / "data"), std::vector<std::string>{"history.sqlite"});
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    EXPECT_FALSE(std::filesystem::exists(std::string("/dev/null") + suffix)) << suffix;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAHistoryFileTest, ::testing::ValuesIn(NotFiles),
+                         [](const auto& kind) { return std::string(kind.param.Name); });
 
 TEST_F(HistoryDatabaseTest, AnUnwritableFolderIsAHistoryError) {
   WriteBytes(Folder.File("data"), "a file where the folder should be");

@@ -1,8 +1,8 @@
 // What every writer of a file the user keeps (the favourites store, an
 // exported image, the fitness report) guarantees beyond surviving a kill:
 // the file keeps its mode, a link stays a link, any name the folder allows
-// saves, a FIFO or device is written as it is, and what a killed save left
-// is cleaned up by the next save.
+// saves, a FIFO or device is written as it is (the favourites store refuses
+// them), and what a killed save left is cleaned up by the next save.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +28,8 @@ struct TSafeWriterCase {
   const char* Extension;
   // Writes version 0 or 1 of the file.
   std::function<void(int version, const std::string& fileName)> Write;
+  // Is no stream: a FIFO or a device is refused, not written.
+  bool OnlyRegularFiles = false;
 };
 
 void PrintTo(const TSafeWriterCase& writer, std::ostream* stream) {
@@ -52,7 +54,7 @@ void WriteReport(int version, const std::string& fileName) {
 }
 
 const TSafeWriterCase SafeWriters[] = {
-    {"FavoritesStore", ".xml", WriteStore},
+    {"FavoritesStore", ".xml", WriteStore, true},
     {"PngImage", ".png", WriteImage},
     {"BmpImage", ".bmp", WriteImage},
     {"Report", ".txt", WriteReport},
@@ -140,6 +142,17 @@ TEST_P(SafeWriterTest, SavingThroughALinkReplacesTheFileItPointsTo) {
 TEST_P(SafeWriterTest, AFifoOrADeviceIsWrittenAsItIs) {
   const std::string fifo = File("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  if (GetParam().OnlyRegularFiles) {
+    // A FIFO would hold the program until something reads it, and a device
+    // would swallow the favourites: both are refused before anything is
+    // opened for writing.
+    EXPECT_THROW(GetParam().Write(0, fifo), std::exception);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(FolderEntries(Folder.Path()), std::vector<std::string>{Name("pipe")});
+    EXPECT_THROW(GetParam().Write(1, "/dev/null"), std::exception);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    return;
+  }
   std::string received;
   std::thread reader([&] { received = ReadBytes(fifo); });
   GetParam().Write(0, fifo);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "uFavoritesStore.h"
@@ -104,6 +105,10 @@ std::vector<TBrokenFile> BrokenFiles() {
        "the encoding could not be recognised"},
       {"Utf16BigEndianWithoutMark", std::string("\0<\0G\0/\0>", 8), bsOpen,
        "the encoding could not be recognised"},
+      {"GenotypeFile",
+       "<?xml version=\"1.0\"?>\r\n<Genotype MaxNodeDepth=\"2\">\r\n  <Fitness>0</Fitness>\r\n"
+       "</Genotype>\r\n",
+       bsOpen, "it is not a favourites store: its root element is 'Genotype', not 'Genotypes'"},
       {"IDNotANumber", StoreWithEntry(NodeEntry("ID=\"abc\"")), bsLoadEntry,
        "Node element 1, attribute ID: 'abc' is not a valid integer value"},
       {"IDMissing", StoreWithEntry(NodeEntry("")), bsLoadEntry,
@@ -204,6 +209,12 @@ void PrintTo(const TRefusedInput& input, std::ostream* stream) {
   *stream << input.Name;
 }
 
+std::string MakeFifo(const TScratchFolder& folder) {
+  const std::string path = folder.File("Images.xml");
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  return path;
+}
+
 class RefusedInputTest : public testing::TestWithParam<TRefusedInput> {};
 
 TEST_P(RefusedInputTest, IsRefusedWithAClearMessage) {
@@ -224,13 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TRefusedInput{"Device",
                                   [](const TScratchFolder&) { return std::string("/dev/zero"); },
                                   "it is not a regular file"},
-                    TRefusedInput{"Fifo",
-                                  [](const TScratchFolder& folder) {
-                                    const std::string path = folder.File("Images.xml");
-                                    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-                                    return path;
-                                  },
-                                  "it is not a regular file"},
+                    TRefusedInput{"Fifo", MakeFifo, "it is not a regular file"},
                     TRefusedInput{"LargerThan256MB",
                                   [](const TScratchFolder& folder) {
                                     const std::string path = folder.File("Images.xml");
@@ -240,6 +245,61 @@ INSTANTIATE_TEST_SUITE_P(
                                     return path;
                                   },
                                   "it is larger than 256 MB (257 MB)"}),
+    [](const testing::TestParamInfo<TRefusedInput>& test) { return test.param.Name; });
+
+// Stores that cannot be saved as a file: each save is refused before
+// anything is opened for writing, so a FIFO does not hold the program until
+// something reads it and a device does not swallow the favourites.
+class RefusedTargetTest : public testing::TestWithParam<TRefusedInput> {};
+
+TEST_P(RefusedTargetTest, EverySaveIsRefusedAndTheFileStaysWhatItWas) {
+  TScratchFolder folder;
+  const std::string path = GetParam().Make(folder);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  TFavoritesStore store(path);
+  EXPECT_THROW(store.Open(), EXmlError);
+  // The user is not promised a new store that no save can make.
+  EXPECT_FALSE(store.FirstSaveStartsAnew());
+  EXPECT_EQ(store.UnreadableFilePlan(),
+            "Nothing can be saved there, as " + std::string(GetParam().Message) +
+                ". Move it away, or start Visaro with --favorites FILE, to keep favourites.");
+  for (int save = 0; save < 2; ++save) {
+    store.AddCollection("lost?");
+    try {
+      store.Save();
+      ADD_FAILURE() << "saved";
+    } catch (const EXmlError& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot save '" + path + "': " + GetParam().Message);
+    }
+    EXPECT_THROW(store.Update([] {}), EXmlError);
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(store.KeptUnreadableAs(), "");
+  for (const std::string& entry : FolderEntries(folder.Path()))
+    EXPECT_EQ(entry.find(".unreadable-"), std::string::npos) << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, RefusedTargetTest,
+    testing::Values(TRefusedInput{"Fifo", MakeFifo, "it is a FIFO, not a regular file"},
+                    TRefusedInput{"LinkToADevice",
+                                  [](const TScratchFolder& folder) {
+                                    const std::string path = folder.File("Images.xml");
+                                    EXPECT_EQ(symlink("/dev/null", path.c_str()), 0);
+                                    return path;
+                                  },
+                                  "it is a character device, not a regular file"},
+                    TRefusedInput{"Folder",
+                                  [](const TScratchFolder& folder) {
+                                    const std::string path = folder.File("Images.xml");
+                                    std::filesystem::create_directory(path);
+                                    return path;
+                                  },
+                                  "it is a folder, not a regular file"}),
     [](const testing::TestParamInfo<TRefusedInput>& test) { return test.param.Name; });
 
 }  // namespace

@@ -319,6 +319,7 @@ TEST_F(FavoritesStoreTest, TheUserIsToldWhatBecomesOfAnUnreadableFile) {
   EXPECT_EQ(store.UnreadableFilePlan(),
             "The file is kept: the first save moves it aside as "
             "Images.xml.unreadable-<date>-<time> and starts a new store.");
+  EXPECT_TRUE(store.FirstSaveStartsAnew());
   EXPECT_EQ(store.KeptUnreadableNote(), "");
   const std::string keptAs = store.Save();
   EXPECT_EQ(store.KeptUnreadableNote(),

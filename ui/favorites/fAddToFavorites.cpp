@@ -105,11 +105,12 @@ void TfrmAddToFavorites::OpenStore() {
   } catch (const EXmlError& error) {
     // The favourite can still be stored: the store starts anew and the
     // unreadable file is kept for the user to mend or throw away.
-    QMessageBox warning(
-        QMessageBox::Warning, windowTitle(),
-        QString::fromStdString(std::string(error.what()) + "\n\n" + Document.UnreadableFilePlan() +
-                               " Adding this favourite is that first save."),
-        QMessageBox::Ok, parentWidget());
+    const std::string firstSave =
+        Document.FirstSaveStartsAnew() ? " Adding this favourite is that first save." : "";
+    QMessageBox warning(QMessageBox::Warning, windowTitle(),
+                        QString::fromStdString(std::string(error.what()) + "\n\n" +
+                                               Document.UnreadableFilePlan() + firstSave),
+                        QMessageBox::Ok, parentWidget());
     warning.setObjectName("UnreadableStoreWarning");
     warning.exec();
   }
@@ -144,23 +145,29 @@ void TfrmAddToFavorites::FormClose() {
   const std::string name = Edit_Name->text().toStdString();
   if (name.empty()) throw std::runtime_error("You must specify a name for your genotype!");
   const std::string collectionText = cbo_Collection->currentText().toStdString();
-  TXmlNode collection = SelectedCollection();
-  TXmlNode newCollection;
-  if (!collection) {
-    if (collectionText.empty())
-      throw std::runtime_error("You must specify a name for your collection!");
-    newCollection = collection = Document.AddCollection(collectionText);
-  }
+  const TXmlNode chosen = SelectedCollection();
+  if (!chosen && collectionText.empty())
+    throw std::runtime_error("You must specify a name for your collection!");
+  // The store as the file holds it when OK is pressed: another instance of
+  // the program may have written it since the dialog opened.
+  const TStorePlace chosenPlace = Document.PlaceOf(chosen);
+  const int readings = Document.Readings();
   TXmlNode entry;
+  TXmlNode newCollection;
   try {
-    entry = Document.AddEntry(collection, name, *Genotype, FOptions.Coords, FOptions.PerlinNoise,
-                              FOptions.UseColor);
-    Document.Save();
+    Document.Update([&] {
+      TXmlNode collection = chosen;
+      if (Document.Readings() != readings && chosen) collection = Document.Located(chosenPlace);
+      if (!collection) newCollection = collection = Document.AddCollection(collectionText);
+      entry = Document.AddEntry(collection, name, *Genotype, FOptions.Coords, FOptions.PerlinNoise,
+                                FOptions.UseColor);
+    });
   } catch (...) {
     // The dialog stays open for another try, which must store the entry
     // once, not once more for every failed try.
     if (entry) Document.Delete(entry);
     if (newCollection) Document.Delete(newCollection);
+    if (Document.Readings() != readings) ShowCollectionsAgain(chosenPlace);
     throw;
   }
   LastCollectionName = collectionText;
@@ -168,4 +175,18 @@ void TfrmAddToFavorites::FormClose() {
   Document.Clear();
   if (!keptNote.empty())
     QMessageBox::information(this, windowTitle(), QString::fromStdString(keptNote));
+}
+
+void TfrmAddToFavorites::ShowCollectionsAgain(const TStorePlace& chosen) {
+  const bool typed = FCollectionTyped || !chosen;
+  const QString text = cbo_Collection->currentText();
+  FillCollectionBox();
+  const TXmlNode collection = Document.Find(chosen);
+  for (int i = 0; i < cbo_Collection->count() && collection && !typed; ++i)
+    if (cbo_Collection->itemData(i).value<TXmlNode>() == collection)
+      cbo_Collection->setCurrentIndex(i);
+  if (typed || !collection) {
+    cbo_Collection->setEditText(text);
+    FCollectionTyped = true;
+  }
 }

@@ -62,6 +62,10 @@ class TfrmAddToFavorites : public QDialog {
 
   void CreateControls();
   void OpenStore();
-  // The work of closing with OK.
+  // The work of closing with OK: the entry is added to the store as the
+  // file holds it then.
   void FormClose();
+  // The collections of the store read anew; the user's choice stays where
+  // it still can.
+  void ShowCollectionsAgain(const TStorePlace& chosen);
 };

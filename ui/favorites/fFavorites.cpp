@@ -302,11 +302,55 @@ void TfrmFavorites::OpenStore() {
   }
 }
 
-void TfrmFavorites::SaveStore() {
-  Document.Save();
+void TfrmFavorites::ChangeStore(const std::function<TShown(const TShown& selected)>& change) {
+  const TShown selected{SelectedCollection(), SelectedImage()};
+  const TStorePlace collectionPlace = Document.PlaceOf(selected.Collection);
+  const TStorePlace entryPlace = Document.PlaceOf(selected.Entry);
+  const TStorePlace previewedPlace = Document.PlaceOf(FPreviewedEntry);
+  const int readings = Document.Readings();
+  std::optional<TShown> shown;
+  std::exception_ptr failure;
+  try {
+    TBusyCursor busy;
+    Document.Update([&] {
+      TShown now = selected;
+      if (Document.Readings() != readings) {
+        now = {Document.Find(collectionPlace), Document.Find(entryPlace)};
+        FPreviewedEntry = Document.Find(previewedPlace);
+      }
+      shown = change(now);
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A change whose save failed stays in the document for the next save, and
+  // the lists show it.
+  if (shown)
+    ShowStore(*shown);
+  else if (Document.Readings() != readings)
+    ShowStore({Document.Find(collectionPlace), Document.Find(entryPlace)});
+  if (failure) std::rethrow_exception(failure);
   const std::string keptNote = Document.KeptUnreadableNote();
   if (!keptNote.empty())
     QMessageBox::information(this, windowTitle(), QString::fromStdString(keptNote));
+}
+
+void TfrmFavorites::ShowStore(const TShown& shown) {
+  const QSignalBlocker collectionsQuiet(lvCollections);
+  const QSignalBlocker imagesQuiet(lvImages);
+  lvCollections->clear();
+  for (const TFavoriteCollection& collection : Document.Collections()) {
+    auto* item = new TCollectionItem(lvCollections, collection);
+    if (shown.Collection && collection.Element == shown.Collection)
+      lvCollections->setCurrentItem(item);
+  }
+  lvCollections->sortItems(0, Qt::AscendingOrder);
+  if (!shown.Collection) lvCollections->selectionModel()->clear();
+  FillImageList();
+  for (int i = 0; i < lvImages->topLevelItemCount(); ++i) {
+    auto* item = dynamic_cast<TEntryItem*>(lvImages->topLevelItem(i));
+    if (shown.Entry && item && item->Entry.Element == shown.Entry) lvImages->setCurrentItem(item);
+  }
 }
 
 TXmlNode TfrmFavorites::SelectedCollection() const {
@@ -504,9 +548,12 @@ void TfrmFavorites::lvCollectionsDragDrop(QPoint point) {
   const TXmlNode entry = SelectedImage();
   const auto* target = dynamic_cast<const TCollectionItem*>(lvCollections->itemAt(point));
   if (!entry || !target) return;
-  Document.MoveEntry(entry, target->Collection.Element);
-  FillImageList();
-  SaveStore();
+  const TStorePlace entryPlace = Document.PlaceOf(entry);
+  const TStorePlace targetPlace = Document.PlaceOf(target->Collection.Element);
+  ChangeStore([&](const TShown& selected) {
+    Document.MoveEntry(Document.Located(entryPlace), Document.Located(targetPlace));
+    return TShown{selected.Collection, TXmlNode()};
+  });
 }
 
 bool TfrmFavorites::ConfirmDelete() {
@@ -530,67 +577,67 @@ std::optional<QString> AskForName(QWidget* parent, const QString& title, const Q
 }  // namespace
 
 void TfrmFavorites::RenameImage1Click() {
-  auto* item = dynamic_cast<TEntryItem*>(SelectedItem(lvImages));
+  const auto* item = dynamic_cast<const TEntryItem*>(SelectedItem(lvImages));
   if (!item) return;
   const std::optional<QString> name = AskForName(this, "New name", item->text(0));
   if (!name) return;
+  const TStorePlace entryPlace = Document.PlaceOf(item->Entry.Element);
   // The list shows the change also when the save fails; the next save
   // writes it.
-  Document.RenameEntry(item->Entry.Element, name->toStdString());
-  item->Entry.Name = name->toStdString();
-  item->setText(0, *name);
-  SaveStore();
+  ChangeStore([&](const TShown& selected) {
+    const TXmlNode entry = Document.Located(entryPlace);
+    Document.RenameEntry(entry, name->toStdString());
+    return TShown{selected.Collection, entry};
+  });
 }
 
 void TfrmFavorites::RenameCollection1Click() {
-  auto* item = dynamic_cast<TCollectionItem*>(SelectedItem(lvCollections));
+  const auto* item = dynamic_cast<const TCollectionItem*>(SelectedItem(lvCollections));
   if (!item) return;
   const std::optional<QString> name = AskForName(this, "New name", item->text(0));
   if (!name) return;
-  Document.RenameCollection(item->Collection.Element, name->toStdString());
-  item->Collection.Name = name->toStdString();
-  item->setText(0, *name);
-  lvCollections->sortItems(0, Qt::AscendingOrder);
-  SaveStore();
+  const TStorePlace collectionPlace = Document.PlaceOf(item->Collection.Element);
+  ChangeStore([&](const TShown& selected) {
+    const TXmlNode collection = Document.Located(collectionPlace);
+    Document.RenameCollection(collection, name->toStdString());
+    return TShown{collection, selected.Entry};
+  });
 }
 
-namespace {
-// Removes the selected item. The list would select a neighbour of the item
-// it loses, and so preview that entry or list that collection's images; it
-// is left without a selection instead.
-void RemoveSelectedItem(QTreeWidget* list) {
-  QTreeWidgetItem* item = SelectedItem(list);
-  list->selectionModel()->clear();
-  delete item;
-}
-}  // namespace
+// After a deletion the list selects no neighbour of what it lost: that
+// would preview the entry, or list the collection's images.
 
 void TfrmFavorites::DeleteImage1Click() {
-  const TXmlNode entry = SelectedImage();
-  if (!entry || !ConfirmDelete()) return;
-  if (entry == FPreviewedEntry) FPreviewedEntry = TXmlNode();
-  Document.Delete(entry);
-  RemoveSelectedItem(lvImages);
-  FillImageList();
-  SaveStore();
+  const TXmlNode selectedEntry = SelectedImage();
+  if (!selectedEntry || !ConfirmDelete()) return;
+  const TStorePlace entryPlace = Document.PlaceOf(selectedEntry);
+  ChangeStore([&](const TShown& selected) {
+    const TXmlNode entry = Document.Located(entryPlace);
+    if (entry == FPreviewedEntry) FPreviewedEntry = TXmlNode();
+    Document.Delete(entry);
+    return TShown{selected.Collection, TXmlNode()};
+  });
 }
 
 void TfrmFavorites::DeleteCollection1Click() {
-  const TXmlNode collection = SelectedCollection();
-  if (!collection || !ConfirmDelete()) return;
-  if (FPreviewedEntry && FPreviewedEntry.Parent() == collection) FPreviewedEntry = TXmlNode();
-  Document.Delete(collection);
-  RemoveSelectedItem(lvCollections);
-  FillImageList();
-  SaveStore();
+  const TXmlNode selectedCollection = SelectedCollection();
+  if (!selectedCollection || !ConfirmDelete()) return;
+  const TStorePlace collectionPlace = Document.PlaceOf(selectedCollection);
+  ChangeStore([&](const TShown&) {
+    const TXmlNode collection = Document.Located(collectionPlace);
+    if (FPreviewedEntry && FPreviewedEntry.Parent() == collection) FPreviewedEntry = TXmlNode();
+    Document.Delete(collection);
+    return TShown();
+  });
 }
 
 void TfrmFavorites::Addcollection1Click() {
   const std::optional<QString> name = AskForName(this, "Collection name", QString());
   if (!name) return;
   if (name->isEmpty()) throw std::runtime_error("You must specify a real name!");
-  FillCollectionList(Document.AddCollection(name->toStdString()));
-  SaveStore();
+  ChangeStore([&](const TShown&) {
+    return TShown{Document.AddCollection(name->toStdString()), TXmlNode()};
+  });
 }
 
 // The preview's commands act on the genotype last previewed; before the

@@ -122,6 +122,24 @@ class TfrmFavorites : public QDialog {
   TXmlNode FPreviewedEntry;
   std::vector<QPointer<TfrmZoomImage>> FZoomWindows;
 
+  // What the lists select: a collection and one of its entries, or none.
+  struct TShown {
+    TXmlNode Collection;
+    TXmlNode Entry;
+  };
+  // Makes a change to the store as the file holds it at that moment (another
+  // instance of the program may have written it since it was shown), saves
+  // it (a file found unreadable at opening is kept under another name, which
+  // the user is told) and shows the store again, selecting what Change
+  // returns. Change is given
+  // the selection as the document holds it then (none where it has gone);
+  // it finds what it changes through places taken before. When the file
+  // was read anew and the change could not be made, the lists show the
+  // store as it is now; the error passes on.
+  void ChangeStore(const std::function<TShown(const TShown& selected)>& change);
+  // Fills both lists and selects Shown, without previewing anything.
+  void ShowStore(const TShown& shown);
+
   void CreateControls();
   void CreateListViews();
   void CreateImageMenu();
@@ -129,9 +147,6 @@ class TfrmFavorites : public QDialog {
   // The smallest client area that shows every control whole.
   QSize MinimumClientSize();
   void OpenStore();
-  // Saves the store; a file found unreadable at opening is kept under
-  // another name, which the user is told.
-  void SaveStore();
   void RenderPreview(int step);
   // Selects the previewed entry's item without previewing it again, or
   // nothing when it is not listed.

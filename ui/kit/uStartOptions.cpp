@@ -52,16 +52,6 @@ std::vector<QByteArray> ArgumentsWithPlainName(int argc, char** argv) {
   return arguments;
 }
 
-bool IsWritableFolder(const QString& folder) {
-  const QFileInfo info(folder);
-  return info.isDir() && info.isWritable();
-}
-
-QString CanonicalFolder(const QString& folder) {
-  const QString canonical = QDir(folder).canonicalPath();
-  return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
-}
-
 }  // namespace
 
 void AnswerHelpAndVersion(int argc, char** argv) {
@@ -101,15 +91,10 @@ TStartOptions ReadStartOptions(const QApplication& application) {
 }
 
 std::string UseStartFavoritesFile(const TStartOptions& options) {
-  const QString current = CanonicalFolder(QDir::currentPath());
-  TFavoritesPlaces places;
-  places.CurrentFolder = current.toStdString();
-  places.HomeFolder = CanonicalFolder(QDir::homePath()).toStdString();
-  places.CurrentFolderWritable = IsWritableFolder(current);
-  places.StoreInCurrentFolder = QFileInfo::exists(QDir(current).filePath(FavoritesStoreFileName));
-  places.DataFolder =
-      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
-  places.FavoritesOption = options.FavoritesFile.toStdString();
+  // The rule visaro-cli follows too.
+  const TFavoritesPlaces places = PlacesOfThisProcess(
+      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString(),
+      options.FavoritesFile.toStdString());
   const std::string file = ChooseFavoritesFile(places);
   // The data folder may not exist yet; the first save needs it.
   const QString folder = QFileInfo(QString::fromStdString(file)).absolutePath();
