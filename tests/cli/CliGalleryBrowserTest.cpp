@@ -165,6 +165,16 @@ TEST_F(GalleryBrowserTest, AnImagePageLoadsWithEveryImageAndLinkInPlace) {
   EXPECT_THAT(check.Dom, HasSubstr("src=\"../networks/generation-2-image-10.svg\""));
   EXPECT_THAT(check.Dom, HasSubstr("rel=\"next\""));
   Screenshot(page, "gallery-image-page.png", "1280,1400");
+}
+
+TEST_F(GalleryBrowserTest, TheLineageLoadsWithEveryImageAndLinkInPlace) {
+  const fs::path gallery = WriteGallery();
+  const TPageCheck check = Check(gallery / "lineage.html");
+  EXPECT_THAT(check.ConsoleLines, ::testing::IsEmpty());
+  EXPECT_THAT(check.BrokenLinks, ::testing::IsEmpty());
+  EXPECT_EQ(Matches(check.Dom, std::regex("(<img [^>]*loading=\"lazy\")")).size(),
+            3u * FixtureGridImages);
+  EXPECT_THAT(check.Dom, HasSubstr("href=\"pages/generation-2-image-10.html\""));
   Screenshot(gallery / "lineage.html", "gallery-lineage.png", "1280,900");
 }
 
