@@ -144,39 +144,60 @@ class GalleryBrowserTest : public ::testing::Test {
   int Runs = 0;
 };
 
-TEST_F(GalleryBrowserTest, TheIndexLoadsWithEveryImageAndLinkInPlace) {
-  const fs::path gallery = WriteGallery();
-  const TPageCheck check = Check(gallery / "index.html");
-  EXPECT_THAT(check.ConsoleLines, ::testing::IsEmpty());
-  EXPECT_THAT(check.BrokenLinks, ::testing::IsEmpty());
-  EXPECT_EQ(Matches(check.Dom, std::regex("(<img [^>]*loading=\"lazy\")")).size(),
-            3u * FixtureGridImages);
-  EXPECT_THAT(check.Dom, HasSubstr("<h2>Generation 3</h2>"));
-  Screenshot(gallery / "index.html", "gallery-index.png", "1280,900");
+struct TPageCase {
+  const char* Name;
+  // In the gallery's folder.
+  const char* Page;
+  // What the page shows once its script ran.
+  std::vector<const char*> Shows;
+  // Its thumbnails, each loaded as it scrolls into view; -1: not counted.
+  int LazyImages;
+  const char* Screenshot;
+  const char* WindowSize;
+};
+
+void PrintTo(const TPageCase& page, std::ostream* out) {
+  *out << page.Page;
 }
 
-TEST_F(GalleryBrowserTest, AnImagePageLoadsWithEveryImageAndLinkInPlace) {
+class GalleryPageTest : public GalleryBrowserTest,
+                        public ::testing::WithParamInterface<TPageCase> {};
+
+TEST_P(GalleryPageTest, LoadsWithEveryImageAndLinkInPlace) {
+  const TPageCase& page = GetParam();
   const fs::path gallery = WriteGallery();
-  const fs::path page = gallery / "pages" / "generation-2-image-10.html";
-  const TPageCheck check = Check(page);
+  const TPageCheck check = Check(gallery / page.Page);
   EXPECT_THAT(check.ConsoleLines, ::testing::IsEmpty());
   EXPECT_THAT(check.BrokenLinks, ::testing::IsEmpty());
-  EXPECT_THAT(check.Dom, HasSubstr("src=\"../pictures/generation-2-image-10.png\""));
-  EXPECT_THAT(check.Dom, HasSubstr("src=\"../networks/generation-2-image-10.svg\""));
-  EXPECT_THAT(check.Dom, HasSubstr("rel=\"next\""));
-  Screenshot(page, "gallery-image-page.png", "1280,1400");
+  if (page.LazyImages >= 0)
+    EXPECT_EQ(Matches(check.Dom, std::regex("(<img [^>]*loading=\"lazy\")")).size(),
+              static_cast<std::size_t>(page.LazyImages));
+  for (const char* shown : page.Shows) EXPECT_THAT(check.Dom, HasSubstr(shown));
+  Screenshot(gallery / page.Page, page.Screenshot, page.WindowSize);
 }
 
-TEST_F(GalleryBrowserTest, TheLineageLoadsWithEveryImageAndLinkInPlace) {
-  const fs::path gallery = WriteGallery();
-  const TPageCheck check = Check(gallery / "lineage.html");
-  EXPECT_THAT(check.ConsoleLines, ::testing::IsEmpty());
-  EXPECT_THAT(check.BrokenLinks, ::testing::IsEmpty());
-  EXPECT_EQ(Matches(check.Dom, std::regex("(<img [^>]*loading=\"lazy\")")).size(),
-            3u * FixtureGridImages);
-  EXPECT_THAT(check.Dom, HasSubstr("href=\"pages/generation-2-image-10.html\""));
-  Screenshot(gallery / "lineage.html", "gallery-lineage.png", "1280,900");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pages, GalleryPageTest,
+    ::testing::Values(TPageCase{"TheIndex",
+                                "index.html",
+                                {"<h2>Generation 3</h2>"},
+                                3 * FixtureGridImages,
+                                "gallery-index.png",
+                                "1280,900"},
+                      TPageCase{"AnImagePage",
+                                "pages/generation-2-image-10.html",
+                                {"src=\"../pictures/generation-2-image-10.png\"",
+                                 "src=\"../networks/generation-2-image-10.svg\"", "rel=\"next\""},
+                                -1,
+                                "gallery-image-page.png",
+                                "1280,1400"},
+                      TPageCase{"TheLineage",
+                                "lineage.html",
+                                {"href=\"pages/generation-2-image-10.html\""},
+                                3 * FixtureGridImages,
+                                "gallery-lineage.png",
+                                "1280,900"}),
+    [](const ::testing::TestParamInfo<TPageCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(GalleryBrowserTest, AFaultyPageIsCaught) {
   fs::create_directories(Folder.Path() / "gallery");
