@@ -76,7 +76,7 @@ struct TLargeMorph {
 };
 
 void LargeMorphFrame(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TLargeMorph morph;
   TPixelBuffer bitmap(1920, 1080);
   double position = 0;
@@ -90,7 +90,7 @@ void LargeMorphFrame(benchmark::State& state) {
 BENCHMARK(LargeMorphFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LargeMorphToMp4(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TLargeMorph morph;
   TAnimationExportRequest request;
   request.FileName = "/tmp/visaro-bench-morph-" + std::to_string(getpid()) + ".mp4";

@@ -39,7 +39,7 @@ std::unique_ptr<TGenotype> ImageNetwork(TNEATPopulation& population, int growth)
 
 void BM_GodModeSliderChange(benchmark::State& state) {
   EnsureApplication();
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(4711);
   TImagePopulation population;
   population.InputNodeCount = 4;

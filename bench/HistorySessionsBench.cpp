@@ -57,7 +57,7 @@ const std::string& EarlierHistoryFile() {
   static const std::string file = [] {
     const std::string name = (folder.Path / "earlier.sqlite").string();
     std::filesystem::remove(name);
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     RandomGenerator.SetSeed(8);
     TImageEvolutionModel model;
     model.Restart(12);

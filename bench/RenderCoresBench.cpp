@@ -12,6 +12,9 @@
 // - MorphToMp4: 60 frames of the 1920 x 1080 morph of bench/data to MP4.
 // - GridOfTwelve: the main window's redraw at step 1, twelve restart
 //   networks of 210 x 128.
+// - BredGridOfTwelve: the same redraw of a grid bred for 20 generations (3
+//   images clicked in each) with Classic, and with every block but Product,
+//   feed-forward evaluation and plain images replaced.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -20,14 +23,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "uAnimationExport.h"
 #include "uBenchNetworks.h"
+#include "uImageEvolutionModel.h"
 #include "uImageExport.h"
+#include "uNEATRandom.h"
 #include "uPatternRenderer.h"
+#include "uTransferFunctionClasses.h"
 
 namespace {
 
@@ -287,5 +294,43 @@ BENCHMARK_CAPTURE(GridOfTwelve, Step1Coords, TRenderOptions{false, true, false, 
 BENCHMARK_CAPTURE(GridOfTwelve, Step1CoordsAndNoise, TRenderOptions{false, true, true, false})
     ->Apply(GridCores);
 BENCHMARK_CAPTURE(GridOfTwelve, Step1ColorCoordsAndNoise, ColorNoise)->Apply(GridCores);
+
+TImageLanguage BlocksLanguage() {
+  TImageLanguage language;
+  language.Blocks = TTransferFunctionChoice::Named(
+      {"Sigmoid", "Gaussian", "Sine", "Cosine", "Linear", "Absolute", "Step", "Triangle"});
+  language.Evaluation = neFeedForward;
+  language.PlainImageRetries = 8;
+  return language;
+}
+
+void BredGridOfTwelve(benchmark::State& state, bool blocks, TRenderOptions options) {
+  RegisterAllTransferFunctions();
+  TImageEvolutionModel model;
+  model.SetRenderOptions(options);
+  if (blocks) model.SetLanguage(BlocksLanguage());
+  RandomGenerator.SetSeed(3);
+  std::mt19937 clicks(3);
+  model.Restart(12);
+  for (int generation = 0; generation < 20; ++generation) {
+    for (int click = 0; click < 3; ++click)
+      model.AddClick(std::uniform_int_distribution<int>(0, 11)(clicks));
+    model.NewGeneration();
+  }
+  std::vector<TPixelBuffer> bitmaps(12, TPixelBuffer(210, 128));
+  SetRenderThreadCount(CoresOf(state));
+  for (auto _ : state)
+    for (int i = 0; i < 12; ++i)
+      RenderGenotype(model.Genotype(i), bitmaps[static_cast<std::size_t>(i)], 1, model.Noise(),
+                     options);
+  SetRenderThreadCount(0);
+}
+
+BENCHMARK_CAPTURE(BredGridOfTwelve, Classic, false, TRenderOptions{true, true, false, false})
+    ->Apply(GridCores);
+BENCHMARK_CAPTURE(BredGridOfTwelve, Blocks, true, TRenderOptions{true, true, false, false})
+    ->Apply(GridCores);
+BENCHMARK_CAPTURE(BredGridOfTwelve, ClassicNoise, false, ColorNoise)->Apply(GridCores);
+BENCHMARK_CAPTURE(BredGridOfTwelve, BlocksNoise, true, ColorNoise)->Apply(GridCores);
 
 }  // namespace

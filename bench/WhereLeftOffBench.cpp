@@ -17,7 +17,7 @@ constexpr int GridImages = 12;
 
 // One click on a grid 200 generations in, recorded as the program records it.
 void BM_ClickRecordedWhereLeftOff(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(8);
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("visaro-bench-left-" + std::to_string(getpid()));

@@ -13,6 +13,7 @@ namespace {
 constexpr int GenerationsPerRun = 30;
 
 void BM_XorGeneration(benchmark::State& state) {
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(1);
   TNEATPopulation population(nullptr);
   population.UseFitnessMonitor = false;

@@ -53,7 +53,7 @@ const TNoise& BenchNoise() {
 }
 
 std::unique_ptr<TGenotype> RestartNetwork(int inputs, std::uint32_t seed) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   RandomGenerator.SetSeed(seed);
   TNEATPopulation& population = BenchPopulation();
   // Each genotype numbers its own links.
@@ -69,7 +69,7 @@ std::unique_ptr<TGenotype> LargeNetwork(int inputs, std::uint32_t seed) {
 }
 
 std::unique_ptr<TGenotype> FixtureNetwork(const char* name) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TXmlDocument document;
   document.LoadFromFile(std::string(VISARO_BENCH_DATA) + "/" + name);
   auto genotype = std::make_unique<TGenotype>(&BenchPopulation());

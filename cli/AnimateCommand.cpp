@@ -253,7 +253,7 @@ int RunAnimate(const std::vector<std::string>& arguments) {
     return ExitUsage;
   }
 
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TNEATPopulation population(nullptr);
   population.ActivationIterations = request.Settings.Iterations;
   const TNoise noise(ImageNoiseSeed);

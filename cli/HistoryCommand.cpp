@@ -194,7 +194,7 @@ int RunHistory(const std::vector<std::string>& arguments) {
                  PrintableText(error.what()).c_str());
     return ExitUsage;
   }
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   const THistoryDatabase database(request.HistoryFile, THistoryDatabase::TReadOnly{});
   return request.Action == "list" ? ListHistory(database) : RenderGeneration(database, request);
 }

@@ -157,7 +157,7 @@ int RunRender(const std::vector<std::string>& arguments) {
     return ExitUsage;
   }
 
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TNEATPopulation population(nullptr);
   population.ActivationIterations = request.Settings.Iterations;
   TGenotype genotype(&population);

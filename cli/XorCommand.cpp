@@ -25,6 +25,7 @@
 #include "uNEATRandom.h"
 #include "uNEATStrFunctions.h"
 #include "uNeatClasses.h"
+#include "uTransferFunctionClasses.h"
 #include "uXorProblem.h"
 
 namespace {
@@ -41,6 +42,8 @@ struct TXorOptions {
   int Iterations = 0;
   double Target = 3.9;
   std::string ReportFile;
+  // The functions new and mutated nodes draw from; Sigmoid alone unless given.
+  std::optional<TTransferFunctionChoice> Blocks;
   bool Help = false;
 };
 
@@ -73,6 +76,14 @@ const char* SelectionName(TSelectionType type) {
   return "?";
 }
 
+// The functions --blocks takes, in their registry order.
+std::string FunctionNameList() {
+  std::string names;
+  for (const char* name : TransferFunctionNames)
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  return names;
+}
+
 void PrintHelp() {
   const TXorOptions defaults;
   std::printf(
@@ -95,6 +106,9 @@ void PrintHelp() {
       "  --target F         fitness that wins a run, 0 to 4 (default %s)\n"
       "  --report FILE      also write the fitness monitor's report of the batch to FILE\n"
       "                     (header with the settings, run lines, histogram; CR LF)\n"
+      "  --blocks NAME,...  the transfer functions new and mutated nodes draw from\n"
+      "                     (default Sigmoid), of Sigmoid, Gaussian, Sine, Cosine,\n"
+      "                     Linear, Absolute, Step, Triangle, Product\n"
       "  --help             this text\n"
       "\n"
       "Ctrl-C stops the batch after the generation being evaluated and prints the\n"
@@ -103,6 +117,23 @@ void PrintHelp() {
       MaxRuns, defaults.Runs, MaxPopulation, defaults.PopulationSize, MaxGenerations,
       defaults.Generations, SelectionName(defaults.Selection), MaxActivationPasses,
       defaults.Iterations, Format("%f", defaults.Target).c_str());
+}
+
+TTransferFunctionChoice ParseBlocks(const std::string& option, const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    if (comma > start) names.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  if (names.empty())
+    throw EUsageError(option + " needs at least one transfer function, of " + FunctionNameList());
+  try {
+    return TTransferFunctionChoice::Named(names);
+  } catch (const EConvertError& error) {
+    throw EUsageError(option + ": " + error.what() + "; the functions are " + FunctionNameList());
+  }
 }
 
 template <class T>
@@ -170,6 +201,8 @@ TXorOptions ParseOptions(const std::vector<std::string>& arguments) {
       options.Iterations = ParseInteger(option, next(), -1, MaxActivationPasses);
     else if (option == "--target")
       options.Target = ParseReal(option, next(), 0, MaxTarget);
+    else if (option == "--blocks")
+      options.Blocks = ParseBlocks(option, next());
     else if (option == "--report") {
       options.ReportFile = next();
       if (options.ReportFile.empty()) throw EUsageError(option + " needs a file name");
@@ -356,6 +389,12 @@ void PrintSettings(const TXorOptions& options, std::uint32_t seed) {
   std::printf("Generations: %d\n", options.Generations);
   std::printf("Iterations: %d\n", options.Iterations);
   std::printf("Target: %s\n", Format("%f", options.Target).c_str());
+  if (options.Blocks) {
+    std::string names;
+    for (const std::string& name : options.Blocks->Names())
+      names += (names.empty() ? "" : ",") + name;
+    std::printf("Blocks: %s\n", names.c_str());
+  }
   std::printf("\n%s\n", FormatTabbed("Result|Fin.Gen|Run|Size|Evals|Hidden").c_str());
   std::fflush(stdout);
 }
@@ -365,7 +404,8 @@ int RunXor(const std::vector<std::string>& arguments) {
   try {
     options = ParseOptions(arguments);
   } catch (const EUsageError& error) {
-    std::fprintf(stderr, "visaro-cli xor: %s\nTry 'visaro-cli xor --help'.\n", PrintableText(error.what()).c_str());
+    std::fprintf(stderr, "visaro-cli xor: %s\nTry 'visaro-cli xor --help'.\n",
+                 PrintableText(error.what()).c_str());
     return ExitUsage;
   }
   if (options.Help) {
@@ -387,9 +427,11 @@ int RunXor(const std::vector<std::string>& arguments) {
   long long evaluations = 0;
   double seconds = 0;
   std::vector<std::string> report;
+  RegisterAllTransferFunctions();
   try {
     TNEATPopulation population(nullptr);
     SetUpXorPopulation(population);
+    if (options.Blocks) population.TransferFunctionChoice = *options.Blocks;
     population.OnCalculateFitness = [&evaluations](TNEATPopulation&, TGenotype& genotype) {
       ++evaluations;
       return XorFitness(genotype);

@@ -105,7 +105,7 @@ void ReadDatabaseBytes(std::string_view bytes) {
 }  // namespace
 
 void PrepareHistoryFuzzing() {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
 }
 
 void ReadHistoryBytes(std::string_view bytes) {

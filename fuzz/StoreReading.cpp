@@ -249,7 +249,7 @@ void ReadStoreText(std::string_view text, const TRenderChoice* render) {
 }  // namespace
 
 void PrepareStoreFuzzing() {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   SetDecimalSeparator('.');
 }
 

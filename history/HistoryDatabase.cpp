@@ -27,7 +27,7 @@ CREATE TABLE genotypes(id INTEGER PRIMARY KEY, hash TEXT NOT NULL UNIQUE, genes 
 CREATE TABLE generations(id INTEGER PRIMARY KEY, session INTEGER NOT NULL REFERENCES sessions(id),
   parent INTEGER REFERENCES generations(id), number INTEGER NOT NULL, recorded TEXT NOT NULL,
   options TEXT NOT NULL, state TEXT NOT NULL, bred_by TEXT, clicks INTEGER NOT NULL,
-  bred_again INTEGER NOT NULL DEFAULT 0, grid_hash TEXT);
+  bred_again INTEGER NOT NULL DEFAULT 0, grid_hash TEXT, bred_work INTEGER);
 CREATE INDEX generations_of_session ON generations(session);
 CREATE INDEX generations_of_parent ON generations(parent);
 CREATE TABLE slots(generation INTEGER NOT NULL REFERENCES generations(id), slot INTEGER NOT NULL,
@@ -156,6 +156,7 @@ void THistoryDatabase::Upgrade() {
   TTransaction transaction(FDatabase);
   if (FSchemaVersion < 2) StoreGenotypesAsDeltas();
   if (FSchemaVersion < 3) KeepGridsAsTheirPress();
+  if (FSchemaVersion < 4) CountBreedingWork();
   TStatement version(FDatabase, "UPDATE schema SET version = ?");
   version.Bind(1, HistorySchemaVersion).Run();
   transaction.Commit();
@@ -176,18 +177,28 @@ void THistoryDatabase::StoreGenotypesAsDeltas() {
 
 // Every grid of an earlier file has its genes stored.
 void THistoryDatabase::KeepGridsAsTheirPress() {
-  bool hasColumns = false;
-  {
-    TStatement columns(FDatabase,
-                       "SELECT count(*) FROM pragma_table_info('generations') WHERE name='bred_again'");
-    columns.Step();
-    hasColumns = columns.Integer(0) > 0;
-  }
-  if (!hasColumns)
+  if (!GenerationsHaveColumn("bred_again"))
     Execute(FDatabase,
             "ALTER TABLE generations ADD COLUMN bred_again INTEGER NOT NULL DEFAULT 0; "
             "ALTER TABLE generations ADD COLUMN grid_hash TEXT;");
   Execute(FDatabase, "CREATE INDEX IF NOT EXISTS generations_of_parent ON generations(parent)");
+}
+
+// The grids of an earlier file were kept as their press by their number in a
+// row alone: their breeding work is unknown (NULL), and a grid bred from one
+// of them stores its genes.
+void THistoryDatabase::CountBreedingWork() {
+  if (!GenerationsHaveColumn("bred_work"))
+    Execute(FDatabase, "ALTER TABLE generations ADD COLUMN bred_work INTEGER");
+}
+
+// An upgrade adds only the columns a file lacks.
+bool THistoryDatabase::GenerationsHaveColumn(const char* column) const {
+  TStatement columns(FDatabase,
+                     "SELECT count(*) FROM pragma_table_info('generations') WHERE name = ?");
+  columns.Bind(1, std::string(column));
+  columns.Step();
+  return columns.Integer(0) > 0;
 }
 
 THistoryDatabase::~THistoryDatabase() {
@@ -277,12 +288,6 @@ std::int64_t THistoryDatabase::StartSession() {
   return sqlite3_last_insert_rowid(FDatabase);
 }
 
-
-
-
-
-
-
 std::vector<THistorySession> THistoryDatabase::Sessions() const {
   TStatement query(
       FDatabase,
@@ -335,11 +340,9 @@ std::optional<THistoryGeneration> THistoryDatabase::LastGeneration() const {
                             query.Text(5)};
 }
 
-
 void THistoryDatabase::LimitPages(int pages) {
   Execute(FDatabase, ("PRAGMA max_page_count=" + std::to_string(pages)).c_str());
 }
-
 
 std::string THistoryDatabase::IntegrityCheck() const {
   TStatement query(FDatabase, "PRAGMA integrity_check");

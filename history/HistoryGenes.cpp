@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <future>
 
 #include "uGenerationReplay.h"
 #include "uHistoryDatabase.h"
@@ -61,17 +62,30 @@ constexpr std::size_t GridsAtHand = HistoryMaxBredAgain + 8;
 std::string THistoryDatabase::GenesRaw(const std::string& hash,
                                        std::map<std::string, std::string>& bases,
                                        int budget) const {
-  if (const auto known = bases.find(hash); known != bases.end()) return known->second;
-  if (budget < 0) throw EConvertError("A genotype of the history is a delta of a delta too often");
   TStatement query(FDatabase, FSchemaVersion >= 2
                                   ? "SELECT genes, base FROM genotypes WHERE hash = ?"
                                   : "SELECT genes, NULL FROM genotypes WHERE hash = ?");
-  query.Bind(1, hash);
-  if (!query.Step()) throw EConvertError("The history lacks the genotype " + hash);
-  const std::string reference =
-      query.IsNull(1) ? std::string() : GenesRaw(query.Text(1), bases, budget - 1);
-  std::string raw = TPackedGenotypes::FromBytes(1, query.Blob(0)).Uncompressed(reference);
-  bases.emplace(hash, raw);
+  // The deltas from Hash down to a genotype stored whole or read before,
+  // fetched with one statement and then inflated from the bottom up.
+  std::vector<std::pair<std::string, std::string>> deltas;
+  std::string raw;
+  for (std::string next = hash;;) {
+    if (const auto known = bases.find(next); known != bases.end()) {
+      raw = known->second;
+      break;
+    }
+    if (static_cast<int>(deltas.size()) > budget)
+      throw EConvertError("A genotype of the history is a delta of a delta too often");
+    query.Reset().Bind(1, next);
+    if (!query.Step()) throw EConvertError("The history lacks the genotype " + next);
+    deltas.emplace_back(next, query.Blob(0));
+    if (query.IsNull(1)) break;
+    next = query.Text(1);
+  }
+  for (auto delta = deltas.rbegin(); delta != deltas.rend(); ++delta) {
+    raw = TPackedGenotypes::FromBytes(1, delta->second).Uncompressed(raw);
+    bases.emplace(delta->first, raw);
+  }
   return raw;
 }
 
@@ -102,6 +116,22 @@ std::map<std::string, THistoryDatabase::TStoredGenes> THistoryDatabase::GenesOfG
   return genes;
 }
 
+const std::pair<const std::string, THistoryDatabase::TStoredGenes>* THistoryDatabase::MostAlike(
+    const TStoredGenes& genes, const std::map<std::string, TStoredGenes>& references) const {
+  const std::pair<const std::string, TStoredGenes>* best = nullptr;
+  std::size_t bestShared = 0;
+  for (const auto& reference : references) {
+    const std::size_t shared = SharedCount(genes.Innovations, reference.second.Innovations);
+    const auto chain = static_cast<std::size_t>(reference.second.Depth + 2) * genes.Raw.size();
+    if (reference.second.Depth < HistoryMaxDeltaDepth && chain <= FDeltaChainBytes &&
+        shared > bestShared) {
+      best = &reference;
+      bestShared = shared;
+    }
+  }
+  return best;
+}
+
 std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
                                             const std::map<std::string, TStoredGenes>& references,
                                             std::map<std::string, TStoredGenes>& stored) {
@@ -116,15 +146,11 @@ std::string THistoryDatabase::StoreGenotype(const TGenotype& genotype,
     genes.Depth = static_cast<int>(existing.Integer(0));
   } else {
     // The reference sharing most genes; its delta chain must stay short.
-    const std::pair<const std::string, TStoredGenes>* best = nullptr;
-    std::size_t bestShared = 0;
-    for (const auto& reference : references) {
-      const std::size_t shared = SharedCount(genes.Innovations, reference.second.Innovations);
-      if (reference.second.Depth < HistoryMaxDeltaDepth && shared > bestShared) {
-        best = &reference;
-        bestShared = shared;
-      }
-    }
+    // When every chain of the grid before is as long as it may be, the
+    // genotypes of this grid stored so far are the references: one of them
+    // is stored whole, and its siblings are deltas of it.
+    const std::pair<const std::string, TStoredGenes>* best = MostAlike(genes, references);
+    if (!best) best = MostAlike(genes, stored);
     TStatement insert(FDatabase,
                       "INSERT INTO genotypes(hash, genes, base, depth) VALUES (?, ?, ?, ?)");
     insert.Bind(1, hash);
@@ -157,7 +183,9 @@ void THistoryDatabase::StoreSlots(std::int64_t generation, std::int64_t referenc
   std::map<std::string, TStoredGenes> stored;
   int slot = 0;
   for (const auto& genotype : grid.Genotypes.Unpack(nullptr)) {
-    insert.Bind(1, generation).Bind(2, slot++).Bind(3, StoreGenotype(*genotype, references, stored))
+    insert.Bind(1, generation)
+        .Bind(2, slot++)
+        .Bind(3, StoreGenotype(*genotype, references, stored))
         .Run();
   }
   FRecentGenes = std::move(stored);
@@ -183,26 +211,45 @@ std::int64_t THistoryDatabase::StoredAncestor(std::int64_t generation) const {
   return 0;
 }
 
-int THistoryDatabase::BredAgainDepth(std::int64_t parent, const TRecordedGeneration& grid) const {
-  if (parent == 0 || !grid.BredBy) return 0;
+THistoryDatabase::TRun THistoryDatabase::RunOf(std::int64_t generation) const {
+  TStatement query(FDatabase, FSchemaVersion >= 4
+                                  ? "SELECT bred_again, bred_work FROM generations WHERE id = ?"
+                                  : "SELECT bred_again, NULL FROM generations WHERE id = ?");
+  query.Bind(1, generation);
+  if (!query.Step())
+    throw EListError("There is no generation " + std::to_string(generation) + " in the history");
+  TRun run;
+  run.Length = static_cast<int>(query.Integer(0));
+  if (run.Length > 0) run.Work = query.IsNull(1) ? std::nullopt : std::optional(query.Integer(1));
+  return run;
+}
+
+THistoryDatabase::TRun THistoryDatabase::RunEndedBy(std::int64_t parent,
+                                                    const TRecordedGeneration& grid) const {
+  if (parent == 0 || !grid.BredBy) return {};
   try {
-    const int depth = BredAgainOf(parent) + 1;
-    if (depth > FBredAgainLimit) return 0;
+    const TRun before = RunOf(parent);
+    if (!before.Work || before.Length + 1 > FBredAgainLimit) return {};
+    const TRecordedGeneration parentGrid = LoadGeneration(parent);
+    const TRun run{before.Length + 1,
+                   *before.Work + static_cast<std::int64_t>(parentGrid.Genotypes.RawSize())};
+    if (*run.Work > FBredAgainWork) return {};
     // Kept as its press only when the press is seen to breed these very genes.
-    return BreedsAgainTo(LoadGeneration(parent), *grid.BredBy, grid.Genotypes) ? depth : 0;
+    return BreedsAgainTo(parentGrid, *grid.BredBy, grid.Genotypes) ? run : TRun{};
   } catch (const std::exception&) {
-    return 0;
+    return {};
   }
 }
 
 std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t parent,
                                              const TRecordedGeneration& grid) {
   TTransaction transaction(FDatabase);
-  const int bredAgain = BredAgainDepth(parent, grid);
+  const TRun run = RunEndedBy(parent, grid);
+  const int bredAgain = run.Length;
   TStatement insert(FDatabase,
                     "INSERT INTO generations(session, parent, number, recorded, options, state, "
-                    "  bred_by, clicks, bred_again, grid_hash) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    "  bred_by, clicks, bred_again, grid_hash, bred_work) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   insert.Bind(1, session);
   if (parent == 0)
     insert.BindNull(2);
@@ -219,7 +266,7 @@ std::int64_t THistoryDatabase::AddGeneration(std::int64_t session, std::int64_t 
     insert.Bind(10, GridHash(grid.Genotypes));
   else
     insert.BindNull(10);
-  insert.Run();
+  insert.Bind(11, run.Work.value_or(0)).Run();
   const std::int64_t generation = sqlite3_last_insert_rowid(FDatabase);
   try {
     if (bredAgain == 0) StoreSlots(generation, StoredAncestor(parent), grid);
@@ -246,7 +293,8 @@ void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecorded
   // then stored as they are, no longer as the press that bred them.
   if (!HasGenes(generation, grid.Genotypes)) {
     TStatement genes(FDatabase,
-                     "UPDATE generations SET bred_again = 0, grid_hash = NULL WHERE id = ?");
+                     "UPDATE generations SET bred_again = 0, grid_hash = NULL, bred_work = 0 "
+                     "WHERE id = ?");
     genes.Bind(1, generation).Run();
     TStatement parent(FDatabase, "SELECT parent FROM generations WHERE id = ?");
     parent.Bind(1, generation);
@@ -264,11 +312,11 @@ void THistoryDatabase::UpdateGeneration(std::int64_t generation, const TRecorded
 }
 
 bool THistoryDatabase::HasGenes(std::int64_t generation, const TPackedGenotypes& genotypes) const {
-  // Packed alike, equal genes give equal bytes.
+  // A grid read back is kept uncompressed, one recorded compressed.
   if (const auto atHand = FGridsAtHand.find(generation); atHand != FGridsAtHand.end())
-    return atHand->second == genotypes;
+    return atHand->second.SameGenes(genotypes);
   try {
-    return ReadGrid(generation, HistoryMaxBredAgain).Genotypes == genotypes;
+    return ReadGrid(generation, HistoryMaxBredAgain).Genotypes.SameGenes(genotypes);
   } catch (const std::exception&) {
     return false;
   }
@@ -282,7 +330,7 @@ TRecordedGeneration THistoryDatabase::LoadGeneration(std::int64_t generation) co
   return grid;
 }
 
-TRecordedGeneration THistoryDatabase::ReadGrid(std::int64_t generation, int budget) const {
+THistoryDatabase::TGridRow THistoryDatabase::GridRow(std::int64_t generation) const {
   TStatement query(FDatabase, FSchemaVersion >= 3
                                   ? "SELECT number, options, state, bred_by, parent, bred_again, "
                                     "  grid_hash FROM generations WHERE id = ?"
@@ -291,58 +339,96 @@ TRecordedGeneration THistoryDatabase::ReadGrid(std::int64_t generation, int budg
   query.Bind(1, generation);
   if (!query.Step())
     throw EListError("There is no generation " + std::to_string(generation) + " in the history");
-  TRecordedGeneration grid;
-  grid.GenerationNumber = static_cast<int>(query.Integer(0));
-  grid.RenderOptions = RenderOptionsFromText(query.Text(1));
-  grid.State = GenerationPressFromText(query.Text(2));
-  if (!query.IsNull(3)) grid.BredBy = GenerationPressFromText(query.Text(3));
-  if (const auto atHand = FGridsAtHand.find(generation); atHand != FGridsAtHand.end()) {
-    grid.Genotypes = atHand->second;
-  } else if (query.Integer(5) == 0) {
-    grid.Genotypes = StoredGenes(generation);
-  } else {
-    const std::int64_t parent = query.IsNull(4) ? 0 : query.Integer(4);
-    grid.Genotypes = BredAgainGenes(generation, parent, grid.BredBy, budget);
-    if (GridHash(grid.Genotypes) != query.Text(6))
-      throw EConvertError("Generation " + std::to_string(generation) +
-                          " does not breed again to the grid that was recorded");
+  TGridRow row;
+  row.Id = generation;
+  row.Grid.GenerationNumber = static_cast<int>(query.Integer(0));
+  row.Grid.RenderOptions = RenderOptionsFromText(query.Text(1));
+  row.Grid.State = GenerationPressFromText(query.Text(2));
+  if (!query.IsNull(3)) row.Grid.BredBy = GenerationPressFromText(query.Text(3));
+  row.Parent = query.IsNull(4) ? 0 : query.Integer(4);
+  row.BredAgain = query.Integer(5) != 0;
+  row.Hash = query.Text(6);
+  return row;
+}
+
+TRecordedGeneration THistoryDatabase::ReadGrid(std::int64_t generation, int budget) const {
+  // From the grid asked for back to the nearest grid whose genes are at
+  // hand or stored; the grids between are bred again from there.
+  std::vector<TGridRow> line{GridRow(generation)};
+  for (;;) {
+    TGridRow& row = line.back();
+    if (const auto atHand = FGridsAtHand.find(row.Id); atHand != FGridsAtHand.end()) {
+      row.Grid.Genotypes = atHand->second;
+      break;
+    }
+    if (!row.BredAgain) {
+      row.Grid.Genotypes = StoredGenes(row.Id);
+      break;
+    }
+    const std::string name = "Generation " + std::to_string(row.Id);
+    if (row.Parent == 0 || !row.Grid.BredBy)
+      throw EConvertError(name + " has no parent to be bred again from");
+    if (static_cast<int>(line.size()) > budget)
+      throw EConvertError(name + " is bred from its parent too many times over");
+    line.push_back(GridRow(row.Parent));
   }
-  KeepAtHand(generation, grid.Genotypes);
-  return grid;
+  std::reverse(line.begin(), line.end());
+  KeepAtHand(line.front().Id, line.front().Grid.Genotypes);
+  BreedLineAgain(line);
+  return std::move(line.back().Grid);
+}
+
+void THistoryDatabase::BreedLineAgain(std::vector<TGridRow>& line) const {
+  std::vector<TRecordedGeneration> grids;
+  for (const TGridRow& row : line) grids.push_back(row.Grid);
+  // Each grid's hash and packing are made on another core while the next
+  // one is bred; where no thread can be started, when they are needed.
+  std::vector<std::future<std::pair<std::string, TPackedGenotypes>>> bred(line.size());
+  std::size_t breeding = 1;
+  try {
+    BreedAgainAlong(grids, [&](std::size_t index, std::string raw, int count) {
+      breeding = index + 1;
+      bred[index] =
+          std::async(std::launch::async | std::launch::deferred, [raw = std::move(raw), count] {
+            return std::pair(ContentHash(raw), TPackedGenotypes::FromRawUncompressed(count, raw));
+          });
+    });
+  } catch (const EConvertError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw EConvertError("Generation " +
+                        std::to_string(line[std::min(breeding, line.size() - 1)].Id) +
+                        " cannot be bred again from its parent: " + error.what());
+  }
+  for (std::size_t index = 1; index < line.size(); ++index) {
+    TGridRow& row = line[index];
+    auto [hash, genotypes] = bred[index].get();
+    if (hash != row.Hash)
+      throw EConvertError("Generation " + std::to_string(row.Id) +
+                          " does not breed again to the grid that was recorded");
+    row.Grid.Genotypes = std::move(genotypes);
+    KeepAtHand(row.Id, row.Grid.Genotypes);
+  }
 }
 
 TPackedGenotypes THistoryDatabase::StoredGenes(std::int64_t generation) const {
   TStatement slots(FDatabase, "SELECT genotype FROM slots WHERE generation = ? ORDER BY slot");
   slots.Bind(1, generation);
-  std::vector<std::unique_ptr<TGenotype>> genotypes;
+  // A grid's packing is its genotypes' packings one after another.
+  std::string grid;
+  int count = 0;
   std::map<std::string, std::string> bases;
   while (slots.Step()) {
     const std::string raw = GenesRaw(slots.Text(0), bases, HistoryMaxDeltaDepth);
-    for (auto& genotype : TPackedGenotypes::FromRaw(1, raw, std::string()).Unpack(nullptr))
-      genotypes.push_back(std::move(genotype));
+    TPackedGenotypes::CheckRaw(1, raw);
+    grid += raw;
+    ++count;
   }
-  std::vector<const TGenotype*> grid;
-  for (const auto& genotype : genotypes) grid.push_back(genotype.get());
-  return TPackedGenotypes::Pack(grid);
+  return TPackedGenotypes::FromRawUncompressed(count, grid);
 }
 
-TPackedGenotypes THistoryDatabase::BredAgainGenes(std::int64_t generation, std::int64_t parent,
-                                                  const std::optional<TGenerationPress>& bredBy,
-                                                  int budget) const {
-  const std::string name = "Generation " + std::to_string(generation);
-  if (parent == 0 || !bredBy) throw EConvertError(name + " has no parent to be bred again from");
-  if (budget <= 0) throw EConvertError(name + " is bred from its parent too many times over");
-  const TRecordedGeneration parentGrid = ReadGrid(parent, budget - 1);
-  try {
-    return BreedAgain(parentGrid, *bredBy);
-  } catch (const EConvertError&) {
-    throw;
-  } catch (const std::exception& error) {
-    throw EConvertError(name + " cannot be bred again from its parent: " + error.what());
-  }
-}
-
-void THistoryDatabase::KeepAtHand(std::int64_t generation, const TPackedGenotypes& genotypes) const {
+void THistoryDatabase::KeepAtHand(std::int64_t generation,
+                                  const TPackedGenotypes& genotypes) const {
   if (FGridsAtHand.count(generation)) return;
   FGridsAtHand.emplace(generation, genotypes);
   FGridsAtHandOrder.push_back(generation);
@@ -354,4 +440,8 @@ void THistoryDatabase::KeepAtHand(std::int64_t generation, const TPackedGenotype
 
 void THistoryDatabase::SetBredAgainLimit(int limit) {
   FBredAgainLimit = std::clamp(limit, 0, HistoryMaxBredAgain);
+}
+
+void THistoryDatabase::SetBredAgainWork(std::int64_t work) {
+  FBredAgainWork = std::max<std::int64_t>(work, 0);
 }

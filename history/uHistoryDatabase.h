@@ -36,16 +36,31 @@ class EHistoryError : public std::runtime_error {
 
 // 2: a genotype may be stored as a delta against an earlier one (its base).
 // 3: a grid may be kept as the press that bred it from its parent.
-inline constexpr int HistorySchemaVersion = 3;
+// 4: a run of grids kept as their press is bounded by the breeding work
+//    reading them takes (bred_work), not only by their number.
+inline constexpr int HistorySchemaVersion = 4;
 // How many deltas may stand between a genotype and one stored whole: the
 // bound on what reading one genotype costs.
 inline constexpr int HistoryMaxDeltaDepth = 32;
+// How many bytes reading one genotype may inflate before this version
+// stores a genotype whole rather than as a delta: a chain of deltas costs
+// about its length times the genotype's size, so large networks have short
+// chains. A whole genotype is one of the dozen of a grid, all deltas of one
+// base, so this costs the file little.
+inline constexpr std::size_t HistoryDeltaChainBytes = 256 << 10;
 // How many grids kept as their press may follow one another in a file: the
 // bound on the breedings that reading one grid costs.
 inline constexpr int HistoryMaxBredAgain = 32;
 // How many this version lets follow one another before it stores a grid's
 // genes again: more makes the file smaller and the reading of a grid slower.
 inline constexpr int HistoryBredAgainRun = 16;
+// How much breeding work reading a grid kept as its press may take before
+// this version stores a grid's genes again: the bytes of the genotypes
+// (packed, before compression) of every grid bred from on the way, from the
+// grid whose genes are stored. Breeding again costs about as much as the
+// grids it breeds from are large, so large networks store their genes more
+// often than small ones, and no grid takes much longer to read than another.
+inline constexpr std::int64_t HistoryBredAgainWork = 4'000'000;
 
 struct THistorySession {
   std::int64_t Id = 0;
@@ -152,8 +167,13 @@ class THistoryDatabase {
   // genotypes or state do not read.
   TRecordedGeneration LoadGeneration(std::int64_t generation) const;
   // Keeps a grid as its press for at most Limit grids in a row (0 stores the
-  // genes of every grid); for measuring what each way costs.
+  // genes of every grid), and for at most Work of breeding work (see
+  // HistoryBredAgainWork); for measuring what each way costs.
   void SetBredAgainLimit(int limit);
+  void SetBredAgainWork(std::int64_t work);
+  // Stores a genotype whole where reading it as a delta would inflate more
+  // than Bytes (see HistoryDeltaChainBytes); for measuring.
+  void SetDeltaChainBytes(std::size_t bytes) { FDeltaChainBytes = bytes; }
   // Every generation of every session in the order they were recorded,
   // every parent before its children.
   std::vector<THistoryTreeRow> TreeRows() const;
@@ -180,6 +200,8 @@ class THistoryDatabase {
   std::map<std::string, TStoredGenes> FRecentGenes;
   std::int64_t FRecentGeneration = 0;
   int FBredAgainLimit = HistoryBredAgainRun;
+  std::int64_t FBredAgainWork = HistoryBredAgainWork;
+  std::size_t FDeltaChainBytes = HistoryDeltaChainBytes;
   // The genes of the grids read or recorded last, by generation: the path
   // from a grid whose genes are stored to the grids bred from it.
   mutable std::map<std::int64_t, TPackedGenotypes> FGridsAtHand;
@@ -200,6 +222,8 @@ class THistoryDatabase {
   void Upgrade();
   void StoreGenotypesAsDeltas();
   void KeepGridsAsTheirPress();
+  void CountBreedingWork();
+  bool GenerationsHaveColumn(const char* column) const;
   // Older files lack the table: it is made in place, and older versions of
   // the program leave it alone.
   void CreateLeftOffTable();
@@ -207,23 +231,45 @@ class THistoryDatabase {
   std::string GenesRaw(const std::string& hash, std::map<std::string, std::string>& bases,
                        int budget) const;
   std::map<std::string, TStoredGenes> GenesOfGeneration(std::int64_t generation);
+  // Of References, the one Genes share most genes with whose chain of
+  // deltas may grow by one; none when there is none.
+  const std::pair<const std::string, TStoredGenes>* MostAlike(
+      const TStoredGenes& genes, const std::map<std::string, TStoredGenes>& references) const;
   std::string StoreGenotype(const TGenotype& genotype,
                             const std::map<std::string, TStoredGenes>& references,
                             std::map<std::string, TStoredGenes>& stored);
   // The genes of Grid, stored as deltas of the genotypes of Reference.
   void StoreSlots(std::int64_t generation, std::int64_t reference, const TRecordedGeneration& grid);
   int BredAgainOf(std::int64_t generation) const;
+  // Where a grid stands in a run of grids kept as their press: how many it
+  // ends (0 for a grid whose genes are stored), and the breeding work its
+  // reading takes; no work when it is unknown (a grid of an earlier file).
+  struct TRun {
+    int Length = 0;
+    std::optional<std::int64_t> Work = 0;
+  };
+  TRun RunOf(std::int64_t generation) const;
   // The nearest generation, Generation itself or an ancestor, whose genes are
   // stored; 0 when there is none.
   std::int64_t StoredAncestor(std::int64_t generation) const;
-  // How many grids kept as their press Grid would end, bred from Parent;
-  // 0 when its genes must be stored.
-  int BredAgainDepth(std::int64_t parent, const TRecordedGeneration& grid) const;
-  // Budget: the breedings the grid may still take to read.
+  // The run Grid would end, bred from Parent; of length 0 when its genes
+  // must be stored.
+  TRun RunEndedBy(std::int64_t parent, const TRecordedGeneration& grid) const;
+  // A generation's row as ReadGrid needs it; its genes come later.
+  struct TGridRow {
+    std::int64_t Id = 0;
+    std::int64_t Parent = 0;
+    bool BredAgain = false;
+    std::string Hash;
+    TRecordedGeneration Grid;
+  };
+  TGridRow GridRow(std::int64_t generation) const;
+  // Budget: the breedings the grid may take to read.
   TRecordedGeneration ReadGrid(std::int64_t generation, int budget) const;
+  // Line: grids from one with its genes to a grid bred from it; each is
+  // bred again, checked by its hash and kept at hand.
+  void BreedLineAgain(std::vector<TGridRow>& line) const;
   TPackedGenotypes StoredGenes(std::int64_t generation) const;
-  TPackedGenotypes BredAgainGenes(std::int64_t generation, std::int64_t parent,
-                                  const std::optional<TGenerationPress>& bredBy, int budget) const;
   void KeepAtHand(std::int64_t generation, const TPackedGenotypes& genotypes) const;
   // Whether Genotypes are the genes recorded for Generation.
   bool HasGenes(std::int64_t generation, const TPackedGenotypes& genotypes) const;

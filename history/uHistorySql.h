@@ -53,6 +53,12 @@ class TStatement {
     Step();
     sqlite3_reset(FStatement);
   }
+  // For running the statement again with other values.
+  TStatement& Reset() {
+    sqlite3_reset(FStatement);
+    sqlite3_clear_bindings(FStatement);
+    return *this;
+  }
   std::int64_t Integer(int column) const { return sqlite3_column_int64(FStatement, column); }
   std::string Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStatement, column));

@@ -1,5 +1,6 @@
 // Selection and reproduction: the next generation from the evaluated one.
 #include <memory>
+#include <vector>
 
 #include "uNEATRandom.h"
 #include "uNeatClasses.h"
@@ -44,6 +45,29 @@ std::unique_ptr<TGenotype> MutatedCopy(const TGenotype& parent) {
   return child;
 }
 
+// A refused child's new links are in this breeding's registry, which later
+// links are matched against: they leave it before the child goes, and its
+// genes go back to the cache.
+void Discard(TNEATPopulation& population, std::unique_ptr<TGenotype> child) {
+  std::erase_if(population.InnovationList.Items(),
+                [&](const TConnect* connect) { return connect->Genotype == child.get(); });
+  child->ClearGenes();
+}
+
+// Breed's child, bred again while the population's OnAcceptChild refuses it.
+template <class TBreed>
+std::unique_ptr<TGenotype> AcceptedChild(TNEATPopulation& population, TBreed breed) {
+  std::unique_ptr<TGenotype> child = breed();
+  if (!population.OnAcceptChild) return child;
+  for (int retry = 0; retry < population.ChildRetryLimit; ++retry) {
+    child->PreparePhenotype();
+    if (population.OnAcceptChild(*child)) break;
+    Discard(population, std::move(child));
+    child = breed();
+  }
+  return child;
+}
+
 void AddChild(TGenotypeList& children, std::unique_ptr<TGenotype> child) {
   child->PreparePhenotype();
   children.Add(child.release());
@@ -68,12 +92,15 @@ void TNEATPopulation::BreedNextGeneration() {
         child = parent->Clone();
       } else if (species && parent == species->Champion && Random() <= ChampionCopyChance) {
         child = parent->Clone();
-      } else if (Random() > ReproduceMutateRate) {
-        TGenotype* first = SelectParent(slot, nullptr);
-        TGenotype* second = SelectParent(slot, first);
-        child = CrossoverChild(*this, first, second);
       } else {
-        child = MutatedCopy(*SelectParent(slot, nullptr));
+        child = AcceptedChild(*this, [&] {
+          if (Random() > ReproduceMutateRate) {
+            TGenotype* first = SelectParent(slot, nullptr);
+            TGenotype* second = SelectParent(slot, first);
+            return CrossoverChild(*this, first, second);
+          }
+          return MutatedCopy(*SelectParent(slot, nullptr));
+        });
       }
       AddChild(*Genotypes, std::move(child));
     }
@@ -97,18 +124,17 @@ void TNEATPopulation::BreedBySpecies() {
     }
     while (species->ExpectedOffspringCount > 0) {
       --species->ExpectedOffspringCount;
-      std::unique_ptr<TGenotype> child;
-      if (Random() > ReproduceMutateRate) {
-        TGenotype* first = species->SelectMember();
-        TGenotype* second =
-            Random() <= InterspeciesMatingChance
-                ? TournamentSelect(*OldGenotypes, InterspeciesTournamentSize, nullptr)
-                : species->SelectMember();
-        child = CrossoverChild(*this, first, second);
-      } else {
-        child = MutatedCopy(*species->SelectMember());
-      }
-      AddChild(*Genotypes, std::move(child));
+      AddChild(*Genotypes, AcceptedChild(*this, [&] {
+        if (Random() > ReproduceMutateRate) {
+          TGenotype* first = species->SelectMember();
+          TGenotype* second =
+              Random() <= InterspeciesMatingChance
+                  ? TournamentSelect(*OldGenotypes, InterspeciesTournamentSize, nullptr)
+                  : species->SelectMember();
+          return CrossoverChild(*this, first, second);
+        }
+        return MutatedCopy(*species->SelectMember());
+      }));
     }
   }
   // The truncated offspring counts leave a few slots; they go to mutated

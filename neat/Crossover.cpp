@@ -1,6 +1,8 @@
 // Crossover, identity and relatedness: comparing and combining two genotypes
 // by their historical markings (node IDs and innovation numbers).
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "uNEATRandom.h"
 #include "uNeatClasses.h"
@@ -13,6 +15,27 @@ constexpr double ReenableChance = 0.25;
 constexpr long double DelayDifferenceFactor = 0.75L;
 constexpr long double FunctionMismatchFactor = 0.75L;
 
+// Finds the genes of a sorted list by keys that come in the list's order, as
+// the father's genes do in the child's copy of the mother: each list is
+// walked once, instead of searched once per gene of a network of thousands.
+// Keys are ordered as the list orders them, as unsigned numbers.
+template <class T, class TKey>
+class TWalkingFinder {
+ public:
+  TWalkingFinder(const std::vector<T*>& genes, TKey key) : FGenes(genes), FKey(key) {}
+  T* Find(std::int32_t wanted) {
+    const auto target = static_cast<std::uint32_t>(wanted);
+    while (FNext < FGenes.size() && static_cast<std::uint32_t>(FKey(FGenes[FNext])) < target)
+      ++FNext;
+    return FNext < FGenes.size() && FKey(FGenes[FNext]) == wanted ? FGenes[FNext] : nullptr;
+  }
+
+ private:
+  const std::vector<T*>& FGenes;
+  TKey FKey;
+  std::size_t FNext = 0;
+};
+
 }  // namespace
 
 void TGenotype::Crossover(const TGenotype* mother, const TGenotype* father) {
@@ -22,9 +45,13 @@ void TGenotype::Crossover(const TGenotype* mother, const TGenotype* father) {
 
   // Inputs keep the mother's transfer functions, and every node keeps its
   // layer, so the child's structure stays the mother's.
+  // Copying a gene keeps its key, so the child's lists stay as the mother's.
+  const bool walkNodes = NodeList.Sorted() && father->NodeList.Sorted();
+  const bool walkConnects = ConnectList.Sorted() && father->ConnectList.Sorted();
+  TWalkingFinder nodes(NodeList.Items(), [](const TNode* node) { return node->ID; });
   for (const TNode* fatherNode : father->NodeList) {
     if (fatherNode->IsInput) continue;
-    TNode* node = FindNode(fatherNode->ID);
+    TNode* node = walkNodes ? nodes.Find(fatherNode->ID) : FindNode(fatherNode->ID);
     if (!node) continue;
     if (Random() > FatherGeneChance) {
       const double yPos = node->YPos;
@@ -34,8 +61,11 @@ void TGenotype::Crossover(const TGenotype* mother, const TGenotype* father) {
     }
   }
 
+  TWalkingFinder connects(ConnectList.Items(),
+                          [](const TConnect* connect) { return connect->InnovationID; });
   for (const TConnect* fatherConnect : father->ConnectList) {
-    TConnect* connect = FindConnect(fatherConnect->InnovationID);
+    TConnect* connect = walkConnects ? connects.Find(fatherConnect->InnovationID)
+                                     : FindConnect(fatherConnect->InnovationID);
     if (!connect) continue;
     if (Random() > FatherGeneChance) {
       if (Random() <= AverageWeightChance) {

@@ -12,12 +12,18 @@ namespace {
 // The engine's start-up: the cache above exists, then "Sigmoid" becomes the
 // first transfer function, the one every input node of an initial network gets.
 struct TEngineStartup {
-  TEngineStartup() { RegisterTransferFunction("Main", "Sigmoid", std::make_unique<TTransferFunctionSigmoid>()); }
+  TEngineStartup() {
+    RegisterTransferFunction("Main", "Sigmoid", std::make_unique<TTransferFunctionSigmoid>());
+  }
 } EngineStartup;
 }  // namespace
 
-std::int32_t TNodeList::GetKey(const TNode* item) const { return item->ID; }
-std::int32_t TConnectList::GetKey(const TConnect* item) const { return item->InnovationID; }
+std::int32_t TNodeList::GetKey(const TNode* item) const {
+  return item->ID;
+}
+std::int32_t TConnectList::GetKey(const TConnect* item) const {
+  return item->InnovationID;
+}
 
 // ---------------------------------------------------------------------------
 // TNode
@@ -27,17 +33,22 @@ TNode::TNode(TGenotype* genotype) {
   Genotype = genotype;
   SetValue(0);
   OldValue = 0;
-  TransferFunction = TNEATPopulation::GetRandomTransferFunction();
+  TransferFunction = TNEATPopulation::GetRandomTransferFunction(*genotype);
 }
 
-TNode::~TNode() { ResetForReuse(); }
+TNode::~TNode() {
+  ResetForReuse();
+}
 
 double TNode::CalculateValue() {
-  NEATAssert(TransferFunction != nullptr, "The node has no transfer function assigned!", NEATUnitName);
+  NEATAssert(TransferFunction != nullptr, "The node has no transfer function assigned!",
+             NEATUnitName);
   return TransferFunction->CalculateValue(*this);
 }
 
-bool TNode::IsValid() const { return ID >= 0 && ID < Genotype->Population().NextNodeID; }
+bool TNode::IsValid() const {
+  return ID >= 0 && ID < Genotype->Population().NextNodeID;
+}
 
 void TNode::AssignFrom(const TNode& source) {
   ID = source.ID;
@@ -56,7 +67,9 @@ TNode* TNode::Clone() const {
   return node;
 }
 
-void TNode::SetRandomTransferFunction() { TransferFunction = TNEATPopulation::GetRandomTransferFunction(); }
+void TNode::SetRandomTransferFunction() {
+  TransferFunction = TNEATPopulation::GetRandomTransferFunction(*Genotype);
+}
 
 void TNode::ResetForReuse() {
   ID = -1;
@@ -74,7 +87,8 @@ std::string TNode::AsText() const {
   if (IsInput) {
     description = Format("Input (Value=%f)", Value);
   } else {
-    const std::string functionName = TransferFunction ? TransferFunction->Name : std::string("none");
+    const std::string functionName =
+        TransferFunction ? TransferFunction->Name : std::string("none");
     const std::string inner = Format("%s, Value=%f", functionName, Value);
     description = Format(IsOutput ? "Output (%s)" : "Hidden (%s)", inner);
   }
@@ -122,7 +136,9 @@ bool TConnect::IsRecurrent() const {
   return tail->YPos >= head->YPos;
 }
 
-void TConnect::SetDelay(std::int32_t delay) { Delay = std::clamp(delay, 0, MaxDelay); }
+void TConnect::SetDelay(std::int32_t delay) {
+  Delay = std::clamp(delay, 0, MaxDelay);
+}
 
 // ---------------------------------------------------------------------------
 // TGenotype
@@ -299,6 +315,7 @@ void TGenotype::ClearGenes() {
   InputNodes.Clear();
   OutputNodes.Clear();
   NodeEvaluationList.Clear();
+  SinglePass = false;
   // Not NEATAssert: every genotype of every generation passes here.
   if (ConnectList.Count() < nodeConnectCount)
     throw EAssertionFailed(Format("There is an error in counting connections, ConnectList.Count = "
@@ -314,9 +331,9 @@ std::string TGenotype::AsText() const {
   for (const TNode* node : NodeList) text += node->AsText() + "\r\n";
   text += "\r\n";
   for (const TConnect* connect : ConnectList)
-    text += Format("C %d : %d -> %d (Weight=%f%s, Delay=%d)", connect->InnovationID, connect->TailNodeID,
-                   connect->HeadNodeID, connect->Weight, IfThenStr(connect->Enabled, "", ", DISABLED"),
-                   connect->Delay) +
+    text += Format("C %d : %d -> %d (Weight=%f%s, Delay=%d)", connect->InnovationID,
+                   connect->TailNodeID, connect->HeadNodeID, connect->Weight,
+                   IfThenStr(connect->Enabled, "", ", DISABLED"), connect->Delay) +
             "\r\n";
   return text;
 }
@@ -329,7 +346,9 @@ TCacheHandler::TCacheHandler() {
   ConnectCache.Duplicates = dupAccept;
 }
 
-TCacheHandler::~TCacheHandler() { FreeAll(); }
+TCacheHandler::~TCacheHandler() {
+  FreeAll();
+}
 
 TNode* TCacheHandler::GetNode(TGenotype* genotype) {
   TNode* node = nullptr;

@@ -43,11 +43,15 @@ double TNEATPopulation::GetRandomWeight() const {
 std::int32_t TNEATPopulation::GetRandomDelay() const {
   const float r = static_cast<float>(Random());
   // The default rounding mode rounds halves to even.
-  return static_cast<std::int32_t>(std::nearbyint(static_cast<long double>(MaxConnectionDelay) * r));
+  return static_cast<std::int32_t>(
+      std::nearbyint(static_cast<long double>(MaxConnectionDelay) * r));
 }
 
 TTransferFunction* TNEATPopulation::GetRandomTransferFunction() {
-  NEATAssert(TransferFunctionList != nullptr, "The TransferFunctionList hasn't been created!", NEATUnitName);
-  NEATAssert(TransferFunctionList->Count() > 0, "There are no registered transfer functions!", NEATUnitName);
-  return (*TransferFunctionList)[Random(TransferFunctionList->Count())];
+  return TTransferFunctionChoice::Classic().Draw();
+}
+
+TTransferFunction* TNEATPopulation::GetRandomTransferFunction(const TGenotype& genotype) {
+  return genotype.NEATPopulation ? genotype.NEATPopulation->TransferFunctionChoice.Draw()
+                                 : GetRandomTransferFunction();
 }

@@ -117,7 +117,8 @@ class TConnect {
     const double value = TailNode->Value * Weight;
     if (Delay == 0) return value;
     const double result = DelayBuffer[0];
-    for (int i = 0; i < Delay; ++i) DelayBuffer[static_cast<std::size_t>(i)] = DelayBuffer[static_cast<std::size_t>(i) + 1];
+    for (int i = 0; i < Delay; ++i)
+      DelayBuffer[static_cast<std::size_t>(i)] = DelayBuffer[static_cast<std::size_t>(i) + 1];
     DelayBuffer[static_cast<std::size_t>(Delay)] = value;
     return result;
   }
@@ -129,6 +130,13 @@ class TConnect {
 
 enum TIterationState { isPreIterations, isMidIterations, isPostIterations };
 
+// The order in which Iterate computes the nodes. aoNodeID: ascending ID, the
+// population's ActivationIterations passes. aoDepth: a network without a
+// cycle (and without delays) is computed in one pass in depth order, each
+// node after every node that feeds it; a network with a cycle keeps the
+// passes of aoNodeID.
+enum TActivationOrder { aoNodeID, aoDepth };
+
 // One individual: its genes, and its network once prepared.
 class TGenotype {
  public:
@@ -138,6 +146,9 @@ class TGenotype {
   TGenotype& operator=(const TGenotype&) = delete;
 
   bool PhenotypePrepared = false;
+  // NodeEvaluationList is in depth order and the network has no cycle, so
+  // one pass computes it: set by PreparePhenotype under aoDepth.
+  bool SinglePass = false;
   double Fitness = 0;
   double AdjustedFitness = 0;
   std::int32_t MaxNodeDepth = 0;
@@ -164,7 +175,9 @@ class TGenotype {
   TConnect* AddConnect(std::int32_t tailNodeID, std::int32_t headNodeID, double weight);
   bool ConnectExists(std::int32_t tailNodeID, std::int32_t headNodeID) const;
   TNode* FindNode(std::int32_t id) const { return NodeList.FindItem(id); }
-  TConnect* FindConnect(std::int32_t innovationID) const { return ConnectList.FindItem(innovationID); }
+  TConnect* FindConnect(std::int32_t innovationID) const {
+    return ConnectList.FindItem(innovationID);
+  }
   TNode* GetRandomNode(bool excludeInputs) const;
   TConnect* GetRandomConnect() const;
   TConnect* GetRandomEnabledConnect() const;
@@ -200,6 +213,9 @@ class TGenotype {
  private:
   void SplitStep();
   void WeightStep();
+  // Puts NodeEvaluationList in depth order when the network has no cycle;
+  // returns whether it did.
+  bool OrderByDepth();
 };
 
 // The most passes one evaluation of a network runs, whatever the depth or
@@ -253,9 +269,10 @@ enum TSelectionType { stFitProp, stSpecies, stTournament, stLocalTournament };
 enum TSpeciesFitnessMethod { sfmAverageFitness, sfmHighestFitness };
 
 using TOnCalculateFitness = std::function<double(TNEATPopulation& population, TGenotype& genotype)>;
-using TOnShowBestIndividual =
-    std::function<double(TNEATPopulation& population, TGenotype& genotype, bool differentFromPrevious)>;
-using TOnPrepareInitialGenotype = std::function<void(TNEATPopulation& population, TGenotype& genotype)>;
+using TOnShowBestIndividual = std::function<double(TNEATPopulation& population, TGenotype& genotype,
+                                                   bool differentFromPrevious)>;
+using TOnPrepareInitialGenotype =
+    std::function<void(TNEATPopulation& population, TGenotype& genotype)>;
 using TOnGenotypeIteration =
     std::function<void(TNEATPopulation& population, TGenotype& genotype, TIterationState state)>;
 using TNotifyEvent = std::function<void(TComponent* sender)>;
@@ -318,6 +335,8 @@ class TNEATPopulation : public TComponent {
   bool ConnectNodesOfInitialPop = true;
   bool ConnectOutputOfInitialPop = false;
   std::int32_t ActivationIterations = 1;
+  // Read by PreparePhenotype.
+  TActivationOrder ActivationOrder = aoNodeID;
   bool AllowRecurrentLinks = true;
   double SurvivalThreshold() const { return FSurvivalThreshold; }
   // Fails unless 0 < Value < 1, keeping the old value.
@@ -331,6 +350,8 @@ class TNEATPopulation : public TComponent {
   float InitialWeightMagnitude = 1.0f;
   std::int32_t MaxConnectionDelay = 0;
   float MaxLinkWeight = 3.0f;
+  // The functions new and mutated nodes draw from.
+  TTransferFunctionChoice TransferFunctionChoice = TTransferFunctionChoice::Classic();
 
   // Events.
   TOnCalculateFitness OnCalculateFitness;
@@ -339,6 +360,12 @@ class TNEATPopulation : public TComponent {
   TNotifyEvent OnAfterRunStopped;
   TOnPrepareInitialGenotype OnPrepareInitialGenotype;
   TOnGenotypeIteration OnGenotypeIteration;
+  // When assigned, a child bred by crossover or mutation (not a parent kept
+  // unchanged) that it refuses is bred again from newly chosen parents, up to
+  // ChildRetryLimit times; the last child bred stays. The child it is shown
+  // is prepared.
+  std::function<bool(TGenotype& child)> OnAcceptChild;
+  std::int32_t ChildRetryLimit = 0;
 
   // State read by hosts and the monitor.
   TConnectList InnovationList{false};
@@ -375,7 +402,11 @@ class TNEATPopulation : public TComponent {
   // Random draws.
   double GetRandomWeight() const;
   std::int32_t GetRandomDelay() const;
+  // Over Classic, the functions a population draws from unless told otherwise.
   static TTransferFunction* GetRandomTransferFunction();
+  // Over the choice of the genotype's population; Classic for a genotype
+  // without one.
+  static TTransferFunction* GetRandomTransferFunction(const TGenotype& genotype);
 
   // Generations and evaluation.
   virtual void EvaluateGeneration();

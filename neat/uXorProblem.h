@@ -28,10 +28,12 @@ inline double XorFitness(TGenotype& genotype) {
   return XorMaxFitness - error;
 }
 
-// Gives the population XOR's inputs and fitness. The first input is marked
-// as the bias, as the image program marks its own: links from a constant
-// are not worth splitting.
+// Gives the population XOR's inputs, its one transfer function and its
+// fitness. The first input is marked as the bias, as the image program marks
+// its own: links from a constant are not worth splitting. Its networks are
+// made of Sigmoid nodes alone, whatever else the host registers.
 inline void SetUpXorPopulation(TNEATPopulation& population) {
+  population.TransferFunctionChoice = TTransferFunctionChoice::Named({"Sigmoid"});
   population.InputNodeCount = XorInputCount;
   population.OutputNodeCount = 1;
   population.OnPrepareInitialGenotype = [](TNEATPopulation&, TGenotype& genotype) {

@@ -7,6 +7,13 @@
 // union keeps each genotype's order of its links; and a link of the other
 // genotype has weight 0 there, which adds exactly 0 to a sum (values stay
 // within [-1, 1]), changing at most the sign of a zero, which no byte shows.
+//
+// A Product node multiplies rather than sums, and a link of weight 0 would
+// make its product 0: it is never shared, so it only ever has the links of
+// its own genotype. Where an output is a Product node, both outputs stay
+// apart and a Linear node after them fades from one to the other. Networks
+// computed in one pass in depth order (aoDepth) stay exact when the union is
+// too: each genotype's nodes then still come after the nodes that feed them.
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -47,6 +54,10 @@ struct TInputBlend {
 
 bool SameKind(const TNode& a, const TNode& b) {
   return a.IsInput == b.IsInput && a.IsOutput == b.IsOutput;
+}
+
+bool IsProduct(const TNode& node) {
+  return dynamic_cast<const TTransferFunctionProduct*>(node.TransferFunction) != nullptr;
 }
 
 int InputCountOf(const TGenotype& genotype) {
@@ -93,12 +104,17 @@ class TMorphFrames : public TFrameSource {
 
     FUnion = std::make_unique<TGenotype>(first.NEATPopulation);
     FUnion->MaxNodeDepth = std::max(first.MaxNodeDepth, second.MaxNodeDepth);
+    FFadedOutputs = IsProduct(*first.OutputNodes[0]) || IsProduct(*second.OutputNodes[0]);
     std::map<const TNode*, int> unionIdOf;
     BuildNodes(sides, unionIdOf);
     if (InputCountOf(*FUnion) != inputs)
       throw EAnimationError("The two networks number their input nodes differently");
     BuildLinks(sides, unionIdOf);
     FUnion->PreparePhenotype();
+    if (FUnion->SinglePass != first.SinglePass || FUnion->SinglePass != second.SinglePass)
+      throw EAnimationError(
+          "The two networks are computed in different orders once joined: one of them, or the "
+          "two together, has a cycle");
     FindOutput(first, second, unionIdOf);
   }
 
@@ -124,6 +140,9 @@ class TMorphFrames : public TFrameSource {
   std::vector<TInputBlend> FInputs;
   TNode* FOutput = nullptr;
   TTransferFunction* FOutputFunctions[2] = {nullptr, nullptr};
+  // Both outputs are kept apart and a node after them fades between them.
+  bool FFadedOutputs = false;
+  int FFadedFrom[2] = {0, 0};
   bool FHasModifierLink = false;
   TNoiseSampleStore FNoiseSamples;
 
@@ -142,9 +161,9 @@ class TMorphFrames : public TFrameSource {
       const TNode* nb = j < b.Count() ? b[j] : nullptr;
       if (na != nullptr && nb != nullptr && na->ID == nb->ID) {
         // An input's transfer function is never used.
+        const bool sameFunction = na->TransferFunction == nb->TransferFunction && !IsProduct(*na);
         const bool twins = SameKind(*na, *nb) &&
-                           (na->IsInput || na->TransferFunction == nb->TransferFunction ||
-                            na->ID == outputID);
+                           (na->IsInput || (na->ID == outputID ? !FFadedOutputs : sameFunction));
         if (twins) {
           nodes.push_back({{na, nb}});
         } else {
@@ -182,6 +201,30 @@ class TMorphFrames : public TFrameSource {
         FInputs.push_back({node, from, to});
       }
     }
+    if (FFadedOutputs) AddFadingOutput(unionIdOf, sides);
+  }
+
+  // The node after both outputs: Linear, which passes a sum within [-1, 1]
+  // unchanged, computed last in every pass. Its links come last as well.
+  void AddFadingOutput(const std::map<const TNode*, int>& unionIdOf,
+                       const TGenotype* const* sides) {
+    double deepest = 0;
+    for (TNode* node : FUnion->NodeList) {
+      deepest = std::max(deepest, node->YPos);
+      node->IsOutput = false;
+    }
+    const auto id = static_cast<std::int32_t>(FUnion->NodeList.Count());
+    FUnion->AddNode(id);
+    TNode* fader = FUnion->FindNode(id);
+    fader->IsOutput = true;
+    fader->YPos = deepest + 1;
+    fader->TransferFunction = TransferFunctionList->FindByName("Linear");
+    if (!fader->TransferFunction)
+      throw EAnimationError("A morph of Product outputs needs the Linear transfer function");
+    fader->Value = 0;
+    fader->OldValue = 0;
+    for (int side = 0; side < 2; ++side)
+      FFadedFrom[side] = unionIdOf.at(sides[side]->OutputNodes[0]);
   }
 
   // Every enabled link whose ends exist, matched across the genotypes by
@@ -203,7 +246,8 @@ class TMorphFrames : public TFrameSource {
         auto key = std::make_tuple(connect->InnovationID, unionTail, unionHead, connect->Delay);
         auto [place, added] = links.try_emplace(key);
         if (added)
-          place->second = {connect->InnovationID, side, unionTail, unionHead, connect->Delay, {0, 0}};
+          place->second = {connect->InnovationID, side,  unionTail, unionHead,
+                           connect->Delay,        {0, 0}};
         place->second.Weight[side] = connect->Weight;
       }
     }
@@ -224,6 +268,11 @@ class TMorphFrames : public TFrameSource {
       TConnect* connect = AddLink(innovation++, link.Tail, link.Head, link.Delay);
       FBlends.push_back({connect, link.Weight[0], link.Weight[1]});
     }
+    if (FFadedOutputs) {
+      const std::int32_t fader = FUnion->NodeList.Count() - 1;
+      FBlends.push_back({AddLink(innovation++, FFadedFrom[0], fader, 0), 1, 0});
+      FBlends.push_back({AddLink(innovation++, FFadedFrom[1], fader, 0), 0, 1});
+    }
   }
 
   TConnect* AddLink(std::int32_t innovation, int tail, int head, int delay) {
@@ -240,11 +289,14 @@ class TMorphFrames : public TFrameSource {
 
   void FindOutput(const TGenotype& first, const TGenotype& second,
                   const std::map<const TNode*, int>& unionIdOf) {
-    FOutput = FUnion->FindNode(unionIdOf.at(first.OutputNodes[0]));
+    FOutput = FFadedOutputs ? FUnion->NodeList.Last()
+                            : FUnion->FindNode(unionIdOf.at(first.OutputNodes[0]));
     if (FUnion->OutputNodes.Empty() || FUnion->OutputNodes[0] != FOutput)
       throw EAnimationError("The two networks number their output node differently");
-    FOutputFunctions[0] = first.OutputNodes[0]->TransferFunction;
-    FOutputFunctions[1] = second.OutputNodes[0]->TransferFunction;
+    FOutputFunctions[0] =
+        FFadedOutputs ? FOutput->TransferFunction : first.OutputNodes[0]->TransferFunction;
+    FOutputFunctions[1] =
+        FFadedOutputs ? FOutput->TransferFunction : second.OutputNodes[0]->TransferFunction;
   }
 };
 

@@ -122,6 +122,48 @@ VISARO_INLINE TDoubles Gaussian(TDoubles sum) {
   return 2.0 * ExpOfNegative(-(scaled * scaled)) - 1.0;
 }
 
+VISARO_INLINE TDoubles Clamped(TDoubles v, double low, double high) {
+  v = v < low ? Broadcast(low) : v;
+  return v > high ? Broadcast(high) : v;
+}
+
+// The engine's formulas in the same double operations, lane by lane where
+// they call the library (fmod is exact in any form; sin and cos are the
+// library's own).
+constexpr double Pi = 3.141592653589793;
+
+VISARO_INLINE TDoubles Sine(TDoubles sum) {
+  TDoubles out = sum;
+  for (int l = 0; l < W; ++l) out[l] = __builtin_sin(Pi * __builtin_fmod(sum[l], 2.0));
+  return out;
+}
+
+VISARO_INLINE TDoubles Cosine(TDoubles sum) {
+  TDoubles out = sum;
+  for (int l = 0; l < W; ++l) out[l] = __builtin_cos(Pi * __builtin_fmod(sum[l], 2.0));
+  return out;
+}
+
+VISARO_INLINE TDoubles Triangle(TDoubles sum) {
+  TDoubles out = sum;
+  for (int l = 0; l < W; ++l) {
+    double phase = __builtin_fmod(sum[l] + 0.5, 2.0);
+    if (phase < 0) phase += 2.0;
+    out[l] = 1 - 2 * __builtin_fabs(phase - 1);
+  }
+  return out;
+}
+
+VISARO_INLINE TDoubles Absolute(TDoubles sum) {
+  const TDoubles magnitude = Magnitude(sum);
+  return magnitude > 1.0 ? Broadcast(1.0) : magnitude;
+}
+
+VISARO_INLINE TDoubles Step(TDoubles sum) {
+  const TDoubles u = Clamped((sum + StepHalfWidth) / (2 * StepHalfWidth), 0.0, 1.0);
+  return 2 * (u * u * (3 - 2 * u)) - 1;
+}
+
 VISARO_INLINE double* RowOf(double* rows, int row) {
   return rows + static_cast<std::ptrdiff_t>(row) * BatchLanes;
 }
@@ -151,9 +193,40 @@ VISARO_INLINE void AddLink(const TKernelLink& link, std::int32_t head, const TKe
   }
 }
 
+// A Product node's product in every lane, as the engine's GetMul forms it:
+// each link's value times the product so far, 0 once past ProductLimit. The
+// engine stops at a product of 0, which later factors (all finite) keep 0.
+VISARO_INLINE void MultiplyLinks(const TKernelNode& node, const TKernelLink* links,
+                                 const TKernelRows& rows, int color, TDoubles* product) {
+#pragma GCC unroll 16
+  for (int k = 0; k < Chunks; ++k) product[k] = Broadcast(1.0);
+  for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+    const TKernelLink& link = links[i];
+    const double* tail = RowOf(rows.Values, link.TailRow + color * link.TailColorStride);
+#pragma GCC unroll 16
+    for (int k = 0; k < Chunks; ++k) {
+      const TDoubles p = Load(tail + k * W) * link.Weight * product[k];
+      product[k] = Magnitude(p) > ProductLimit ? Broadcast(0.0) : p;
+    }
+  }
+}
+
+template <class TFunction>
+VISARO_INLINE void StoreAll(double* out, const TDoubles* values, TFunction function) {
+#pragma GCC unroll 16
+  for (int k = 0; k < Chunks; ++k) Store(out + k * W, function(values[k]));
+}
+
+// The function is chosen once per node and batch, never per lane.
 VISARO_INLINE void ComputeNode(const TKernelNode& node, const TKernelLink* links,
                                const TKernelRows& rows, int color) {
   TDoubles sum[Chunks];
+  double* out = RowOf(rows.Values, node.Row + color);
+  if (node.Transfer == TTransfer::Product) {
+    MultiplyLinks(node, links, rows, color, sum);
+    StoreAll(out, sum, [](TDoubles p) { return Clamped(p, -1.0, 1.0); });
+    return;
+  }
   const int first = node.FirstLink;
   const int end = first + node.LinkCount;
   if (first == end) {
@@ -164,13 +237,25 @@ VISARO_INLINE void ComputeNode(const TKernelNode& node, const TKernelLink* links
     for (int i = first + 1; i < end; ++i)
       AddLink<false>(links[i], rows.DelayHeads[i], rows, color, sum);
   }
-  double* out = RowOf(rows.Values, node.Row + color);
-  if (node.Transfer == TTransfer::Sigmoid) {
-#pragma GCC unroll 16
-    for (int k = 0; k < Chunks; ++k) Store(out + k * W, Sigmoid(sum[k]));
-  } else {
-#pragma GCC unroll 16
-    for (int k = 0; k < Chunks; ++k) Store(out + k * W, Gaussian(sum[k]));
+  switch (node.Transfer) {
+    case TTransfer::Sigmoid:
+      return StoreAll(out, sum, [](TDoubles s) { return Sigmoid(s); });
+    case TTransfer::Gaussian:
+      return StoreAll(out, sum, [](TDoubles s) { return Gaussian(s); });
+    case TTransfer::Sine:
+      return StoreAll(out, sum, [](TDoubles s) { return Sine(s); });
+    case TTransfer::Cosine:
+      return StoreAll(out, sum, [](TDoubles s) { return Cosine(s); });
+    case TTransfer::Linear:
+      return StoreAll(out, sum, [](TDoubles s) { return Clamped(s, -1.0, 1.0); });
+    case TTransfer::Absolute:
+      return StoreAll(out, sum, [](TDoubles s) { return Absolute(s); });
+    case TTransfer::Step:
+      return StoreAll(out, sum, [](TDoubles s) { return Step(s); });
+    case TTransfer::Triangle:
+      return StoreAll(out, sum, [](TDoubles s) { return Triangle(s); });
+    case TTransfer::Product:  // multiplied above
+      return;
   }
 }
 
@@ -549,21 +634,27 @@ VISARO_INLINE TInts ByteOfMagnitude(TFloats v) {
 // is then the magnitude): both ends of the error interval rounded to float
 // give the same byte. They almost always round to the same float, and only
 // then is the second byte worked out.
-int CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
+int CertainChannelBytesWithin(const double* outputs, double tolerance, std::int32_t* bytes) {
   int uncertain = 0;
   for (int k = 0; k < Chunks; ++k) {
     const TDoubles output = Load(outputs + k * W);
-    const TFloats low = __builtin_convertvector(output - KernelOutputTolerance, TFloats);
-    const TFloats high = __builtin_convertvector(output + KernelOutputTolerance, TFloats);
+    const TFloats low = __builtin_convertvector(output - tolerance, TFloats);
+    const TFloats high = __builtin_convertvector(output + tolerance, TFloats);
     const TInts byte = ByteOfMagnitude(low);
     TInts same = low == high;
     if (!AllLanes(same)) same |= ByteOfMagnitude(high) == byte;
-    const TInts certain = (low >= -1.0f) & (high <= 1.0f) & same;
+    // An interval across 0 holds byte 0 (the fold is the magnitude there).
+    const TInts acrossZero = (low < 0.0f) & (high > 0.0f) & (byte != 0);
+    const TInts certain = (low >= -1.0f) & (high <= 1.0f) & same & ~acrossZero;
     const TInts result = certain ? byte : TInts{} - 1;
     __builtin_memcpy(bytes + k * W, &result, sizeof result);
     for (int l = 0; l < W; ++l) uncertain += certain[l] == 0 ? 1 : 0;
   }
   return uncertain;
+}
+
+int CertainChannelBytes(const double* outputs, std::int32_t* bytes) {
+  return CertainChannelBytesWithin(outputs, KernelOutputTolerance, bytes);
 }
 
 // ---- The PNG filter ----
@@ -616,8 +707,15 @@ void PaethFilter(const std::uint8_t* row, const std::uint8_t* previous, int size
 
 }  // namespace
 
-const TRenderKernels VISARO_KERNEL_TABLE = {
-    VISARO_KERNEL_LABEL, RunPass,    ClearRows,      CertainChannelBytes, SplitNoiseColumns,
-    NoiseAlongColumns,   NoiseBatch, BlockDistances, PaethFilter};
+const TRenderKernels VISARO_KERNEL_TABLE = {VISARO_KERNEL_LABEL,
+                                            RunPass,
+                                            ClearRows,
+                                            CertainChannelBytes,
+                                            CertainChannelBytesWithin,
+                                            SplitNoiseColumns,
+                                            NoiseAlongColumns,
+                                            NoiseBatch,
+                                            BlockDistances,
+                                            PaethFilter};
 
 }  // namespace render_detail

@@ -4,6 +4,10 @@
 // that made it rather than as its genes.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "uGenerationHistory.h"
 
 // The grid Press bred from Parent, as "New Generation" bred it: the same
@@ -21,3 +25,14 @@ bool PressFitsGrid(const TRecordedGeneration& grid, const TGenerationPress& pres
 // grid it breeds.
 bool BreedsAgainTo(const TRecordedGeneration& parent, const TGenerationPress& press,
                    const TPackedGenotypes& grid);
+// Breeds again, one after another, the grids of a line of descent. Line[0]
+// holds its genes; every later grid is bred by its BredBy from the one
+// before it, exactly as BreedAgain breeds it, but in one go: no grid is
+// compressed or inflated on the way. Each bred grid's packing before
+// compression (TPackedGenotypes::Raw) and its count are handed to Take with
+// its place in Line, before the next is bred; Take may throw to stop. Nothing of Line
+// but the genes of Line[0], the render options and the presses is read. A
+// press that does not fit is an EConvertError, as for BreedAgain.
+void BreedAgainAlong(
+    const std::vector<TRecordedGeneration>& line,
+    const std::function<void(std::size_t index, std::string raw, int count)>& take);

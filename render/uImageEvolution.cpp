@@ -6,7 +6,9 @@
 
 namespace {
 // Self-links start weak, so the first images are shaped by the feed-forward links.
-double SmallSelfLinkWeight() { return (2 * Random() - 1) / 10; }
+double SmallSelfLinkWeight() {
+  return (2 * Random() - 1) / 10;
+}
 }  // namespace
 
 namespace {
@@ -62,12 +64,16 @@ int TImageGrid::Neighbour(int index, int columnSteps, int rowSteps) const {
   return column * Rows + row;
 }
 
-void SeedRestartedGenotype(TGenotype& genotype) {
+void SeedRestartedGenotype(TGenotype& genotype, TRestartSeeding seeding) {
+  const bool selfLinks = seeding == TRestartSeeding::WithSelfLinks;
   for (TNode* node : genotype.NodeList) node->SetRandomTransferFunction();
   if (TConnect* link = genotype.GetRandomEnabledConnect()) {
-    if (TNode* newNode = link->MutateSplit()) genotype.AddConnect(newNode->ID, newNode->ID, SmallSelfLinkWeight());
+    TNode* newNode = link->MutateSplit();
+    if (newNode && selfLinks) genotype.AddConnect(newNode->ID, newNode->ID, SmallSelfLinkWeight());
   }
-  const std::int32_t outputID = genotype.OutputNodes[0]->ID;
-  genotype.AddConnect(outputID, outputID, SmallSelfLinkWeight());
+  if (selfLinks) {
+    const std::int32_t outputID = genotype.OutputNodes[0]->ID;
+    genotype.AddConnect(outputID, outputID, SmallSelfLinkWeight());
+  }
   genotype.PreparePhenotype();
 }

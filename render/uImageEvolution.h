@@ -62,8 +62,16 @@ struct TGridScroll {
   bool operator==(const TGridScroll&) const = default;
 };
 
+enum class TRestartSeeding {
+  // The program's own: the split node and the output feed themselves.
+  WithSelfLinks,
+  // No self-links, so that the network has no cycle.
+  FeedForward,
+};
+
 // What a restart does to each fresh genotype so that the first images are
 // not all alike: random transfer functions on every node, one split link
-// whose new node feeds itself, a self-link on the output, and the network
-// prepared for rendering.
-void SeedRestartedGenotype(TGenotype& genotype);
+// whose new node feeds itself, a self-link on the output (both left out
+// when FeedForward), and the network prepared for rendering.
+void SeedRestartedGenotype(TGenotype& genotype,
+                           TRestartSeeding seeding = TRestartSeeding::WithSelfLinks);

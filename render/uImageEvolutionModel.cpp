@@ -5,11 +5,14 @@
 #include "uGenerationReplay.h"
 #include "uImageEvolution.h"
 #include "uImageProgram.h"
+#include "uImageVariety.h"
 #include "uNEATMisc.h"
 #include "uNEATRandom.h"
 
 namespace {
 constexpr const char* ModelUnitName = "uImageEvolutionModel";
+constexpr int PlainTestWidth = ImageViewWidth / 5;
+constexpr int PlainTestHeight = ImageViewHeight / 5;
 }  // namespace
 
 TImageEvolutionModel::TImageEvolutionModel()
@@ -47,6 +50,30 @@ void TImageEvolutionModel::ApplyPopulationSettings() {
   };
 }
 
+void TImageEvolutionModel::SetLanguage(const TImageLanguage& language) {
+  RefuseWhileGenerationRuns();
+  TNEATPopulation& population = *FPopulation;
+  population.TransferFunctionChoice = language.Blocks;
+  const bool feedForward = language.Evaluation == neFeedForward;
+  population.ActivationOrder = feedForward ? aoDepth : aoNodeID;
+  population.AllowRecurrentLinks = !feedForward;
+  population.ChildRetryLimit = std::max(language.PlainImageRetries, 0);
+  if (language.PlainImageRetries > 0)
+    population.OnAcceptChild = [this](TGenotype& child) { return !DrawsPlainTestPicture(child); };
+  else
+    population.OnAcceptChild = nullptr;
+  FLanguage = language;
+  for (TGenotype* genotype : *population.Genotypes) genotype->PreparePhenotype();
+}
+
+bool TImageEvolutionModel::DrawsPlainTestPicture(TGenotype& genotype) const {
+  // A fifth of a grid view each way: enough blocks to see a feature the
+  // full view shows, few enough to cost well under a millisecond.
+  TPixelBuffer picture(PlainTestWidth, PlainTestHeight);
+  Render(genotype, picture, 1);
+  return IsPlain(picture);
+}
+
 void TImageEvolutionModel::Rebuild(int imageCount) {
   TNEATPopulation& population = *FPopulation;
   population.ClearGenotypes();
@@ -72,7 +99,10 @@ void TImageEvolutionModel::Restart(int imageCount) {
   }
   population.ClearInnovations();
   population.CreateInitialPopulation();
-  for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype);
+  const TRestartSeeding seeding = FLanguage.Evaluation == neFeedForward
+                                      ? TRestartSeeding::FeedForward
+                                      : TRestartSeeding::WithSelfLinks;
+  for (TGenotype* genotype : *population.Genotypes) SeedRestartedGenotype(*genotype, seeding);
   FCurrentNode = FHistory.AddRoot(CaptureGrid(1));
   if (origin) {
     FRestartOrigins[FCurrentNode] = *origin;
@@ -396,25 +426,42 @@ void TImageEvolutionModel::Show(int node, const TGenerationPress& press) {
   const std::int32_t spareLinks = CacheHandler.ConnectCache.Count();
   Rebuild(grid.ImageCount());
   TrimSpareLinks(spareLinks);
-  press.Settings.ApplyTo(population);
-  FMutationStrength = press.MutationStrength;
   for (auto& genotype : grid.Genotypes.Unpack(&population))
     population.Genotypes->Add(genotype.release());
+  // The parents' parents are gone, so the cache alone holds the spare nodes.
+  ApplyPress(press);
+  FCurrentNode = node;
+  ShownGridChanged(TShownChange::scMoved);
+  HistoryChanged();
+}
+
+void TImageEvolutionModel::ShowBred(const TRenderOptions& options, const TGenerationPress& press) {
+  RefuseWhileGenerationRuns();
+  // As Show would after Rebuild, but the bred genotypes stay where they are
+  // and their parents stay the old generation, which the next breeding frees
+  // first: the spare nodes are counted as it will find them.
+  FRenderOptions = options;
+  FPopulation->InputNodeCount = InputCountFor(FRenderOptions);
+  FClicks.assign(FClicks.size(), 0);
+  FLocks.assign(FClicks.size(), false);
+  ApplyPress(press);
+}
+
+void TImageEvolutionModel::ApplyPress(const TGenerationPress& press) {
+  TNEATPopulation& population = *FPopulation;
+  press.Settings.ApplyTo(population);
+  FMutationStrength = press.MutationStrength;
   MarkBias(press.BiasMarked);
   population.NextNodeID = press.Engine.NextNodeID;
   population.NextInnovation = press.Engine.NextInnovation;
   population.NextSpeciesID = press.Engine.NextSpeciesID;
   population.Generation = press.Engine.Generation;
   population.EvaluationCount = press.Engine.EvaluationCount;
-  // The parents' parents are gone, so the cache alone holds the spare nodes.
-  SetSpareNodeCount(press.Engine.SpareNodes);
+  SetSpareNodesBeforeBreeding(population, press.Engine.SpareNodes);
   RandomGenerator.SetSeed(press.Engine.RandomSeed);
   if (press.Clicks.size() == FClicks.size()) FClicks = press.Clicks;
   if (press.Locks.size() == FLocks.size()) FLocks = press.Locks;
   FShownPress = press;
-  FCurrentNode = node;
-  ShownGridChanged(TShownChange::scMoved);
-  HistoryChanged();
 }
 
 void TImageEvolutionModel::GenotypesEdited() {
@@ -427,9 +474,8 @@ void TImageEvolutionModel::GenotypesEdited() {
     FHistory.Replace(FCurrentNode, std::move(edited));
   } else {
     const int parent = FHistory.Parent(FCurrentNode);
-    FCurrentNode = parent == TGenerationTree::NoNode
-                       ? FHistory.AddRoot(std::move(edited))
-                       : FHistory.AddChild(parent, std::move(edited));
+    FCurrentNode = parent == TGenerationTree::NoNode ? FHistory.AddRoot(std::move(edited))
+                                                     : FHistory.AddChild(parent, std::move(edited));
   }
   GridRecorded(FCurrentNode);
   ShownGridChanged(TShownChange::scWorkedOn);

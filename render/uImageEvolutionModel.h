@@ -15,6 +15,31 @@
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
 
+enum TNetworkEvaluation {
+  // The program's own: every network runs the population's passes in the
+  // order of node IDs, and restarts give the output and the split node a
+  // link to themselves.
+  neRecurrentPasses,
+  // Restarts add no self-links and mutations no recurrent links, and a
+  // network without a cycle is computed in one pass in depth order (aoDepth);
+  // a network with one, read from a file or bred before, keeps its passes.
+  neFeedForward,
+};
+
+// How the grid's networks are built and computed beyond the program's fixed
+// settings. The defaults breed and draw exactly as the program always has.
+// Not part of the recorded presses yet: a grid bred with other choices is
+// kept in the history by its genes, since breeding it again would not give them.
+struct TImageLanguage {
+  // The functions new and mutated nodes draw from.
+  TTransferFunctionChoice Blocks = TTransferFunctionChoice::Classic();
+  TNetworkEvaluation Evaluation = neRecurrentPasses;
+  // How many times a child whose small test render is plain is bred again;
+  // 0 never tests.
+  int PlainImageRetries = 0;
+  bool operator==(const TImageLanguage&) const = default;
+};
+
 // What changed about the grid shown: a move (a restart, a move through the
 // tree) or the user's work on it (clicks, locks, the mutation strength, a
 // breeding, an edit).
@@ -96,6 +121,14 @@ class TImageEvolutionModel {
   TMutationStrength MutationStrength() const { return FMutationStrength; }
   void SetMutationStrength(TMutationStrength strength);
 
+  // Takes effect at once: the shown networks are prepared again for the new
+  // order, and the next restart and breeding draw from the new blocks.
+  const TImageLanguage& Language() const { return FLanguage; }
+  void SetLanguage(const TImageLanguage& language);
+  // Whether the genotype's picture in the test size "Replace plain images"
+  // uses is plain. Renders it, as a grid render would.
+  bool DrawsPlainTestPicture(TGenotype& genotype) const;
+
   // Every grid a restart or a "New Generation" made, as a tree; CurrentNode
   // is the one shown, NoNode before the first restart.
   const TGenerationTree& History() const { return FHistory; }
@@ -139,6 +172,11 @@ class TImageEvolutionModel {
   // A grid recorded elsewhere (a saved session) becomes a new root of the
   // tree and the grid shown, with its clicks, locks and engine state.
   void ContinueFrom(TRecordedGeneration grid);
+  // The grid bred last becomes the grid shown, as ContinueFrom would show it
+  // once packed with these options and Press, but without packing and
+  // unpacking it and without adding it to the tree: for breeding recorded
+  // grids again one after another.
+  void ShowBred(const TRenderOptions& options, const TGenerationPress& press);
   // For the history on disk: where the tree reads grids it no longer holds,
   // the earlier sessions' generations (which change neither the grid shown
   // nor any draw), the id a grid was stored under, a session's heading.
@@ -175,6 +213,7 @@ class TImageEvolutionModel {
   std::vector<bool> FLocks;
   bool FGenerationRunning = false;
   TMutationStrength FMutationStrength = TMutationStrength::Normal;
+  TImageLanguage FLanguage;
   // The program's settings, which the mutation strength scales.
   TPopulationSettings FBaseSettings;
   // After FPopulation: the recorded genotypes point to it.
@@ -202,6 +241,9 @@ class TImageEvolutionModel {
   void RememberCurrentGrid();
   void RefuseWhileGenerationRuns() const;
   void Show(int node, const TGenerationPress& press);
+  // The settings, engine state, clicks and locks of Press, onto the
+  // genotypes in place.
+  void ApplyPress(const TGenerationPress& press);
   // Marks the bias of the images the press says a render had marked.
   void MarkBias(const std::vector<bool>& marked);
   // After the evaluation: when the press repeats the shown one, the

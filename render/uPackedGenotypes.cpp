@@ -2,30 +2,40 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "uGenerationHistory.h"
+#include "uNEATStrFunctions.h"
 
 namespace {
 constexpr std::uint8_t InputFlag = 1;
 constexpr std::uint8_t OutputFlag = 2;
 constexpr std::uint8_t BiasFlag = 4;
 
+// Writes into room made once: a grid of large networks is hundreds of
+// thousands of small values.
 class TWriter {
  public:
+  explicit TWriter(std::size_t size) : FText(size, '\0') {}
   template <typename T>
   void Put(T value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    FText.append(bytes, sizeof(T));
+    if (FText.size() - FPosition < sizeof(T)) FText.resize(FPosition + sizeof(T));
+    std::memcpy(FText.data() + FPosition, &value, sizeof(T));
+    FPosition += sizeof(T);
   }
-  const std::string& Text() const { return FText; }
+  std::string Text() {
+    FText.resize(FPosition);
+    return std::move(FText);
+  }
 
  private:
   std::string FText;
+  std::size_t FPosition = 0;
 };
 
 class TReader {
@@ -86,7 +96,9 @@ void PutGenotype(TWriter& out, const TGenotype& genotype) {
 TTransferFunction* TransferFunctionAt(std::int32_t index) {
   if (index == -1) return nullptr;
   if (!TransferFunctionList || index < 0 || index >= TransferFunctionList->Count())
-    throw EConvertError("The packed genotypes name a transfer function that is not registered");
+    throw EConvertError(Format("The packed genotypes name transfer function number %d, which is "
+                               "not registered (%d are)",
+                               index, TransferFunctionList ? TransferFunctionList->Count() : 0));
   return (*TransferFunctionList)[index];
 }
 
@@ -122,34 +134,133 @@ std::unique_ptr<TGenotype> GetGenotype(TReader& in, TNEATPopulation* population)
   return genotype;
 }
 
+// Walks one genotype as GetGenotype reads it, making nothing.
+void SkipGenotype(TReader& in) {
+  const std::int32_t nodes = in.GetCount();
+  for (std::int32_t i = 0; i < nodes; ++i) {
+    in.Get<std::int32_t>();
+    in.Get<std::uint8_t>();
+    in.Get<double>();
+    TransferFunctionAt(in.Get<std::int32_t>());
+  }
+  const std::int32_t connects = in.GetCount();
+  for (std::int32_t i = 0; i < connects; ++i) {
+    for (int field = 0; field < 4; ++field) in.Get<std::int32_t>();
+    in.Get<std::uint8_t>();
+    in.Get<double>();
+  }
+  in.Get<std::int32_t>();
+}
+
 // A raw size no grid of networks comes near: a damaged size must not make the
 // reader ask for gigabytes.
 constexpr std::uint32_t MaxRawSize = 64u << 20;
 
-std::string Compressed(const std::string& raw, const std::string& reference) {
-  z_stream stream{};
-  // Against a reference the history keeps for good: worth a slower level,
-  // though not the slowest, which costs twice the time for under 1% less.
-  if (deflateInit(&stream, reference.empty() ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) != Z_OK)
+// Against a reference the history keeps for good: worth a slower level,
+// though not the slowest, which costs twice the time for under 1% less.
+int LevelFor(const std::string& reference) {
+  return reference.empty() ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
+}
+
+// zlib looks back at most 32 KB, so a dictionary longer than that helps only
+// with its end. Against a reference longer than a piece's dictionary, the
+// genes are compressed in pieces, each against the part of the reference
+// where its own genes stand: a packing of large networks then costs about
+// what its changes cost, as one of small networks does.
+constexpr std::size_t PieceSize = 8 << 10;
+constexpr std::size_t PieceDictionarySize = 24 << 10;
+// Mark a packing in pieces, and one kept uncompressed: no zlib stream starts
+// with either byte.
+constexpr char PiecesMark = '\0';
+constexpr char PlainMark = '\1';
+
+struct TPiece {
+  std::size_t Begin = 0;
+  std::size_t Size = 0;
+  std::string_view Dictionary;
+};
+
+// Piece Index of a packing of RawSize bytes against Reference: where its
+// bytes go, and the part of the reference at the same share of its length,
+// with a third of the dictionary before it for genes added or removed.
+TPiece PieceAt(std::size_t index, std::size_t rawSize, std::string_view reference) {
+  TPiece piece;
+  piece.Begin = index * PieceSize;
+  piece.Size = std::min(PieceSize, rawSize - piece.Begin);
+  const std::size_t mapped =
+      static_cast<std::size_t>(static_cast<unsigned long long>(piece.Begin) * reference.size() /
+                               std::max<std::size_t>(rawSize, 1));
+  std::size_t start = mapped > PieceDictionarySize / 3 ? mapped - PieceDictionarySize / 3 : 0;
+  start = std::min(start, reference.size() - PieceDictionarySize);
+  piece.Dictionary = reference.substr(start, PieceDictionarySize);
+  return piece;
+}
+
+bool InPieces(const std::string& reference) {
+  return reference.size() > PieceDictionarySize;
+}
+
+// Appends one zlib stream of Bytes, against Dictionary when there is one.
+void Deflate(z_stream& stream, std::string_view bytes, std::string_view dictionary,
+             std::string& packed) {
+  const std::size_t start = packed.size();
+  packed.resize(start + deflateBound(&stream, static_cast<uLong>(bytes.size())));
+  if (!dictionary.empty() &&
+      deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
+                           static_cast<uInt>(dictionary.size())) != Z_OK)
     throw EConvertError("The genotypes could not be packed");
-  const auto rawSize = static_cast<std::uint32_t>(raw.size());
-  std::string packed(sizeof(rawSize) + deflateBound(&stream, static_cast<uLong>(raw.size())), '\0');
-  std::memcpy(packed.data(), &rawSize, sizeof(rawSize));
-  if (!reference.empty() &&
-      deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(reference.data()),
-                           static_cast<uInt>(reference.size())) != Z_OK) {
-    deflateEnd(&stream);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data() + start);
+  stream.avail_out = static_cast<uInt>(packed.size() - start);
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
     throw EConvertError("The genotypes could not be packed");
+  packed.resize(packed.size() - stream.avail_out);
+}
+
+// Inflates one zlib stream from the packing's next bytes into exactly Size
+// bytes at Out; the stream must name Dictionary by its checksum when it was
+// made against one, so that another reference fails here.
+bool Inflate(z_stream& stream, char* out, std::size_t size, std::string_view dictionary) {
+  stream.next_out = reinterpret_cast<Bytef*>(out);
+  stream.avail_out = static_cast<uInt>(size);
+  int result = inflate(&stream, Z_FINISH);
+  if (result == Z_NEED_DICT) {
+    result = dictionary.empty()
+                 ? Z_DATA_ERROR
+                 : inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                        static_cast<uInt>(dictionary.size()));
+    if (result == Z_OK) result = inflate(&stream, Z_FINISH);
   }
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-  stream.avail_in = static_cast<uInt>(raw.size());
-  stream.next_out = reinterpret_cast<Bytef*>(packed.data() + sizeof(rawSize));
-  stream.avail_out = static_cast<uInt>(packed.size() - sizeof(rawSize));
-  const int result = deflate(&stream, Z_FINISH);
-  const auto size = stream.total_out;
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw EConvertError("The genotypes could not be packed");
-  packed.resize(sizeof(rawSize) + size);
+  return result == Z_STREAM_END;
+}
+
+// Frees a zlib stream whatever leaves its scope.
+template <int (*End)(z_stream*)>
+struct TStreamEnd {
+  z_stream& Stream;
+  ~TStreamEnd() { End(&Stream); }
+};
+
+std::string Compressed(const std::string& raw, const std::string& reference, int level) {
+  z_stream stream{};
+  if (deflateInit(&stream, level) != Z_OK) throw EConvertError("The genotypes could not be packed");
+  const TStreamEnd<deflateEnd> end{stream};
+  const auto rawSize = static_cast<std::uint32_t>(raw.size());
+  std::string packed(sizeof(rawSize), '\0');
+  std::memcpy(packed.data(), &rawSize, sizeof(rawSize));
+  if (!InPieces(reference)) {
+    Deflate(stream, raw, reference, packed);
+    return packed;
+  }
+  packed += PiecesMark;
+  for (std::size_t index = 0; index * PieceSize < raw.size(); ++index) {
+    const TPiece piece = PieceAt(index, raw.size(), reference);
+    if (index > 0 && deflateReset(&stream) != Z_OK)
+      throw EConvertError("The genotypes could not be packed");
+    Deflate(stream, std::string_view(raw).substr(piece.Begin, piece.Size), piece.Dictionary,
+            packed);
+  }
   return packed;
 }
 
@@ -160,33 +271,52 @@ std::string Uncompressed(const std::string& packed, const std::string& reference
   // Nor can deflate make more than 1,032 bytes of one, dictionary or not.
   if (rawSize > MaxRawSize || rawSize > 1032ull * packed.size() + 64)
     throw EConvertError("The packed genotypes are damaged");
+  const char mark = packed.size() > sizeof(rawSize) ? packed[sizeof(rawSize)] : PiecesMark;
+  if (mark == PlainMark) {
+    if (!reference.empty() || packed.size() != sizeof(rawSize) + 1 + rawSize)
+      throw EConvertError("The packed genotypes are damaged");
+    return packed.substr(sizeof(rawSize) + 1);
+  }
+  const bool inPieces = packed.size() > sizeof(rawSize) && mark == PiecesMark;
+  if (inPieces && !InPieces(reference)) throw EConvertError("The packed genotypes are damaged");
   // Leave one byte spare, so that a stream longer than its stated size shows.
   std::string raw(rawSize + 1, '\0');
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw EConvertError("The packed genotypes are damaged");
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + sizeof(rawSize)));
-  stream.avail_in = static_cast<uInt>(packed.size() - sizeof(rawSize));
-  stream.next_out = reinterpret_cast<Bytef*>(raw.data());
-  stream.avail_out = static_cast<uInt>(raw.size());
-  int result = inflate(&stream, Z_FINISH);
-  if (result == Z_NEED_DICT) {
-    // The stream names its dictionary by checksum: another reference fails here.
-    result = reference.empty() ? Z_DATA_ERROR
-                               : inflateSetDictionary(
-                                     &stream, reinterpret_cast<const Bytef*>(reference.data()),
-                                     static_cast<uInt>(reference.size()));
-    if (result == Z_OK) result = inflate(&stream, Z_FINISH);
+  const TStreamEnd<inflateEnd> end{stream};
+  const std::size_t start = sizeof(rawSize) + (inPieces ? 1 : 0);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + start));
+  stream.avail_in = static_cast<uInt>(packed.size() - start);
+  if (!inPieces) {
+    if (!Inflate(stream, raw.data(), raw.size(), reference) || stream.total_out != rawSize ||
+        stream.avail_in != 0)
+      throw EConvertError("The packed genotypes are damaged");
+  } else {
+    for (std::size_t index = 0; index * PieceSize < rawSize; ++index) {
+      const TPiece piece = PieceAt(index, rawSize, reference);
+      if ((index > 0 && inflateReset(&stream) != Z_OK) ||
+          !Inflate(stream, raw.data() + piece.Begin, piece.Size, piece.Dictionary) ||
+          stream.avail_out != 0)
+        throw EConvertError("The packed genotypes are damaged");
+    }
+    if (stream.avail_in != 0) throw EConvertError("The packed genotypes are damaged");
   }
-  const auto size = stream.total_out;
-  inflateEnd(&stream);
-  if (result != Z_STREAM_END || size != rawSize)
-    throw EConvertError("The packed genotypes are damaged");
   raw.resize(rawSize);
   return raw;
 }
 
+// What PutGenotype writes for Genotype.
+std::size_t PackedSize(const TGenotype& genotype) {
+  constexpr std::size_t NodeSize = 2 * sizeof(std::int32_t) + 1 + sizeof(double);
+  constexpr std::size_t ConnectSize = 4 * sizeof(std::int32_t) + 1 + sizeof(double);
+  return 3 * sizeof(std::int32_t) + NodeSize * static_cast<std::size_t>(genotype.NodeList.Count()) +
+         ConnectSize * static_cast<std::size_t>(genotype.ConnectList.Count());
+}
+
 std::string Uncompressed(const std::vector<const TGenotype*>& genotypes) {
-  TWriter out;
+  std::size_t size = 0;
+  for (const TGenotype* genotype : genotypes) size += PackedSize(*genotype);
+  TWriter out(size);
   for (const TGenotype* genotype : genotypes) PutGenotype(out, *genotype);
   return out.Text();
 }
@@ -209,8 +339,36 @@ TPackedGenotypes TPackedGenotypes::FromRaw(int count, const std::string& raw,
                                            const std::string& reference) {
   TPackedGenotypes packed;
   packed.FCount = count;
-  packed.FBytes = Compressed(raw, reference);
+  packed.FBytes = Compressed(raw, reference, LevelFor(reference));
   return packed;
+}
+
+TPackedGenotypes TPackedGenotypes::FromRawUncompressed(int count, const std::string& raw) {
+  TPackedGenotypes packed;
+  packed.FCount = count;
+  const auto rawSize = static_cast<std::uint32_t>(raw.size());
+  packed.FBytes.resize(sizeof(rawSize));
+  std::memcpy(packed.FBytes.data(), &rawSize, sizeof(rawSize));
+  packed.FBytes += PlainMark;
+  packed.FBytes += raw;
+  return packed;
+}
+
+void TPackedGenotypes::CheckRaw(int count, const std::string& raw) {
+  TReader in(raw);
+  for (int i = 0; i < count; ++i) SkipGenotype(in);
+  if (!in.AtEnd()) throw EConvertError("The packed genotypes hold more than their count");
+}
+
+std::size_t TPackedGenotypes::RawSize() const {
+  std::uint32_t rawSize = 0;
+  if (FBytes.size() >= sizeof(rawSize)) std::memcpy(&rawSize, FBytes.data(), sizeof(rawSize));
+  return rawSize;
+}
+
+bool TPackedGenotypes::SameGenes(const TPackedGenotypes& other) const {
+  return FCount == other.FCount &&
+         (FBytes == other.FBytes || Uncompressed() == other.Uncompressed());
 }
 
 std::string TPackedGenotypes::Uncompressed(const std::string& reference) const {

@@ -28,6 +28,15 @@ class TPackedGenotypes {
   // the Pack above.
   static std::string Raw(const std::vector<const TGenotype*>& genotypes);
   static TPackedGenotypes FromRaw(int count, const std::string& raw, const std::string& reference);
+  // The packing before compression kept as it is, marked as such: as any
+  // other packing to unpack, without the time compressing and inflating
+  // take. For grids bred again one after another and kept in memory, where
+  // that time matters more than the bytes; never for the history's file.
+  static TPackedGenotypes FromRawUncompressed(int count, const std::string& raw);
+  // An EConvertError where Unpack would find Raw damaged: fewer or more than
+  // Count genotypes, a count beyond the bytes, a transfer function not
+  // registered. Makes no genotypes.
+  static void CheckRaw(int count, const std::string& raw);
   // The packing before compression; EConvertError when the bytes are
   // damaged or were packed against another reference.
   std::string Uncompressed(const std::string& reference = {}) const;
@@ -38,6 +47,9 @@ class TPackedGenotypes {
   const std::string& Bytes() const { return FBytes; }
 
   int Count() const { return FCount; }
+  // The size of the packing before compression, as the packing says; 0 for
+  // an empty one.
+  std::size_t RawSize() const;
   // Fresh genotypes of Population, made outside the object cache and with
   // the random generator left where it was; prepared for rendering. A
   // damaged packing or a transfer function no longer registered is an
@@ -45,6 +57,8 @@ class TPackedGenotypes {
   std::vector<std::unique_ptr<TGenotype>> Unpack(TNEATPopulation* population,
                                                  const std::string& reference = {}) const;
   bool operator==(const TPackedGenotypes&) const = default;
+  // Whether both hold the same genes, compressed alike or not.
+  bool SameGenes(const TPackedGenotypes& other) const;
 
  private:
   int FCount = 0;

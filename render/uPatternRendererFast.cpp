@@ -184,6 +184,7 @@ class TBandRenderer {
     FBatch.Prepare(network);
     FKernels = &ActiveKernels();
     FRelaxation = network.Relaxation;
+    FTolerance = network.OutputTolerance;
     FNoiseRow = -1;
     FNoiseColumnsReady = false;
     // Padded on both sides with the edge columns' x, for the kernels'
@@ -236,6 +237,7 @@ class TBandRenderer {
   TNetworkBatch FBatch;
   const TRenderKernels* FKernels = nullptr;
   bool FRelaxation = false;
+  double FTolerance = KernelOutputTolerance;
   static constexpr std::size_t ColumnPadding = BatchLanes;
   // The x of every block column, padded.
   std::vector<double> FColumnXStorage;
@@ -291,10 +293,11 @@ class TBandRenderer {
       for (int color = 0; color < colors; ++color) {
         int* bytes = FBytes[color];
         // Rare: a lane too close to a change of byte.
-        if (FKernels->CertainChannelBytes(FBatch.Output(color), bytes) == 0) continue;
+        if (FKernels->CertainChannelBytesWithin(FBatch.Output(color), FTolerance, bytes) == 0)
+          continue;
         for (int lane = 0; lane < lanes; ++lane) {
           if (bytes[lane] >= 0) continue;
-          bytes[lane] = CertainChannelByte(FBatch.Output(color)[lane]);
+          bytes[lane] = CertainChannelByte(FBatch.Output(color)[lane], FTolerance);
           if (bytes[lane] < 0) bytes[lane] = ChannelByte(FBatch.EvaluateLaneExactly(lane, color));
         }
       }

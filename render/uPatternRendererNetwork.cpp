@@ -22,18 +22,145 @@ constexpr double MaxCompiledInput = 1e30;
 constexpr float MaxNoiseModifier = 1e30f;
 
 int ResolvePassCount(const TGenotype& genotype, const TNEATPopulation& population) {
+  if (genotype.SinglePass) return 1;
   const int setting = population.ActivationIterations;
   if (setting == 0) return genotype.PassesFromDepth();
   if (setting == -1) return 20;
   return setting;
 }
 
+static_assert(StepHalfWidth == TTransferFunctionStep::HalfWidth);
+
 std::optional<TTransfer> CompiledTransfer(const TNode& node) {
   if (typeid(node) != typeid(TNode) || node.TransferFunction == nullptr) return std::nullopt;
   const std::type_info& type = typeid(*node.TransferFunction);
   if (type == typeid(TTransferFunctionSigmoid)) return TTransfer::Sigmoid;
   if (type == typeid(TTransferFunctionGaussian)) return TTransfer::Gaussian;
+  if (type == typeid(TTransferFunctionSine)) return TTransfer::Sine;
+  if (type == typeid(TTransferFunctionCosine)) return TTransfer::Cosine;
+  if (type == typeid(TTransferFunctionLinear)) return TTransfer::Linear;
+  if (type == typeid(TTransferFunctionAbsolute)) return TTransfer::Absolute;
+  if (type == typeid(TTransferFunctionStep)) return TTransfer::Step;
+  if (type == typeid(TTransferFunctionTriangle)) return TTransfer::Triangle;
+  if (type == typeid(TTransferFunctionProduct)) {
+    // A delayed link that a product of 0 never reaches keeps its line as it
+    // was, which the kernel's shared lines cannot follow lane by lane.
+    for (const TConnect* connect : node.IncomingConnects)
+      if (connect->Delay != 0) return std::nullopt;
+    return TTransfer::Product;
+  }
   return std::nullopt;
+}
+
+// The engine's value of a node of this function from its sum (its product,
+// for Product), in extended precision where the engine computes so.
+double ExactTransfer(TTransfer transfer, double sum) {
+  switch (transfer) {
+    case TTransfer::Sigmoid:
+      return TTransferFunctionSigmoid::Evaluate(sum);
+    case TTransfer::Gaussian:
+      return TTransferFunctionGaussian::Evaluate(sum);
+    case TTransfer::Sine:
+      return TTransferFunctionSine::Evaluate(sum);
+    case TTransfer::Cosine:
+      return TTransferFunctionCosine::Evaluate(sum);
+    case TTransfer::Linear:
+      return TTransferFunctionLinear::Evaluate(sum);
+    case TTransfer::Absolute:
+      return TTransferFunctionAbsolute::Evaluate(sum);
+    case TTransfer::Step:
+      return TTransferFunctionStep::Evaluate(sum);
+    case TTransfer::Triangle:
+      return TTransferFunctionTriangle::Evaluate(sum);
+    case TTransfer::Product:
+      return TTransferFunctionProduct::Evaluate(sum);
+  }
+  return sum;
+}
+
+// How much a node's value can move per unit of its sum.
+double SlopeBound(TTransfer transfer) {
+  switch (transfer) {
+    case TTransfer::Sigmoid:
+      return 2.5;  // |slope| / 2
+    case TTransfer::Gaussian:
+      return 4.3;  // 2 x 2.5 x sqrt(2 / e)
+    case TTransfer::Sine:
+    case TTransfer::Cosine:
+      return 3.15;  // pi
+    case TTransfer::Linear:
+    case TTransfer::Absolute:
+    case TTransfer::Product:
+      return 1;
+    case TTransfer::Step:
+      return 1.5 / StepHalfWidth;
+    case TTransfer::Triangle:
+      return 2;
+  }
+  return 0;
+}
+
+// The largest magnitude of an input: what the render feeds (coordinates,
+// distance, noise scaled by the modifier), or what it keeps.
+double InputBound(const TCompiledNetwork& network, int input, const TRenderFrame& frame) {
+  if (input >= FedInputCount(frame.Options))
+    return std::max(1.0, std::fabs(network.InitialInputs[static_cast<std::size_t>(input)]));
+  const double coordinates = 2.0 * (std::fabs(static_cast<double>(frame.Aspect)) + 2.0);
+  return 4.0 * coordinates * std::max(1.0, std::fabs(static_cast<double>(frame.NoiseModifier)));
+}
+
+// OutputTolerance: each node's error bound pass by pass, as the kernel's
+// passes run (errors only grow from pass to pass, so a delayed link's tail
+// is bounded by its latest). Sigmoid and Gaussian add their own small error;
+// every other function repeats the engine's operations, which round a
+// changed input by a few units in the last place at most, and nothing where
+// its inputs are the engine's.
+// Nothing when a Product could reach the engine's limit, where its value
+// jumps to 0: near it no error bound holds.
+std::optional<double> OutputTolerance(const TCompiledNetwork& network, const TRenderFrame& frame) {
+  const bool classic = std::all_of(network.Nodes.begin(), network.Nodes.end(), [](const auto& n) {
+    return n.Transfer == TTransfer::Sigmoid || n.Transfer == TTransfer::Gaussian;
+  });
+  if (classic) return KernelOutputTolerance;
+  constexpr double ApproximationError = 1e-14;
+  constexpr double RoundingError = 1e-15;
+  std::vector<double> error(static_cast<std::size_t>(network.SlotCount), 0.0);
+  std::vector<double> bound(static_cast<std::size_t>(network.SlotCount), 1.0);
+  for (int i = 0; i < network.InputCount; ++i)
+    bound[static_cast<std::size_t>(i)] = InputBound(network, i, frame);
+  auto linkOf = [&](int i) -> const TCompiledLink& {
+    return network.Links[static_cast<std::size_t>(i)];
+  };
+  for (const TCompiledNode& node : network.Nodes) {
+    if (node.Transfer != TTransfer::Product) continue;
+    double largest = 1;
+    for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i)
+      largest *= std::max(
+          1.0, std::fabs(linkOf(i).Weight) * bound[static_cast<std::size_t>(linkOf(i).TailSlot)]);
+    if (!(largest < ProductLimit / 2)) return std::nullopt;
+  }
+  for (int pass = 0; pass < network.PassCount; ++pass) {
+    for (const TCompiledNode& node : network.Nodes) {
+      double spread = 0;
+      for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+        const TCompiledLink& link = linkOf(i);
+        double term = std::fabs(link.Weight) * error[static_cast<std::size_t>(link.TailSlot)];
+        if (node.Transfer == TTransfer::Product)
+          for (int j = node.FirstLink; j < node.FirstLink + node.LinkCount; ++j)
+            if (j != i) {
+              const auto tail = static_cast<std::size_t>(linkOf(j).TailSlot);
+              term *= std::fabs(linkOf(j).Weight) * (bound[tail] + error[tail]);
+            }
+        spread += term;
+      }
+      const bool approximated =
+          node.Transfer == TTransfer::Sigmoid || node.Transfer == TTransfer::Gaussian;
+      const double own = approximated ? ApproximationError : spread > 0 ? RoundingError : 0.0;
+      error[static_cast<std::size_t>(node.Slot)] =
+          std::min(2.0, SlopeBound(node.Transfer) * spread + own);
+    }
+  }
+  return std::max(KernelOutputTolerance, 2 * error[static_cast<std::size_t>(network.OutputSlot)]);
 }
 
 // Whether input Index keeps the value it had before the render.
@@ -81,8 +208,17 @@ void FindSettledPasses(TCompiledNetwork& network) {
   }
 }
 
+// In depth order the evaluation list holds the same nodes in another order.
 bool NetworkStillMatchesGenes(const TGenotype& genotype) {
-  return genotype.NodeEvaluationList.Items() == genotype.NodeList.Items();
+  const std::vector<TNode*>& evaluated = genotype.NodeEvaluationList.Items();
+  const std::vector<TNode*>& genes = genotype.NodeList.Items();
+  if (!genotype.SinglePass) return evaluated == genes;
+  if (evaluated.size() != genes.size()) return false;
+  std::vector<TNode*> sorted = evaluated;
+  std::vector<TNode*> sortedGenes = genes;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(sortedGenes.begin(), sortedGenes.end());
+  return sorted == sortedGenes;
 }
 
 bool IsColorSelector(int index, int inputCount, const TRenderOptions& options) {
@@ -243,7 +379,7 @@ std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype,
   if (network.InputCount < FedInputCount(options) || (options.UseColor && network.InputCount < 3))
     return std::nullopt;
   network.PassCount = ResolvePassCount(genotype, population);
-  network.Relaxation = population.ActivationIterations == -1;
+  network.Relaxation = !genotype.SinglePass && population.ActivationIterations == -1;
   if (network.PassCount < 1) return std::nullopt;
 
   std::unordered_map<const TNode*, int> slots;
@@ -294,6 +430,9 @@ std::optional<TCompiledNetwork> CompileNetwork(const TGenotype& genotype,
   const auto output = slots.find(genotype.OutputNodes[0]);
   if (output == slots.end()) return std::nullopt;
   network.OutputSlot = output->second;
+  const std::optional<double> tolerance = OutputTolerance(network, frame);
+  if (!tolerance) return std::nullopt;
+  network.OutputTolerance = *tolerance;
   FindSettledPasses(network);
   PlanKernel(network, options);
   return network;
@@ -375,6 +514,18 @@ double TNetworkBatch::EvaluateLaneExactly(int lane, int color) {
   for (int pass = 0; pass < network.PassCount; ++pass) {
     for (const TCompiledNode& node : network.Nodes) {
       if (pass >= node.SettledPass) continue;
+      if (node.Transfer == TTransfer::Product) {
+        // GetMul's steps; Product nodes have no delayed links.
+        double product = 1.0;
+        for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
+          const TCompiledLink& link = network.Links[static_cast<std::size_t>(i)];
+          product = values[link.TailSlot] * link.Weight * product;
+          if (std::fabs(product) > ProductLimit) product = 0;
+          if (product == 0) break;
+        }
+        values[node.Slot] = ExactTransfer(node.Transfer, product);
+        continue;
+      }
       double sum = 0;
       for (int i = node.FirstLink; i < node.FirstLink + node.LinkCount; ++i) {
         const TCompiledLink& link = network.Links[static_cast<std::size_t>(i)];
@@ -389,9 +540,7 @@ double TNetworkBatch::EvaluateLaneExactly(int lane, int color) {
         oldest = value;
         head = head == link.Delay ? 0 : head + 1;
       }
-      values[node.Slot] = node.Transfer == TTransfer::Sigmoid
-                              ? TTransferFunctionSigmoid::Evaluate(sum)
-                              : TTransferFunctionGaussian::Evaluate(sum);
+      values[node.Slot] = ExactTransfer(node.Transfer, sum);
     }
     if (network.Relaxation && !network.InputsNeverRelaxed &&
         std::equal(values + network.InputCount, values + network.SlotCount,
@@ -403,14 +552,16 @@ double TNetworkBatch::EvaluateLaneExactly(int lane, int color) {
   return values[network.OutputSlot];
 }
 
-int CertainChannelByte(double output) {
-  const float low = static_cast<float>(output - KernelOutputTolerance);
-  const float high = static_cast<float>(output + KernelOutputTolerance);
+int CertainChannelByte(double output, double tolerance) {
+  const float low = static_cast<float>(output - tolerance);
+  const float high = static_cast<float>(output + tolerance);
   if (low == high) return ChannelByte(output);
   // Past +-1 the fold turns, so the ends of the range say nothing about
   // the values between them.
   if (!(low >= -1.0f && high <= 1.0f)) return -1;
   const int byte = ChannelByte(low);
+  // An interval across 0 holds byte 0 (the fold is the magnitude there).
+  if (low < 0.0f && high > 0.0f && byte != 0) return -1;
   return byte == ChannelByte(high) ? byte : -1;
 }
 

@@ -57,6 +57,10 @@ struct TCompiledNetwork {
   // as relaxed.
   bool InputsNeverRelaxed = false;
   int DelayRowCount = 0;
+  // How far the kernel's output may be from the engine's: KernelOutputTolerance
+  // for Sigmoid and Gaussian alone, and with other building blocks the bound
+  // that their slopes and the links' weights give, if larger.
+  double OutputTolerance = KernelOutputTolerance;
   std::vector<double> InitialInputs;
   std::vector<TCompiledNode> Nodes;
   std::vector<TCompiledLink> Links;
@@ -142,7 +146,7 @@ class TNetworkBatch {
 // The channel byte of a fast output when every value within the fast path's
 // error of it gives the same byte; otherwise -1, and the lane must be
 // evaluated exactly.
-int CertainChannelByte(double output);
+int CertainChannelByte(double output, double tolerance = KernelOutputTolerance);
 
 // CertainChannelByte for the outputs of all lanes at once, for outputs in
 // [-1, 1]; every other lane gets -1 too.

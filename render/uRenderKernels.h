@@ -19,7 +19,28 @@ namespace render_detail {
 // Blocks evaluated together; every row of a batch holds one value per lane.
 inline constexpr int BatchLanes = 32;
 
-enum class TTransfer : std::uint8_t { Sigmoid, Gaussian };
+// The transfer functions the kernel computes. Sigmoid and Gaussian within
+// KernelOutputTolerance of the engine's extended-precision results; every
+// other one with the engine's own double operations (the sines through the
+// same library calls), so given the same inputs it gives the same bits.
+enum class TTransfer : std::uint8_t {
+  Sigmoid,
+  Gaussian,
+  Sine,
+  Cosine,
+  Linear,
+  Absolute,
+  Step,
+  Triangle,
+  // The product of the links' values, each step set to 0 once its magnitude
+  // passes ProductLimit, clamped to [-1, 1]. Only for links without a delay.
+  Product,
+};
+
+// The engine's constants of the building blocks (checked against them where
+// both are seen).
+inline constexpr double StepHalfWidth = 0.1;
+inline constexpr double ProductLimit = 1e9;
 
 // How far a fast output may be from the extended-precision one. Over 25
 // million evaluations of random networks (weights up to +-8, up to 15 hidden
@@ -134,6 +155,10 @@ struct TRenderKernels {
   // path's error of it gives the same one (the magnitude of an output in
   // [-1, 1]); -1 where not. Returns the number of such lanes.
   int (*CertainChannelBytes)(const double* outputs, std::int32_t* bytes);
+  // The same for an error of at most Tolerance (at least
+  // KernelOutputTolerance): that of a network whose building blocks make
+  // the fast path's error grow more than Sigmoid and Gaussian alone.
+  int (*CertainChannelBytesWithin)(const double* outputs, double tolerance, std::int32_t* bytes);
   // The quick splits of X = scale x + offset at Count (at least
   // BatchLanes) values of x: the cell, or -1 where X is not below
   // MaxQuickNoiseCoordinate in magnitude, the two fractions, the weight and

@@ -10,6 +10,7 @@ std::optional<TPictureKey> TPictureKey::Of(TGenotype& genotype, const TRenderOpt
   key.FGenes = TPackedGenotypes::Raw({&genotype});
   key.FOptions = options;
   key.FActivationIterations = genotype.Population().ActivationIterations;
+  key.FSinglePass = genotype.SinglePass;
   key.FWidth = width;
   key.FHeight = height;
   return key;
@@ -21,7 +22,7 @@ bool TPictureKey::operator==(const TPictureKey& other) const {
            a.ModifyPerlin == b.ModifyPerlin;
   };
   return FWidth == other.FWidth && FHeight == other.FHeight &&
-         FActivationIterations == other.FActivationIterations &&
+         FActivationIterations == other.FActivationIterations && FSinglePass == other.FSinglePass &&
          sameOptions(FOptions, other.FOptions) && FGenes == other.FGenes;
 }
 

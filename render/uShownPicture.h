@@ -12,7 +12,8 @@
 
 // What fixes the pixels a genotype renders to: its genes as they are now
 // (packed as the history packs them), the render options, its population's
-// activation iterations and the pixel size. With one noise field, genotypes
+// activation iterations, whether it is computed in one pass in depth order
+// and the pixel size. With one noise field, genotypes
 // of equal keys render to byte-identical pixels, whichever objects hold them.
 class TPictureKey {
  public:
@@ -30,6 +31,7 @@ class TPictureKey {
   std::string FGenes;
   TRenderOptions FOptions;
   int FActivationIterations = 0;
+  bool FSinglePass = false;
   int FWidth = 0;
   int FHeight = 0;
 };

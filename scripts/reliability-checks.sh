@@ -42,8 +42,9 @@ run_sanitizers() {
 }
 
 # The test programs that run the renderer's threads: the render tests and
-# the windows, which render from the event loop.
-tsan_targets=(visaro_render_tests visaro_ui_main_tests visaro_ui_image_tests
+# the windows, which render from the event loop; and the history's, whose
+# reading hashes the grids it breeds again on another thread.
+tsan_targets=(visaro_render_tests visaro_history_tests visaro_ui_main_tests visaro_ui_image_tests
               visaro_ui_favorites_tests visaro_ui_monitor_tests visaro_ui_reliability_tests)
 
 run_thread_sanitizer() {

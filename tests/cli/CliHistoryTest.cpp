@@ -26,7 +26,7 @@ class CliHistoryTest : public ::testing::Test {
  protected:
   // A session of three generations with one branch.
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     RandomGenerator.SetSeed(99);
     THistoryRecorder recorder(Model, std::make_unique<THistoryDatabase>(HistoryFile()));
     TRenderOptions color;

@@ -73,7 +73,7 @@ class CliStoreTest : public testing::Test {
  protected:
   void SetUp() override {
     WriteBytes(Folder / "Images.xml", StoreText());
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
   }
 
   // Runs visaro-cli in the test's folder.

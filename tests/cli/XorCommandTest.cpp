@@ -185,6 +185,52 @@ TEST(CliXorTest, BadCommandLinesNameTheOptionAndExitWithTwo) {
   }
 }
 
+// --blocks chooses what new and mutated nodes draw from: Sigmoid alone is
+// the batch without it, draw for draw; other functions breed other runs.
+TEST(CliXorTest, BlocksChooseTheFunctionsNodesDrawFrom) {
+  const std::vector<std::string> batch = {
+      "xor", "--runs", "3", "--seed", "11", "--population", "40", "--generations", "15"};
+  auto with = [&](const std::vector<std::string>& more) {
+    std::vector<std::string> arguments = batch;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunCli(arguments);
+  };
+  const TOutput plain = with({});
+  const TOutput sigmoid = with({"--blocks", "sigmoid"});
+  const TOutput periodic = with({"--blocks=Sine,Step,Product"});
+  for (const TOutput* output : {&plain, &sigmoid, &periodic}) ASSERT_EQ(output->ExitCode, 0);
+  EXPECT_EQ(RunLines(sigmoid), RunLines(plain));
+  EXPECT_NE(std::find(sigmoid.Lines.begin(), sigmoid.Lines.end(), "Blocks: Sigmoid"),
+            sigmoid.Lines.end());
+  EXPECT_NE(std::find(periodic.Lines.begin(), periodic.Lines.end(), "Blocks: Sine,Step,Product"),
+            periodic.Lines.end());
+  EXPECT_NE(RunLines(periodic), RunLines(plain));
+}
+
+TEST(CliXorTest, AnEmptyOrUnknownBlockListIsRefused) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {{"--blocks", ""}, "--blocks needs at least one transfer function, of Sigmoid, Gaussian"},
+      {{"--blocks=,,"}, "--blocks needs at least one transfer function"},
+      {{"--blocks"}, "--blocks"},
+      {{"--blocks", "Sine,Sinus"},
+       "--blocks: 'Sinus' is not a transfer function; the functions "
+       "are Sigmoid, Gaussian, Sine, Cosine, Linear, Absolute, Step, "
+       "Triangle, Product"},
+  };
+  for (const TCase& testCase : cases) {
+    std::vector<std::string> arguments = {"xor"};
+    arguments.insert(arguments.end(), testCase.Arguments.begin(), testCase.Arguments.end());
+    const TOutput output = RunCli(arguments);
+    EXPECT_EQ(output.ExitCode, 2) << testCase.Message;
+    EXPECT_NE(output.Errors.find(testCase.Message), std::string::npos) << output.Errors;
+    EXPECT_TRUE(output.Lines.empty()) << testCase.Message;
+  }
+}
+
 // The least address space, in kB, in which a tiny batch runs; 0 when none
 // up to 4 GB does (a sanitizer's build reserves far more).
 long SmallestAddressSpaceForATinyBatch(const TScratchFolder& folder) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +102,7 @@ void Sql(const std::string& fileName, const std::string& sql) {
 class GridsKeptAsTheirPressTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     RandomGenerator.SetSeed(777);
   }
   std::string FileName() const { return Folder.File("history.sqlite"); }
@@ -236,9 +238,9 @@ TEST_F(GridsKeptAsTheirPressTest, AGridItsPressDoesNotBreedAgainIsStoredAsItsGen
   bred.BredBy->Breeding->RandomSeed ^= 1;
   const std::int64_t child = database.AddGeneration(session, root, bred);
   EXPECT_EQ(Rows(FileName()).back().BredAgain, 0);
-  EXPECT_EQ(GenesOf(THistoryDatabase(FileName(), THistoryDatabase::TReadOnly{})
-                        .LoadGeneration(child)),
-            GenesOf(model));
+  EXPECT_EQ(
+      GenesOf(THistoryDatabase(FileName(), THistoryDatabase::TReadOnly{}).LoadGeneration(child)),
+      GenesOf(model));
 }
 
 TEST_F(GridsKeptAsTheirPressTest, AGridEditedInPlaceIsStoredAsEditedAndBredFromAsEdited) {
@@ -267,6 +269,255 @@ TEST_F(GridsKeptAsTheirPressTest, AGridEditedInPlaceIsStoredAsEditedAndBredFromA
   const THistoryDatabase reread(FileName(), THistoryDatabase::TReadOnly{});
   EXPECT_EQ(GenesOf(reread.LoadGeneration(edited + 1)), bred);
   EXPECT_EQ(reread.Generations(1).back().Parent, reread.Generations(1)[2].Id);
+}
+
+// A generation's place in its run of grids kept as their press.
+struct TRunRow {
+  std::int64_t Id = 0;
+  std::int64_t Parent = 0;
+  int BredAgain = 0;
+  std::optional<std::int64_t> Work;
+};
+
+std::vector<TRunRow> RunRows(const std::string& fileName) {
+  sqlite3* file = nullptr;
+  EXPECT_EQ(sqlite3_open(fileName.c_str(), &file), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  std::vector<TRunRow> rows;
+  if (sqlite3_prepare_v2(file,
+                         "SELECT id, parent, bred_again, bred_work FROM generations ORDER BY id",
+                         -1, &query, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(file);
+    sqlite3_close(file);
+    return rows;
+  }
+  while (sqlite3_step(query) == SQLITE_ROW) {
+    TRunRow row{sqlite3_column_int64(query, 0), sqlite3_column_int64(query, 1),
+                sqlite3_column_int(query, 2), std::nullopt};
+    if (sqlite3_column_type(query, 3) != SQLITE_NULL) row.Work = sqlite3_column_int64(query, 3);
+    rows.push_back(row);
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(file);
+  return rows;
+}
+
+struct TWorkBudget {
+  const char* Name;
+  std::int64_t Work;
+};
+
+// The scripted session's grids pack into 4 to 9 KB each.
+const TWorkBudget WorkBudgets[] = {
+    {"none", 0},
+    {"a few grids", 20000},
+    {"as this version keeps", HistoryBredAgainWork},
+};
+
+class WorkBudgetTest : public GridsKeptAsTheirPressTest,
+                       public ::testing::WithParamInterface<TWorkBudget> {};
+
+TEST_P(WorkBudgetTest, EndsARunWhereReadingWouldTakeMoreAndEveryGridReadsBack) {
+  const std::int64_t budget = GetParam().Work;
+  std::vector<std::string> shown;
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    recorder.Database().SetBredAgainWork(budget);
+    shown = ScriptedSession(model);
+  }
+  const std::vector<TRunRow> rows = RunRows(FileName());
+  ASSERT_EQ(rows.size(), shown.size());
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  std::map<std::int64_t, TRunRow> byId;
+  int longest = 0;
+  for (const TRunRow& row : rows) {
+    byId[row.Id] = row;
+    longest = std::max(longest, row.BredAgain);
+    ASSERT_TRUE(row.Work) << row.Id;
+    if (row.BredAgain == 0) {
+      EXPECT_EQ(*row.Work, 0) << row.Id;
+      continue;
+    }
+    // The work of its parent's run and that of breeding it from its parent.
+    const TRunRow& parent = byId.at(row.Parent);
+    EXPECT_EQ(row.BredAgain, parent.BredAgain + 1) << row.Id;
+    EXPECT_EQ(*row.Work,
+              *parent.Work + static_cast<std::int64_t>(
+                                 database.LoadGeneration(row.Parent).Genotypes.RawSize()))
+        << row.Id;
+    EXPECT_LE(*row.Work, budget) << row.Id;
+  }
+  if (budget == 0) EXPECT_EQ(longest, 0);
+  if (budget == 20000) EXPECT_GT(longest, 1);
+  if (budget == 20000) EXPECT_LT(longest, HistoryBredAgainRun);
+  if (budget == HistoryBredAgainWork) EXPECT_EQ(longest, HistoryBredAgainRun);
+  // Newest first, from a file just opened: every line is bred from its start.
+  const THistoryDatabase reread(FileName(), THistoryDatabase::TReadOnly{});
+  std::vector<std::string> read(rows.size());
+  for (std::size_t row = rows.size(); row-- > 0;)
+    read[row] = GenesOf(reread.LoadGeneration(rows[row].Id));
+  EXPECT_EQ(read, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, WorkBudgetTest, ::testing::ValuesIn(WorkBudgets),
+                         [](const auto& testInfo) {
+                           std::string name;
+                           for (const char c : std::string(testInfo.param.Name))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+TEST_F(GridsKeptAsTheirPressTest, AFileOfTheEarlierSchemaIsUpgradedInPlaceAndItsRunsEndThere) {
+  const std::map<std::int64_t, std::string> recorded = RecordSession();
+  Sql(FileName(), "ALTER TABLE generations DROP COLUMN bred_work; UPDATE schema SET version = 3");
+  const std::int64_t last = Rows(FileName()).back().Id;
+  ASSERT_GT(Rows(FileName()).back().BredAgain, 0);
+  {
+    const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+    for (const auto& [generation, genes] : recorded)
+      EXPECT_EQ(GenesOf(database.LoadGeneration(generation)), genes) << generation;
+  }
+  TImageEvolutionModel model;
+  THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+  EXPECT_TRUE(recorder.Database().OpenMessage().empty()) << recorder.Database().OpenMessage();
+  // The grids kept before have no work counted: the grid bred from the last
+  // of them stores its genes, and a run starts again from there.
+  for (const TRunRow& row : RunRows(FileName())) EXPECT_FALSE(row.Work) << row.Id;
+  ASSERT_TRUE(recorder.ContinueLastSession());
+  Press(model, 200);
+  const std::string stored = GenesOf(model);
+  Press(model, 201);
+  const std::vector<TRunRow> rows = RunRows(FileName());
+  ASSERT_EQ(rows.size(), recorded.size() + 2);
+  EXPECT_EQ(rows[rows.size() - 2].Parent, last);
+  EXPECT_EQ(rows[rows.size() - 2].BredAgain, 0);
+  EXPECT_EQ(rows.back().BredAgain, 1);
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  ASSERT_TRUE(rows.back().Work);
+  EXPECT_EQ(*rows.back().Work,
+            static_cast<std::int64_t>(
+                database.LoadGeneration(rows[rows.size() - 2].Id).Genotypes.RawSize()));
+  EXPECT_EQ(GenesOf(database.LoadGeneration(rows[rows.size() - 2].Id)), stored);
+  EXPECT_EQ(GenesOf(database.LoadGeneration(rows.back().Id)), GenesOf(model));
+  for (const auto& [generation, genes] : recorded)
+    EXPECT_EQ(GenesOf(database.LoadGeneration(generation)), genes) << generation;
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(FileName().c_str(), &file), SQLITE_OK);
+  sqlite3_stmt* version = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(file, "SELECT version FROM schema", -1, &version, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(version, 0), HistorySchemaVersion);
+  sqlite3_finalize(version);
+  sqlite3_close(file);
+}
+
+// Reading a grid breeds every grid on its way again: one of them that no
+// longer breeds what was recorded is named.
+TEST_F(GridsKeptAsTheirPressTest, AGridOnTheWayThatDoesNotBreedAgainIsNamed) {
+  RecordSession();
+  const std::vector<TRunRow> rows = RunRows(FileName());
+  const auto far = std::find_if(rows.rbegin(), rows.rend(),
+                                [](const TRunRow& row) { return row.BredAgain >= 3; });
+  ASSERT_NE(far, rows.rend());
+  Sql(FileName(), "UPDATE generations SET grid_hash = '0123456789abcdef' WHERE id = " +
+                      std::to_string(far->Parent));
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  try {
+    database.LoadGeneration(far->Id);
+    FAIL() << "read a grid bred from a spoiled one";
+  } catch (const EConvertError& error) {
+    EXPECT_NE(std::string(error.what())
+                  .find("Generation " + std::to_string(far->Parent) + " does not breed again"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+// A press of the earlier form does not say where its breeding began: the
+// grids of a line breed again from the engine state alone, each from the one
+// bred before it.
+TEST_F(GridsKeptAsTheirPressTest, PressesOfTheEarlierFormBreedAgainAlongALine) {
+  const std::map<std::int64_t, std::string> recorded = RecordSession();
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(FileName().c_str(), &file), SQLITE_OK);
+  std::vector<std::pair<std::int64_t, std::string>> presses;
+  sqlite3_stmt* query = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(file, "SELECT id, bred_by FROM generations WHERE bred_by NOT NULL",
+                               -1, &query, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(query) == SQLITE_ROW)
+    presses.emplace_back(sqlite3_column_int64(query, 0),
+                         reinterpret_cast<const char*>(sqlite3_column_text(query, 1)));
+  sqlite3_finalize(query);
+  sqlite3_close(file);
+  ASSERT_FALSE(presses.empty());
+  for (auto& [generation, press] : presses) {
+    const std::size_t breeding = press.find("breeding ");
+    ASSERT_NE(breeding, std::string::npos) << generation;
+    press.erase(breeding, press.find('\n', breeding) + 1 - breeding);
+    Sql(FileName(), "UPDATE generations SET bred_by = '" + press +
+                        "' WHERE id = " + std::to_string(generation));
+  }
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  for (auto generation = recorded.rbegin(); generation != recorded.rend(); ++generation)
+    EXPECT_EQ(GenesOf(database.LoadGeneration(generation->first)), generation->second)
+        << generation->first;
+}
+
+// A chain of deltas costs its length times the genotype's size to read:
+// where that passes the budget, a grid stores one genotype whole and its
+// siblings as deltas of it.
+TEST_F(GridsKeptAsTheirPressTest, ChainsOfDeltasStayWithinTheirBudgetAndReadBackExactly) {
+  std::map<std::int64_t, std::string> recorded;
+  std::size_t budget = 0;
+  {
+    TImageEvolutionModel model;
+    THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
+    recorder.Database().SetBredAgainLimit(0);
+    model.Restart(GridImages);
+    // Room for a chain of about four of these genotypes.
+    budget = 4 * TPackedGenotypes::Raw({&model.Genotype(0)}).size();
+    recorder.Database().SetDeltaChainBytes(budget);
+    for (int generation = 0; generation < 30; ++generation) {
+      Press(model, generation);
+      recorded[recorder.Database().LastGeneration()->Id] = GenesOf(model);
+    }
+  }
+  const THistoryDatabase database(FileName(), THistoryDatabase::TReadOnly{});
+  for (const auto& [generation, genes] : recorded)
+    EXPECT_EQ(GenesOf(database.LoadGeneration(generation)), genes) << generation;
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(FileName().c_str(), &file), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  // Per genotype: the grid that first holds it, its depth and its packing.
+  ASSERT_EQ(sqlite3_prepare_v2(file,
+                               "SELECT min(s.generation), g.depth, g.genes, g.base IS NULL "
+                               "FROM slots s JOIN genotypes g ON g.hash = s.genotype "
+                               "GROUP BY g.hash",
+                               -1, &query, nullptr),
+            SQLITE_OK);
+  std::map<std::int64_t, int> wholeInGrid;
+  int deepest = 0;
+  while (sqlite3_step(query) == SQLITE_ROW) {
+    const int depth = sqlite3_column_int(query, 1);
+    const std::string bytes(static_cast<const char*>(sqlite3_column_blob(query, 2)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(query, 2)));
+    // The restarted grid was stored before the budget was set.
+    const std::int64_t grid = sqlite3_column_int64(query, 0);
+    if (grid == 1) continue;
+    deepest = std::max(deepest, depth);
+    // Reading it inflates it and every delta below it.
+    EXPECT_LE((depth + 1) * TPackedGenotypes::FromBytes(1, bytes).RawSize(), budget);
+    if (sqlite3_column_int(query, 3) != 0) ++wholeInGrid[grid];
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(file);
+  EXPECT_GE(deepest, 2);
+  // Again and again one genotype of a grid.
+  EXPECT_GT(wholeInGrid.size(), 3u);
+  for (const auto& [generation, whole] : wholeInGrid) EXPECT_EQ(whole, 1) << generation;
 }
 
 // A press as the first files wrote it ends with the engine state; one since
@@ -307,8 +558,7 @@ const TSpoiledPress SpoiledPresses[] = {
      "WHERE id = {id}",
      "does not breed again"},
     {"no parent", "UPDATE generations SET parent = NULL WHERE id = {id}", "has no parent"},
-    {"its own parent", "UPDATE generations SET parent = id WHERE id = {id}",
-     "too many times over"},
+    {"its own parent", "UPDATE generations SET parent = id WHERE id = {id}", "too many times over"},
     {"a press for another grid",
      "UPDATE generations SET bred_by = replace(bred_by, 'settings 12 ', 'settings 900000 ') "
      "WHERE id = {id}",

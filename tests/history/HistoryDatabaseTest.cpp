@@ -56,7 +56,7 @@ void Sql(const std::string& fileName, const char* sql) {
 class HistoryDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     RandomGenerator.SetSeed(4242);
   }
   std::string FileName() const { return Folder.File("data/history.sqlite"); }

@@ -51,7 +51,7 @@ void Press(TImageEvolutionModel& model, int generation) {
 class HistoryTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     RandomGenerator.SetSeed(777);
   }
   std::string FileName() const { return Folder.File("history.sqlite"); }

@@ -65,7 +65,7 @@ void BreedImageNetworks(TNEATPopulation& population, int count) {
 const std::array<std::string, 2>& StoreVersions() {
   constexpr int EntryCount = 200;
   static const std::array<std::string, 2> versions = [] {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     SetDecimalSeparator('.');
     TTestPopulation population;
     const TSeededRandom seeded(EntryCount);

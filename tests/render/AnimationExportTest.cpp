@@ -25,7 +25,7 @@ constexpr TRenderOptions GreyNoise{false, true, true, false};
 
 class AnimationExportTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
   void SetUp() override {
     Population.ActivationIterations = 4;
     Folder = fs::temp_directory_path() /

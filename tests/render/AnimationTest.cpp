@@ -34,7 +34,7 @@ TPixelBuffer Frame(TFrameSource& frames, double position, int width, int height,
 
 class AnimationTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
   void SetUp() override { Population.ActivationIterations = 4; }
   TTestPopulation Population;
   TNoise Noise{1024};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ const std::vector<std::vector<TClick>> ScriptedPresses = {
 class GenerationHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     // An empty cache makes the first breedings build nodes anew, each with a
     // transfer function drawn: the draws then depend on the spare nodes.
     CacheHandler.FreeAll();
@@ -303,6 +304,85 @@ TEST_F(GenerationHistoryTest, APackingAgainstAReferenceIsSmallAndNeedsThatRefere
   EXPECT_THROW(delta.Unpack(nullptr), EConvertError);
   EXPECT_THROW(delta.Unpack(nullptr, TPackedGenotypes::Raw({child})), EConvertError);
   EXPECT_LT(delta.Bytes().size(), whole.Bytes().size());
+}
+
+// Bytes as a large network packs: random, so that only a reference
+// compresses them, and Size long.
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// A child of Parent as breeding makes one: a few bytes changed and a few
+// added all along it.
+std::string ChildOf(std::string parent) {
+  for (std::size_t at = 100; at < parent.size(); at += 5000) parent[at] ^= 0x55;
+  for (std::size_t at = 1000; at < parent.size(); at += 7919) parent.insert(at, "new gene!");
+  return parent;
+}
+
+struct TDeltaCase {
+  const char* Name;
+  std::size_t ReferenceSize;
+};
+
+// Around the size where a packing against a reference goes in pieces (a
+// piece's dictionary, 24 KB), and far beyond zlib's window of 32 KB.
+const TDeltaCase DeltaCases[] = {
+    {"small", 2000},
+    {"just below pieces", 24 << 10},
+    {"just in pieces", (24 << 10) + 1},
+    {"a piece and a bit", 33000},
+    {"large", 400000},
+};
+
+class DeltaTest : public ::testing::TestWithParam<TDeltaCase> {};
+
+TEST_P(DeltaTest, AChildPackedAgainstItsParentCostsWhatItsChangesCostAndNeedsThatParent) {
+  const std::string parent = RandomBytes(GetParam().ReferenceSize, 1);
+  const std::string child = ChildOf(parent);
+  const TPackedGenotypes delta = TPackedGenotypes::FromRaw(1, child, parent);
+  EXPECT_EQ(delta.Uncompressed(parent), child);
+  EXPECT_EQ(delta.RawSize(), child.size());
+  // Random bytes compress only against the parent, and all along it.
+  EXPECT_LT(delta.Bytes().size(), 1000 + child.size() / 20) << delta.Bytes().size();
+  EXPECT_THROW(delta.Uncompressed(), EConvertError);
+  EXPECT_THROW(delta.Uncompressed(RandomBytes(parent.size(), 2)), EConvertError);
+  EXPECT_THROW(delta.Uncompressed(parent.substr(0, parent.size() - 1)), EConvertError);
+  std::string damaged = delta.Bytes();
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5A);
+  EXPECT_THROW(TPackedGenotypes::FromBytes(1, damaged).Uncompressed(parent), EConvertError);
+  EXPECT_THROW(TPackedGenotypes::FromBytes(1, delta.Bytes() + "x").Uncompressed(parent),
+               EConvertError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DeltaTest, ::testing::ValuesIn(DeltaCases),
+                         [](const auto& testInfo) {
+                           std::string name;
+                           for (const char c : std::string(testInfo.param.Name))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+TEST_F(GenerationHistoryTest, APackingKeptUncompressedHoldsTheSameGenes) {
+  Press(ScriptedPresses[0]);
+  const std::vector<TGenotype*>& genotypes = Model.Population().Genotypes->Items();
+  const TPackedGenotypes packed = TPackedGenotypes::Pack({genotypes.begin(), genotypes.end()});
+  const std::string raw = packed.Uncompressed();
+  const TPackedGenotypes kept = TPackedGenotypes::FromRawUncompressed(GridImages, raw);
+  EXPECT_NE(kept, packed);
+  EXPECT_TRUE(kept.SameGenes(packed));
+  EXPECT_EQ(kept.Uncompressed(), raw);
+  EXPECT_EQ(kept.RawSize(), raw.size());
+  EXPECT_NO_THROW(TPackedGenotypes::CheckRaw(GridImages, raw));
+  EXPECT_THROW(TPackedGenotypes::CheckRaw(GridImages + 1, raw), EConvertError);
+  EXPECT_THROW(TPackedGenotypes::CheckRaw(GridImages - 1, raw), EConvertError);
+  EXPECT_THROW(TPackedGenotypes::CheckRaw(GridImages, raw.substr(0, raw.size() - 1)),
+               EConvertError);
+  const TPackedGenotypes other = TPackedGenotypes::Pack({genotypes.begin(), genotypes.end() - 1});
+  EXPECT_FALSE(kept.SameGenes(other));
 }
 
 TEST(GenerationTree, KeepsTheNewestGridsAndTheWholeTree) {

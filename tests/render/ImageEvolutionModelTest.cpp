@@ -17,7 +17,7 @@ constexpr int GridImages = 12;
 class ImageEvolutionModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     RandomGenerator.SetSeed(20261225);
     Model.Restart(GridImages);
   }
@@ -99,7 +99,7 @@ TEST_F(ImageEvolutionModelTest, AFailedGenerationGivesEveryClickBack) {
 }
 
 TEST(ImageEvolutionModel, TheSameSeedAndClicksGiveTheSameNextGrid) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   const auto generationAfterRestart = [] {
     TImageEvolutionModel model;
     RandomGenerator.SetSeed(77);

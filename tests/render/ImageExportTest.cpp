@@ -40,7 +40,7 @@ constexpr TRenderOptions ModifiedNoise{false, true, true, true};
 
 class ImageExportTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
 
   TTestPopulation Population;
   TNoise Noise{1024};

@@ -51,7 +51,7 @@ class PatternRendererTest : public ::testing::TestWithParam<TRender> {
   TNoise Noise{1024};
 
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     Population.ActivationIterations = 4;
   }
 

@@ -77,7 +77,7 @@ using TRender = void (*)(TGenotype&, TPixelBuffer&, int, const TNoise&, const TR
 
 class RenderPathsTest : public ::testing::TestWithParam<TPathCase> {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
 
   TTestPopulation Population;
   TNoise Noise{1024};
@@ -164,7 +164,7 @@ struct TCacheCase {
 };
 
 TEST(NoiseFieldCacheTest, LaterRendersGiveTheReferencePicture) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   const TCacheCase cases[] = {
       {"OtherGenotype", GreyNoise, 1, TCacheChange::OtherGenotype},
       {"OtherGenotypeInColor", ColorNoise, 3, TCacheChange::OtherGenotype},

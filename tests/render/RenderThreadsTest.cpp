@@ -87,7 +87,7 @@ struct TRenderSize {
 constexpr TRenderSize RenderSizes[] = {{6, 4, 2}, {160, 96, 1}, {5, 3, 3}, {90, 120, 1}};
 
 TEST(RenderThreadsTest, EveryThreadCountGivesTheReferencePicture) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TTestPopulation population;
   population.ActivationIterations = 4;
   const TNoise noise(1024);

@@ -47,7 +47,7 @@ TConnect& OutputLink(TGenotype& genotype) {
 
 class PictureKeyTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
   void SetUp() override { Population.ActivationIterations = 4; }
 
   TPictureInputs Inputs(std::uint32_t seed) {
@@ -169,7 +169,7 @@ struct TLeaveCase {
 
 class LeaveAsRenderedTest : public ::testing::TestWithParam<TLeaveCase> {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
   TTestPopulation Population;
   TNoise Noise{1024};
 };

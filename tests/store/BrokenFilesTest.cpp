@@ -154,7 +154,7 @@ std::vector<TBrokenFile> BrokenFiles() {
 
 class BrokenFileTest : public testing::TestWithParam<TBrokenFile> {
  protected:
-  void SetUp() override { RegisterGaussianTransferFunction(); }
+  void SetUp() override { RegisterAllTransferFunctions(); }
 };
 
 TEST_P(BrokenFileTest, GivesItsErrorAndChangesNothing) {

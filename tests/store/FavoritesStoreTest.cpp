@@ -17,7 +17,7 @@ namespace {
 
 class FavoritesStoreTest : public testing::Test {
  protected:
-  void SetUp() override { RegisterGaussianTransferFunction(); }
+  void SetUp() override { RegisterAllTransferFunctions(); }
 
   // The entry of the fixture file SmallStore.xml.
   std::unique_ptr<TGenotype> BlueWaves() {

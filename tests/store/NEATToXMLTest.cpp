@@ -46,7 +46,7 @@ constexpr const char* SampleReadBack =
 
 class GenotypeXmlTest : public testing::Test {
  protected:
-  void SetUp() override { RegisterGaussianTransferFunction(); }
+  void SetUp() override { RegisterAllTransferFunctions(); }
 
   // A genotype with hidden nodes, a recurrent self-link, a delayed recurrent
   // link and a disabled link.

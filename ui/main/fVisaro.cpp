@@ -85,7 +85,7 @@ void TfrmVisaro::StartUp() {
   // The noise field has just reseeded the generator with its fixed seed;
   // evolution must not repeat from run to run.
   Randomize();
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   FModel->OnClicksChanged = [this](int image) { ShowClicks(image); };
   FModel->OnHistoryChanged = [this] { ShowHistoryState(); };
   TfrmZoomImage::SetOwner(this);

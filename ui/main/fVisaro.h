@@ -38,7 +38,7 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   Q_OBJECT
 
  public:
-  // Runs the start-up: noise field, reseeded generator, "Gaussian", the
+  // Runs the start-up: noise field, reseeded generator, the transfer functions, the
   // grid, the fitness monitor; then shows the window and restarts.
   TfrmVisaro();
   ~TfrmVisaro() override;

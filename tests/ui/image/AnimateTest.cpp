@@ -60,7 +60,7 @@ constexpr const char* NoiseNetwork = R"(
 class AnimateWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGaussianTransferFunction();
+    RegisterAllTransferFunctions();
     Population.ActivationIterations = 4;
   }
 

@@ -39,7 +39,7 @@ constexpr const char* Rings = R"(
 
 class ExportImageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGaussianTransferFunction(); }
+  static void SetUpTestSuite() { RegisterAllTransferFunctions(); }
   // No export of one test runs on into the next.
   void TearDown() override {
     TfrmExports::Instance().CancelAll();
