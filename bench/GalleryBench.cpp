@@ -47,7 +47,7 @@ std::string RecordSession(const std::filesystem::path& folder) {
 }
 
 void BM_GalleryOfABranch(benchmark::State& state) {
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   const std::filesystem::path scratch = ScratchFolder();
   std::filesystem::create_directories(scratch);
   const std::string file = RecordSession(scratch);

@@ -189,7 +189,7 @@ int RunGallery(const std::vector<std::string>& arguments) {
     return ExitUsage;
   }
 
-  RegisterGaussianTransferFunction();
+  RegisterAllTransferFunctions();
   TGallery gallery = request.HistoryFile ? BranchGallery(request) : CollectionsGallery(request);
   for (const std::string& skipped : gallery.Skipped)
     std::fprintf(stderr, "visaro-cli gallery: left out %s\n", PrintableText(skipped).c_str());

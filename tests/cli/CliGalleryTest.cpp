@@ -13,6 +13,7 @@
 #include "uFileBytes.h"
 #include "uGalleryFixtures.h"
 #include "uScratchFolder.h"
+#include "uTransferFunctionClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +87,19 @@ TEST_F(CliGalleryTest, TheProgramsHistoryWhenNoFileIsNamed) {
   const TCliRun run = Gallery({"--history", "-o", "out"});
   ASSERT_EQ(run.ExitCode, 0) << run.Error;
   EXPECT_THAT(run.Out, HasSubstr("36 images written"));
+}
+
+TEST_F(CliGalleryTest, ABranchBredWithEveryBuildingBlock) {
+  RegisterAllTransferFunctions();
+  TImageEvolutionModel model;
+  TImageLanguage language;
+  language.Blocks = TTransferFunctionChoice::All();
+  model.SetLanguage(language);
+  const std::string file = Folder.File("blocks.sqlite");
+  RecordBranches(model, file);
+  const TCliRun run = Gallery({"--history", file, "-o", "blocks"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Error;
+  EXPECT_THAT(run.Out, HasSubstr(std::to_string(3 * FixtureGridImages) + " images written"));
 }
 
 TEST_F(CliGalleryTest, AFolderThatHoldsFilesIsWrittenIntoOnlyWithForce) {
