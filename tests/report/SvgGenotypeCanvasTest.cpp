@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "uDrawGenotype.h"
+#include "uDrawingNetworks.h"
 #include "uGenotypeText.h"
 #include "uNEATStrFunctions.h"
 #include "uSvgGenotypeCanvas.h"
@@ -43,16 +44,6 @@ std::vector<std::string> ElementsOf(const std::string& svg, const std::string& k
   }
   return elements;
 }
-
-// Node 0 is the bias. The disabled link 2 leaves no trace.
-constexpr const char* SmallNetwork = R"(
-  I 0
-  I 1
-  O 2
-  C 0 : 0 -> 2 -2.7
-  C 1 : 1 -> 2 0
-  C 2 : 1 -> 2 1.5 off
-)";
 
 class SvgGenotypeCanvasTest : public ::testing::Test {
  protected:
