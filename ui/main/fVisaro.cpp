@@ -7,11 +7,16 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "fExportImage.h"
@@ -52,6 +57,33 @@ QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption
   return box;
 }
 
+// The note beside the menu bar: where the window is too narrow for it, it
+// ends in "…" and shows the whole of it as its hint.
+class TNoteLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(),
+                          isEnabled(), ShownText(), foregroundRole());
+  }
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QLabel::event(event);
+    if (ShownText() != text())
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+
+ private:
+  QString ShownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+  }
+};
+
 QAction* NewMenuItem(QMenu* menu, const char* name, const QString& caption) {
   QAction* item = menu->addAction(caption);
   item->setObjectName(name);
@@ -59,11 +91,6 @@ QAction* NewMenuItem(QMenu* menu, const char* name, const QString& caption) {
 }
 
 }  // namespace
-
-template <class Sender, class Signal>
-void TfrmVisaro::Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)()) {
-  connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-}
 
 // The model builds the noise field first, which reseeds the generator.
 TfrmVisaro::TfrmVisaro() : FModel(std::make_unique<TImageEvolutionModel>()) {
@@ -135,10 +162,6 @@ void TfrmVisaro::CreateControls() {
   compact.setPointSizeF(CompactFontPointSize);
   setFont(compact);
 
-  Label1 = new QLabel(this);
-  Label1->setObjectName("Label1");
-  // Short of the generation number on its right, however narrow the window.
-  PlaceAnchored(Label1, {8, 4, 660, 17}, akLeft | akTop | akRight);
   Label_GenerationNumber = new QLabel(this);
   Label_GenerationNumber->setObjectName("Label_GenerationNumber");
   Label_GenerationNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -178,13 +201,20 @@ void TfrmVisaro::CreateControls() {
   Button_Favorites = NewButton(this, "Button_Favorites", "&Favorites", {671, 288, 97, 25});
   Wire(Button_Favorites, &QPushButton::clicked, &TfrmVisaro::Button_FavoritesClick);
   Button_FitnessMonitor = NewButton(this, "Button_FitnessMonitor", "Fitness &Monitor", {671, 320, 97, 25});
+  // Ctrl+M is the key of View › Fitness Monitor, which presses the button.
   Button_FitnessMonitor->setToolTip("Show the fitness monitor window again (Ctrl+M)");
-  Button_FitnessMonitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
   Wire(Button_FitnessMonitor, &QPushButton::clicked, &TfrmVisaro::Button_FitnessMonitorClick);
 
   CreateImageMenu();
   CreateHelpMenu();
   CreateHistoryControls();
+  CreateMainMenu();
+  Label1 = new TNoteLabel(this);
+  Label1->setObjectName("Label1");
+  // Right of the menu bar, short of the generation number on its right,
+  // however narrow the window.
+  const int noteLeft = MainMenu->geometry().right() + 1 + 4;
+  PlaceAnchored(Label1, {noteLeft, 4, 668 - noteLeft, 17}, akLeft | akTop | akRight);
   ShowPickState();
 }
 
@@ -230,9 +260,7 @@ void TfrmVisaro::CreateImageMenu() {
   QAction* exportImage = NewMenuItem(PopupMenu_Image, "ExportImage1", "&Export Image…");
   connect(exportImage, &QAction::triggered, this, [this] {
     Guarded([this] {
-      if (HoveredImage)
-        ExecuteExportImageDialog(this, GenotypeOfView(*HoveredImage), Noise(),
-                                 RenderOptions());
+      if (HoveredImage) ExportImageOf(*HoveredImage);
     });
   });
   ExportsWindow1 = NewMenuItem(PopupMenu_Image, "ExportsWindow1", "E&xports Window…");
@@ -251,9 +279,9 @@ void TfrmVisaro::CreateImageMenu() {
 }
 
 void TfrmVisaro::CreateHelpMenu() {
-  // The window has no menu bar; the menu hangs from a button at the foot of
-  // the column.
-  Button_Help = NewButton(this, "Button_Help", "&Help", {671, 360, 97, 25});
+  // The menu of the menu bar's Help hangs from a button at the foot of the
+  // column too; Alt+H is the menu bar's.
+  Button_Help = NewButton(this, "Button_Help", "Help", {671, 360, 97, 25});
   PopupMenu_Help = new QMenu(Button_Help);
   PopupMenu_Help->setObjectName("PopupMenu_Help");
   About1 = NewMenuItem(PopupMenu_Help, "About1", "&About Visaro");
@@ -273,10 +301,14 @@ bool TfrmVisaro::eventFilter(QObject* watched, QEvent* event) {
     Guarded([&] { scrolled = ScrollImages(static_cast<QWheelEvent&>(*event)); });
     return scrolled;
   }
-  if (event->type() == QEvent::FocusIn)
+  if (event->type() == QEvent::FocusIn) {
     if (auto* view = qobject_cast<TImageView*>(watched);
         view && view->parentWidget() == Panel_Images)
       Guarded([&] { ScrollToView(*view); });
+    // The focus frame may have come to an image or left it.
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
+      Guarded([this] { ShowChosenImage(); });
+  }
   if (event->type() != QEvent::KeyPress) return false;
   // A key event is first sent to the focused control (or the window) and
   // then offered to its parents; it is looked at once, at the first.

@@ -3,8 +3,11 @@
 // population from the click counts.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "fHistory.h"
 #include "uImageEvolution.h"
 #include "uFavoritesHost.h"
+#include "uGuard.h"
 #include "uHistoryDatabase.h"
 #include "uImageEvolutionModel.h"
 #include "uImageView.h"
@@ -30,6 +34,7 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QPushButton;
 class QScrollBar;
 class QWheelEvent;
@@ -49,6 +54,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   QLabel* Label_GenerationNumber;
   QPushButton* Button_NewGeneration;
   QPushButton* Button_Restart;
+  // File, Edit, View and Help, in the row of the note above the grid.
+  QMenuBar* MainMenu;
   QFrame* Panel_Images;
   QFrame* Shape1;
   // Along the panel's bottom and right edges while the grid is larger than
@@ -138,6 +145,10 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   TGenotype& GenotypeOfView(const TImageView& view) const;
   // Checked access to the grid.
   TImageView& ImageView(int index) const;
+  // The image the menu bar's image commands act on: the one with the
+  // keyboard's focus frame, else the one whose pop-up menu was opened last;
+  // none before either, and none again once the grid is rebuilt.
+  TImageView* ChosenImage() const;
   // "New Generation" is evaluating or breeding. Events run in between, and
   // nothing may replace the population under it meanwhile.
   bool GenerationRunning() const { return FModel->GenerationRunning(); }
@@ -213,6 +224,27 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void CreateControls();
   void CreateImageMenu();
   void CreateHelpMenu();
+  // The menu bar, over the commands of the buttons and the pop-up menus.
+  void CreateMainMenu();
+  QMenu* AddMainMenuItems(const char* name, const QString& title,
+                          std::initializer_list<QAction*> items);
+  QAction* NewMainMenuAction(const char* name, const QString& caption,
+                             const QList<QKeySequence>& keys, void (TfrmVisaro::*handler)());
+  // The image commands of the menu bar are offered while an image is chosen.
+  void ShowChosenImage();
+  QPointer<TImageView> FMenuImage;
+  QList<QAction*> FChosenImageActions;
+  QAction* FUndoAction = nullptr;
+  QAction* FRedoAction = nullptr;
+  QPointer<QWidget> FManualWindow;
+  // The menu bar's commands.
+  void Action_SaveImageExecute();
+  void Action_ExportImageExecute();
+  void Action_QuitExecute();
+  void Action_AnimateExecute();
+  void Action_ManualExecute();
+  void ExportImageOf(const TImageView& view);
+  void AnimateImage(const TImageView& view);
   void CreateHistoryControls();
   // The buttons, the locks and the strength follow the model's tree.
   void ShowHistoryState();
@@ -246,6 +278,13 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   template <class Sender, class Signal>
   void Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)());
 };
+
+// The handler runs behind the error boundary.
+template <class Sender, class Signal>
+void TfrmVisaro::Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)()) {
+  connect(sender, signal, this,
+          [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
 
 // The main window while it exists.
 extern TfrmVisaro* frmVisaro;

@@ -56,12 +56,17 @@ void TfrmVisaro::BuildViews() {
     connect(shown, &TImageView::clicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
     connect(shown, &TImageView::doubleClicked, this, [this, shown] { Guarded([&] { Image32_Click(*shown); }); });
     connect(shown, &TImageView::mouseMoved, this, [this, shown] { Image32_MouseMove(*shown); });
-    connect(shown, &TImageView::popupRequested, this, [this, shown] { Image32_MouseMove(*shown); });
+    connect(shown, &TImageView::popupRequested, this, [this, shown] {
+      Image32_MouseMove(*shown);
+      FMenuImage = shown;
+      ShowChosenImage();
+    });
     shown->show();
     ImageViews.push_back(std::move(view));
   }
   PlaceViews();
   Panel_Images->repaint();
+  ShowChosenImage();
 }
 
 TGridScroll TfrmVisaro::GridScroll() const {

@@ -257,12 +257,15 @@ void TfrmVisaro::OpenGodMode() {
 // have Perlin noise, and a morph into the image with the most clicks so far
 // (the next one when nobody clicked).
 void TfrmVisaro::Animate1Click() {
-  if (!HoveredImage) return;
+  if (HoveredImage) AnimateImage(*HoveredImage);
+}
+
+void TfrmVisaro::AnimateImage(const TImageView& view) {
   std::vector<int> clicks;
   for (int i = 0; i < FModel->ImageCount(); ++i) clicks.push_back(FModel->Clicks(i));
-  const int partner = MorphPartner(clicks, IndexOfView(*HoveredImage));
+  const int partner = MorphPartner(clicks, IndexOfView(view));
   TAnimationSubject subject;
-  subject.First = &GenotypeOfView(*HoveredImage);
+  subject.First = &GenotypeOfView(view);
   if (partner >= 0) {
     subject.Second = &GenotypeOfView(ImageView(partner));
     subject.Kind = akMorph;

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <utility>
@@ -33,19 +32,15 @@ QPushButton* NewHistoryButton(QWidget* parent, const char* name, const QString& 
 }  // namespace
 
 void TfrmVisaro::CreateHistoryControls() {
+  // Their keys are those of Edit › Undo and Redo.
   Button_Back = NewHistoryButton(this, "Button_Back", "&Back", {671, 400, 47, 25});
   Button_Back->setToolTip("Show the generation before this one, as it was (Ctrl+Z)");
-  Button_Back->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   connect(Button_Back, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button_BackClick(); }); });
   Button_Forward = NewHistoryButton(this, "Button_Forward", "For&ward", {721, 400, 47, 25});
   Button_Forward->setToolTip("Show the generation bred from this one (Ctrl+Shift+Z, Ctrl+Y)");
-  Button_Forward->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   connect(Button_Forward, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button_ForwardClick(); }); });
-  // A disabled button ignores the click, as it ignores its own shortcut.
-  auto* redo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this);
-  connect(redo, &QShortcut::activated, Button_Forward, &QPushButton::click);
 
   auto* strengthLabel = new QLabel("Mutation:", this);
   strengthLabel->setObjectName("Label_MutationStrength");
@@ -90,6 +85,9 @@ void TfrmVisaro::ShowHistoryState() {
   Label_GenerationNumber->setText(QString("Generation %1").arg(FModel->GenerationNumber()));
   Back1->setEnabled(Button_Back->isEnabled());
   Forward1->setEnabled(Button_Forward->isEnabled());
+  // The menu bar comes after the history's controls.
+  if (FUndoAction) FUndoAction->setEnabled(Button_Back->isEnabled());
+  if (FRedoAction) FRedoAction->setEnabled(Button_Forward->isEnabled());
   const QSignalBlocker blocker(cbMutationStrength);
   cbMutationStrength->setCurrentIndex(static_cast<int>(FModel->MutationStrength()));
   for (int image = 0; image < std::min(views, FModel->ImageCount()); ++image) {
