@@ -24,3 +24,15 @@ if(VISARO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# What the tests' own code is built with; the code under test keeps the
+# build type's flags. Under a sanitizer the tests are built without
+# optimisation, so that the reports in them stay exact, and elsewhere with
+# -O1 rather than the Release build's -O3: either takes a third off compiling
+# them, and a test spends its time in the code it tests.
+add_library(visaro_test_code INTERFACE)
+if(VISARO_SANITIZE OR VISARO_TSAN)
+  target_compile_options(visaro_test_code INTERFACE -O0)
+else()
+  target_compile_options(visaro_test_code INTERFACE $<$<CONFIG:Release>:-O1>)
+endif()

@@ -173,7 +173,7 @@ void TGenerationTree::KeepInMemory(int node, TRecordedGeneration record) {
   TNodeEntry& entry = Entry(node);
   entry.Summary = TGenerationSummary::Of(record);
   if (!entry.Record) FInMemory.push_back(node);
-  entry.Record = std::move(record);
+  entry.Record = std::make_unique<TRecordedGeneration>(std::move(record));
   // The oldest grids go first; they are the least likely to be gone back to.
   while (FInMemory.size() - FFirstInMemory > static_cast<std::size_t>(RecordsKept))
     FNodes[static_cast<std::size_t>(FInMemory[FFirstInMemory++])].Record.reset();
@@ -198,7 +198,6 @@ int TGenerationTree::AddChild(int parent, TRecordedGeneration record) {
 }
 
 void TGenerationTree::AddStored(const std::vector<TStoredGeneration>& generations) {
-  FNodes.reserve(FNodes.size() + generations.size());
   for (const TStoredGeneration& generation : generations) {
     int parent = NoNode;
     if (generation.Parent != 0) {
@@ -242,11 +241,11 @@ void TGenerationTree::ForgetReadBack(std::int64_t stored) {
 
 bool TGenerationTree::Kept(int node) const {
   const TNodeEntry& entry = Entry(node);
-  return entry.Record.has_value() || ReadBack(entry.Stored) != nullptr;
+  return entry.Record != nullptr || ReadBack(entry.Stored) != nullptr;
 }
 
 bool TGenerationTree::InMemory(int node) const {
-  return Entry(node).Record.has_value();
+  return Entry(node).Record != nullptr;
 }
 
 TRecordedGeneration TGenerationTree::Record(int node) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -246,12 +247,16 @@ class TGenerationTree {
     int Parent = NoNode;
     std::vector<int> Children;
     int ForwardChild = NoNode;
-    std::optional<TRecordedGeneration> Record;
+    // Apart from the node: only the newest grids are kept, and a node whose
+    // grid went must not keep a whole grid's room (nodes are never dropped).
+    std::unique_ptr<TRecordedGeneration> Record;
     TGenerationSummary Summary;
     std::int64_t Stored = 0;
     std::string Heading;
   };
-  std::vector<TNodeEntry> FNodes;
+  // In blocks: a tree that grows all session long never moves its nodes to a
+  // buffer twice the size, whose old room the allocator keeps.
+  std::deque<TNodeEntry> FNodes;
   // The nodes whose grids are in memory, oldest first.
   std::vector<int> FInMemory;
   std::size_t FFirstInMemory = 0;

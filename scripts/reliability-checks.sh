@@ -6,8 +6,8 @@
 #     (build-tsan/): the renderer's worker threads against every caller;
 #     any report fails it;
 #  3. the store and history fuzzers built with clang and libFuzzer
-#     (build-fuzz/), each run
-#     for VISARO_FUZZ_SECONDS (60) on a copy of its corpus and regressions.
+#     (build-fuzz/), each run for VISARO_FUZZ_SECONDS (60) on a copy of its
+#     corpus and regressions, as many at once as there are jobs.
 # A fuzzer's finding is kept in build-fuzz/findings/. VISARO_JOBS sets the
 # number of parallel jobs (default: the number of cores).
 # Usage: scripts/reliability-checks.sh [sanitizers|tsan|fuzz|all]
@@ -59,7 +59,11 @@ run_thread_sanitizer() {
   export VISARO_SOAK_GENERATIONS=100
   # The test programs not built here are listed by CTest as *_NOT_BUILT; the
   # command-line checks run the programs, which are not built here either.
-  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -E '_NOT_BUILT$|^CommandLine\.'
+  # The render suite once more on each kernel variant only repeats how the
+  # threads hand over their work: the variants differ only in the arithmetic
+  # of a block, from constant tables.
+  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
+    -E '_NOT_BUILT$|^CommandLine\.|^RenderTestsOnKernel\.'
 }
 
 run_fuzzers() {
@@ -71,27 +75,42 @@ run_fuzzers() {
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mkdir -p build-fuzz/findings
-  local harness
-  for harness in bytes structure history; do
-    # A copy: libFuzzer adds what it finds to the corpus folder.
-    mkdir "$work/$harness"
-    cp fuzz/corpus/"$harness"/* fuzz/regressions/"$harness"/* "$work/$harness/"
-    local options=(-max_total_time="$fuzz_seconds" -timeout=20 -print_final_stats=1
-                   -artifact_prefix="$root/build-fuzz/findings/$harness-")
-    if [[ $harness == bytes ]]; then options+=(-dict=fuzz/store.dict); fi
-    local program=build-fuzz/bin/visaro_fuzz_store_$harness
-    if [[ $harness == history ]]; then program=build-fuzz/bin/visaro_fuzz_history; fi
-    echo "Fuzzing the $harness reader for $fuzz_seconds s"
-    local log=$work/$harness.log status=0
-    "$program" "${options[@]}" "$work/$harness" >"$log" 2>&1 ||
-      status=$?
-    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|Done )' "$log" || true
-    if [[ $status -ne 0 ]]; then
-      tail -n 80 "$log" >&2
+  # Each fuzzer runs for its time on one core, so several run at once.
+  local harnesses=(bytes structure history) harness
+  for harness in "${harnesses[@]}"; do
+    while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
+    (
+      status=0
+      run_fuzzer "$harness" || status=$?
+      echo "$status" >"$work/$harness.status"
+    ) &
+  done
+  wait
+  local failed=0
+  for harness in "${harnesses[@]}"; do
+    echo "Fuzzed the $harness reader for $fuzz_seconds s"
+    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|Done )' "$work/$harness.log" || true
+    if [[ $(cat "$work/$harness.status") -ne 0 ]]; then
+      tail -n 80 "$work/$harness.log" >&2
       echo "The $harness fuzzer found a fault; its input is in build-fuzz/findings/." >&2
-      return 1
+      failed=1
     fi
   done
+  return $failed
+}
+
+# Runs one fuzzer on a copy of its corpus and regressions (libFuzzer adds
+# what it finds to the corpus folder), its output in $work/HARNESS.log.
+run_fuzzer() {
+  local harness=$1
+  mkdir "$work/$harness" || return 1
+  cp fuzz/corpus/"$harness"/* fuzz/regressions/"$harness"/* "$work/$harness/" || return 1
+  local options=(-max_total_time="$fuzz_seconds" -timeout=20 -print_final_stats=1
+                 -artifact_prefix="$root/build-fuzz/findings/$harness-")
+  if [[ $harness == bytes ]]; then options+=(-dict=fuzz/store.dict); fi
+  local program=build-fuzz/bin/visaro_fuzz_store_$harness
+  if [[ $harness == history ]]; then program=build-fuzz/bin/visaro_fuzz_history; fi
+  "$program" "${options[@]}" "$work/$harness" >"$work/$harness.log" 2>&1
 }
 
 case $what in

@@ -14,6 +14,7 @@
 #include "uGalleryFixtures.h"
 #include "uScratchFolder.h"
 #include "uTransferFunctionClasses.h"
+#include "uWaitLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +133,7 @@ TEST_F(CliGalleryTest, CtrlCStopsBetweenImagesAndTheNextGalleryReplacesWhatWasWr
       {{"gallery", "--history", HistoryFile(), "--size", "2000x2000", "-o", "out"}, Folder.Path()});
   const fs::path pictures = Folder.Path() / "out" / "pictures";
   // The first picture is written: the gallery is on its way.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + WaitLimit;
   while (!(fs::exists(pictures) && !fs::is_empty(pictures)) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -14,6 +14,7 @@
 
 #include "uCliRunner.h"
 #include "uFileBytes.h"
+#include "uWaitLimit.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_P(CliSignalTest, StopsAtOnceAndLeavesNoPartOfTheFile) {
 
   WriteBytes(Folder / "deep.xml", DeepGenotype(command.Noise));
   TCliProcess process({.Arguments = command.Arguments, .Folder = Folder});
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + WaitLimit;
   while (!Writing(command.Output)) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline)
         << "no temporary file appeared: " << process.OutputSoFar();
@@ -104,7 +105,7 @@ TEST_P(CliSignalTest, StopsAtOnceAndLeavesNoPartOfTheFile) {
   }
   process.Signal(signal.Number);
 
-  const std::optional<TCliRun> run = process.WaitUpTo(60s);
+  const std::optional<TCliRun> run = process.WaitUpTo(WaitLimit);
   ASSERT_TRUE(run) << command.Name << " went on after " << signal.Name;
   EXPECT_EQ(run->ExitCode, 128 + signal.Number) << run->Error;
   EXPECT_EQ(run->Error, "visaro-cli " + command.Arguments[0] + ": stopped; " + command.Output +
@@ -127,13 +128,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliSignalTest,
 TEST(CliXorSignalTest, TermAndHangUpEndTheBatchAtOnce) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     TCliProcess process({.Arguments = {"xor", "--runs", "1000000", "--seed", "3"}});
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + WaitLimit;
     while (process.OutputSoFar().find("Result\t") == std::string::npos) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the batch did not start";
       std::this_thread::sleep_for(10ms);
     }
     process.Signal(signal);
-    const std::optional<TCliRun> run = process.WaitUpTo(60s);
+    const std::optional<TCliRun> run = process.WaitUpTo(WaitLimit);
     ASSERT_TRUE(run) << "the batch went on after signal " << signal;
     EXPECT_EQ(run->ExitCode, 128 + signal);
     EXPECT_EQ(run->Error, "visaro-cli xor: stopped\n");

@@ -14,6 +14,7 @@
 
 #include "uCliRunner.h"
 #include "uFileBytes.h"
+#include "uWaitLimit.h"
 
 namespace {
 
@@ -315,7 +316,7 @@ TEST(CliXorTest, HelpListsEveryOptionWithItsDefault) {
 
 TEST(CliXorTest, CtrlCStopsTheBatchAndPrintsTheRunsFinishedSoFar) {
   TCliProcess process(XorCommand({"xor", "--runs", "1000000", "--seed", "3"}));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + WaitLimit;
   while (RunLines({0, SplitLines(process.OutputSoFar()), ""}).size() < 2) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no runs finished";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -471,24 +471,41 @@ TEST_F(HistoryDatabaseTest, AnUnwritableFolderIsAHistoryError) {
 }
 
 // A session killed at random moments, over and over: every time the file
-// opens undamaged and passes its full check.
+// opens undamaged and passes its full check. Every other kill comes at a
+// random moment after the start, when the file may be opening; the others at
+// a random moment after the child has recorded its first generation, however
+// long its start took on a busy machine, so that the history grows.
 TEST_F(HistoryDatabaseTest, AKillAtAnyMomentLeavesASoundFile) {
   constexpr int Kills = 100;
   std::mt19937 random(20261225);
   int recordedBefore = 0;
   for (int kill = 0; kill < Kills; ++kill) {
+    int recorded[2];
+    ASSERT_EQ(pipe(recorded), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(recorded[0]);
       TImageEvolutionModel model;
       THistoryRecorder recorder(model, std::make_unique<THistoryDatabase>(FileName()));
       if (!recorder.ContinueLastSession()) model.Restart(GridImages);
-      for (int generation = 0;; ++generation) Press(model, generation);
+      for (int generation = 0;; ++generation) {
+        Press(model, generation);
+        if (generation == 0 && write(recorded[1], "r", 1) != 1) _exit(3);
+      }
     }
-    usleep(static_cast<useconds_t>(2000 + random() % 40000));
+    close(recorded[1]);
+    const bool afterARecord = kill % 2 == 1;
+    if (afterARecord) {
+      char signal = 0;
+      ASSERT_EQ(read(recorded[0], &signal, 1), 1) << "the child ended before its first record";
+    }
+    usleep(static_cast<useconds_t>((afterARecord ? 0 : 2000) + random() % 40000));
     ::kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    // Open until the child is gone: its signal must not end it first.
+    close(recorded[0]);
     THistoryDatabase database(FileName());
     ASSERT_EQ(database.OpenMessage(), "") << "after kill " << kill;
     ASSERT_EQ(database.IntegrityCheck(), "ok") << "after kill " << kill;

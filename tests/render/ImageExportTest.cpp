@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +20,13 @@
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "uGenotypeText.h"
 #include "uImageExport.h"
 #include "uImageExportQueue.h"
 #include "uRandomImageGenotype.h"
+#include "uWaitLimit.h"
 
 namespace {
 
@@ -489,9 +488,16 @@ TEST_F(ImageExportTest, QueuedExportsRunInTurnAndCancelStopsTheRunningOne) {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> ends;
-  std::atomic<int> started{0};
+  bool firstStarted = false;
+  bool firstCancelled = false;
+  // The first job waits at its start until it is cancelled, so that it is
+  // still running then, however fast or busy the machine.
   auto progress = [&](const TExportStatus& status) {
-    if (status.Fraction == 0) ++started;
+    if (status.Fraction != 0 || fs::path(status.FileName).filename() != "first.png") return;
+    std::unique_lock lock(mutex);
+    firstStarted = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return firstCancelled; });
   };
   auto done = [&](const std::string& fileName, TExportEnd end, const std::string&) {
     std::lock_guard lock(mutex);
@@ -513,15 +519,16 @@ TEST_F(ImageExportTest, QueuedExportsRunInTurnAndCancelStopsTheRunningOne) {
     next.FileName = PathOf(name);
     return next;
   };
-  // Large enough to be running still when it is cancelled.
   queue.Add(job("first.png", 4000, 4000));
   queue.Add(job("second.png", 30, 20));
   queue.Add(job("bad.jpg", 30, 20));
   queue.Add(job("third.png", 20, 30));
-  while (started == 0) std::this_thread::yield();
-  queue.CancelCurrent();
   std::unique_lock lock(mutex);
-  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return ends.size() == 4; }));
+  ASSERT_TRUE(changed.wait_for(lock, WaitLimit, [&] { return firstStarted; }));
+  queue.CancelCurrent();
+  firstCancelled = true;
+  changed.notify_all();
+  ASSERT_TRUE(changed.wait_for(lock, WaitLimit, [&] { return ends.size() == 4; }));
   EXPECT_EQ(ends, (std::vector<std::string>{"first.png cancelled", "second.png written",
                                             "bad.jpg failed", "third.png written"}));
   std::vector<std::string> files = FolderEntries();

@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "fAnimate.h"
 #include "fExportImage.h"
@@ -77,8 +78,8 @@ class TfrmGodMode::TWeightsCommand : public QUndoCommand {
         FAfter(std::move(after)),
         FDrag(drag) {}
 
-  void undo() override { FWindow.ApplyWeights(FBefore); }
-  void redo() override { FWindow.ApplyWeights(FAfter); }
+  void undo() override { FWindow.ApplyStep(FBefore); }
+  void redo() override { FWindow.ApplyStep(FAfter); }
   int id() const override { return FDrag > 0 ? 1 : -1; }
   bool mergeWith(const QUndoCommand* other) override {
     // Only commands of this class have an id.
@@ -133,8 +134,7 @@ void TfrmGodMode::CreateControls() {
   exportImage->setObjectName("ExportImage1");
   connect(exportImage, &QAction::triggered, this, [this] {
     Guarded([this] {
-      if (EditedGenotype)
-        ExecuteExportImageDialog(this, *EditedGenotype, FNoise, FRenderOptions);
+      if (EditedGenotype) ExecuteExportImageDialog(this, *EditedGenotype, FNoise, FRenderOptions);
     });
   });
   Image->SetPopupMenu(previewMenu);
@@ -243,11 +243,11 @@ void TfrmGodMode::CreateUndoControls() {
 }
 
 void TfrmGodMode::Button_UndoClick() {
-  FUndoStack->undo();
+  OnUndoStack([this] { FUndoStack->undo(); });
 }
 
 void TfrmGodMode::Button_RedoClick() {
-  FUndoStack->redo();
+  OnUndoStack([this] { FUndoStack->redo(); });
 }
 
 void TfrmGodMode::Button_ResetClick() {
@@ -259,7 +259,21 @@ void TfrmGodMode::Button_ResetClick() {
     before.push_back({i, entry.Link->Weight});
     after.push_back({i, entry.OpeningWeight});
   }
-  if (!after.empty()) FUndoStack->push(new TWeightsCommand(*this, "Reset", before, after, 0));
+  if (after.empty()) return;
+  OnUndoStack([&] { FUndoStack->push(new TWeightsCommand(*this, "Reset", before, after, 0)); });
+}
+
+void TfrmGodMode::OnUndoStack(const std::function<void()>& operation) {
+  operation();
+  if (FStepFailure) std::rethrow_exception(std::exchange(FStepFailure, nullptr));
+}
+
+void TfrmGodMode::ApplyStep(const std::vector<TLinkWeight>& weights) noexcept {
+  try {
+    ApplyWeights(weights);
+  } catch (...) {
+    FStepFailure = std::current_exception();
+  }
 }
 
 void TfrmGodMode::ApplyWeights(const std::vector<TLinkWeight>& weights) {
@@ -434,8 +448,11 @@ void TfrmGodMode::ScrollBar_Change(QScrollBar* sender) {
   // The opening's own changes (the weights cut to the sliders' steps) are
   // no step to undo.
   if (!FRecordChanges) return ApplyWeights({change});
-  FUndoStack->push(new TWeightsCommand(*this, entry.Caption->text(), {{index, entry.Link->Weight}},
-                                       {change}, sender->isSliderDown() ? FDragCount : 0));
+  const TLinkWeight before{index, entry.Link->Weight};
+  const int drag = sender->isSliderDown() ? FDragCount : 0;
+  OnUndoStack([&] {
+    FUndoStack->push(new TWeightsCommand(*this, entry.Caption->text(), {before}, {change}, drag));
+  });
 }
 
 void TfrmGodMode::Timer_RedrawEventTimer() {

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -84,6 +85,13 @@ class TfrmGodMode : public QDialog {
   void CreateUndoControls();
   // Sets the weights and their sliders, and redraws as a slider change does.
   void ApplyWeights(const std::vector<TLinkWeight>& weights);
+  // Runs one of the undo stack's operations (push, undo, redo). A step's
+  // weights are set even when its preview then fails to draw, so the stack
+  // must still take the step (and own the command pushed): the step's
+  // failure is kept until the stack has done its part, and thrown then.
+  void OnUndoStack(const std::function<void()>& operation);
+  // A step's weights as the stack sets them; a failure is kept for OnUndoStack.
+  void ApplyStep(const std::vector<TLinkWeight>& weights) noexcept;
   void ShowResetState();
   void RefreshGenotypeViews();
   void BuildLinkSliders();
@@ -120,6 +128,7 @@ class TfrmGodMode : public QDialog {
   bool FRecordChanges = false;
   // Counts the drags: the changes of one drag are one step.
   int FDragCount = 0;
+  std::exception_ptr FStepFailure;
   TGenotypeDrawingView* Image1 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;

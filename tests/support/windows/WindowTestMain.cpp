@@ -2,10 +2,18 @@
 // unless a platform is asked for.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include "uGuard.h"
+#include "uGuiTestSupport.h"
 #include "uSettings.h"
+#include "uWaitLimit.h"
 
 namespace {
 // Every test starts with nothing remembered, as a first run of the program
@@ -13,6 +21,47 @@ namespace {
 class TForgetSettingsBeforeEachTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo& /*test*/) override { ClearSettings(); }
 };
+
+// A message box that no test answers would hang its test until the suite's
+// own timeout: one still open after the wait limit fails the test and is
+// closed.
+class TUnansweredBoxes {
+ public:
+  TUnansweredBoxes() {
+    QObject::connect(&FPoller, &QTimer::timeout, [this] { Poll(); });
+    FPoller.start(1000);
+  }
+
+ private:
+  struct TOpenBox {
+    QPointer<QMessageBox> Box;
+    QDeadlineTimer Limit;
+  };
+  QTimer FPoller;
+  std::vector<TOpenBox> FOpen;
+
+  void Poll() {
+    std::erase_if(FOpen, [](const TOpenBox& open) { return !open.Box || !open.Box->isVisible(); });
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      const auto known = std::find_if(FOpen.begin(), FOpen.end(),
+                                      [box](const TOpenBox& open) { return open.Box == box; });
+      if (known == FOpen.end()) {
+        FOpen.push_back({box, QDeadlineTimer(WaitLimitMilliseconds)});
+      } else if (known->Limit.hasExpired()) {
+        ADD_FAILURE() << "a message box stayed unanswered: " << box->text().toStdString();
+        box->done(QMessageBox::Cancel);
+      }
+    }
+  }
+};
+
+// A test's answers for dialogs that never came end with it.
+class TModalAnswersEnd : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& /*test*/) override { StopModalAnswers(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,5 +74,7 @@ int main(int argc, char** argv) {
   TVisaroApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TForgetSettingsBeforeEachTest);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TModalAnswersEnd);
+  const TUnansweredBoxes unansweredBoxes;
   return RUN_ALL_TESTS();
 }

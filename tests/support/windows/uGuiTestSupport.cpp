@@ -5,22 +5,23 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace {
 constexpr int PollMilliseconds = 10;
-constexpr int GiveUpAfterPolls = 500;
 constexpr int BoxPollMilliseconds = 5;
+constexpr const char* ModalAnswerName = "WhenModalShown";
 // Set on a dialog once answered: it stays on screen until its loop has seen
 // the answer, and no second answer may reach it.
 constexpr const char* AnsweredProperty = "answeredByTest";
@@ -28,16 +29,22 @@ constexpr const char* AnsweredProperty = "answeredByTest";
 
 QTimer* WhenModalShown(std::function<bool(QWidget&)> answer) {
   auto* timer = new QTimer(qApp);
-  auto polls = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, polls, answer] {
+  timer->setObjectName(ModalAnswerName);
+  const QDeadlineTimer givingUp(WaitLimitMilliseconds);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, givingUp, answer] {
     QWidget* modal = QApplication::activeModalWidget();
-    if ((modal && modal->isVisible() && answer(*modal)) || ++*polls > GiveUpAfterPolls) {
+    if ((modal && modal->isVisible() && answer(*modal)) || givingUp.hasExpired()) {
       timer->stop();
       timer->deleteLater();
     }
   });
   timer->start(PollMilliseconds);
   return timer;
+}
+
+void StopModalAnswers() {
+  for (QTimer* timer : qApp->findChildren<QTimer*>(ModalAnswerName, Qt::FindDirectChildrenOnly))
+    delete timer;
 }
 
 void TypeFileName(QFileDialog& dialog, const QString& name) {
@@ -184,4 +191,12 @@ QMenu* ChooseFromContextMenu(QWidget* widget, QAction* item) {
 void ProcessEventsAndDeletes() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  return QTest::qWaitFor(condition, WaitLimitMilliseconds);
+}
+
+bool WaitForSignal(QSignalSpy& spy) {
+  return spy.count() > 0 || spy.wait(WaitLimitMilliseconds);
 }

@@ -24,18 +24,26 @@
 #include <functional>
 #include <vector>
 
+#include "uWaitLimit.h"
+
 class QAction;
 class QDialog;
 class QFileDialog;
 class QMenu;
+class QSignalSpy;
 class QWidget;
 
 // Calls Answer with the next modal dialog of type T once it shows (polling
-// from a timer, so that it runs inside the dialog's own event loop). Gives up
-// after a few seconds, so that a dialog that never comes fails the test
-// instead of hanging it. Answer returns whether it took the dialog. The
-// returned timer stops polling when deleted.
+// from a timer, so that it runs inside the dialog's own event loop). Answer
+// returns whether it took the dialog. The returned timer stops polling when
+// deleted; left alone, it gives up once the wait limit has passed or its
+// test has ended (StopModalAnswers), so that a dialog that never came cannot
+// be answered in place of a later one.
 QTimer* WhenModalShown(std::function<bool(QWidget&)> answer);
+
+// Stops every poller of WhenModalShown still waiting; the window tests' main
+// calls it at the end of each test.
+void StopModalAnswers();
 
 template <class T>
 QTimer* AnswerModal(std::function<void(T&)> answer) {
@@ -128,3 +136,10 @@ QMenu* ChooseFromContextMenu(QWidget* widget, QAction* item);
 
 // Runs pending events, deferred deletes included.
 void ProcessEventsAndDeletes();
+
+// Runs events until Condition holds, however long the machine takes; false
+// only when it still does not hold after the wait limit (uWaitLimit.h).
+bool WaitUntil(const std::function<bool()>& condition);
+
+// Runs events until Spy has caught a signal (one caught before counts).
+bool WaitForSignal(QSignalSpy& spy);

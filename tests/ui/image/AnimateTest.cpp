@@ -158,7 +158,7 @@ TEST_F(AnimateWindowTest, PreviewStartsAtTheSweepsFirstWeightAndMoves) {
   auto* timer = Child<QTimer>(*window, "Timer_Preview");
   EXPECT_TRUE(timer->isActive());
   EXPECT_EQ(timer->interval(), 1000 / 30);
-  QTRY_VERIFY_WITH_TIMEOUT(preview->Bitmap() != expected, 2000);
+  EXPECT_TRUE(WaitUntil([&] { return preview->Bitmap() != expected; }));
 
   // A slower rate paces the preview slower.
   auto* fps = Child<QSpinBox>(*window, "seFps");
@@ -175,7 +175,8 @@ TEST_F(AnimateWindowTest, ExportsAWebPWithTheFramesOfTheSettings) {
   Child<QComboBox>(*window, "cbSize")->setCurrentText("320x200");
   ExportAs(*window, "clip");
   auto* status = Child<QLabel>(*window, "Label_ExportStatus");
-  QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith("Saved"), 20000);
+  ASSERT_TRUE(WaitUntil([&] { return status->text().startsWith("Saved"); }))
+      << status->text().toStdString();
   EXPECT_EQ(FilesInFolder(), QStringList{"clip.webp"}) << "the chosen kind's ending is added";
   const TDecodedVideo video = DecodeWebP(QDir(Folder.path()).filePath("clip.webp").toStdString());
   EXPECT_EQ(video.FrameCount, 15);
@@ -190,12 +191,13 @@ TEST_F(AnimateWindowTest, CancelStopsTheExportAndLeavesNoFile) {
   auto window = WindowExportingALongClip("long.mp4");
   auto* progress = Child<QProgressBar>(*window, "ProgressBar_Export");
   auto* cancel = Child<QPushButton>(*window, "Button_Cancel");
-  QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 1, 20000);
+  ASSERT_TRUE(WaitUntil([&] { return progress->value() >= 1; }));
   EXPECT_TRUE(Child<QLabel>(*window, "Label_TimeLeft")->text().endsWith(" left"));
   EXPECT_FALSE(Child<QPushButton>(*window, "Button_Export")->isEnabled());
   QTest::mouseClick(cancel, Qt::LeftButton);
   auto* status = Child<QLabel>(*window, "Label_ExportStatus");
-  QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("Cancelled; no file was written"), 20000);
+  EXPECT_TRUE(WaitUntil([&] { return status->text() == "Cancelled; no file was written"; }))
+      << status->text().toStdString();
   EXPECT_EQ(FilesInFolder(), QStringList{});
 }
 
@@ -203,7 +205,7 @@ TEST_F(AnimateWindowTest, CancelStopsTheExportAndLeavesNoFile) {
 // the window and leaves no file.
 TEST_F(AnimateWindowTest, ClosingDuringAnExportCancelsIt) {
   auto window = WindowExportingALongClip("long.webp");
-  QTRY_VERIFY_WITH_TIMEOUT(window->Exporting(), 5000);
+  ASSERT_TRUE(WaitUntil([&] { return window->Exporting(); }));
   TDialogScript script;
   script.Press(QMessageBox::Discard);
   QTest::mouseClick(Child<QPushButton>(*window, "Button_Close"), Qt::LeftButton);
@@ -217,7 +219,7 @@ TEST_F(AnimateWindowTest, ClosingDuringAnExportCancelsIt) {
 // export has ended (here by its Cancel). Escape asks as Close does.
 TEST_F(AnimateWindowTest, ClosingDuringAnExportCanWaitForItOrStay) {
   auto window = WindowExportingALongClip("long.webp");
-  QTRY_VERIFY_WITH_TIMEOUT(window->Exporting(), 5000);
+  ASSERT_TRUE(WaitUntil([&] { return window->Exporting(); }));
   {
     TDialogScript script;
     script.Press(QMessageBox::Cancel);
@@ -235,7 +237,7 @@ TEST_F(AnimateWindowTest, ClosingDuringAnExportCanWaitForItOrStay) {
   EXPECT_TRUE(window->isVisible()) << "it waits for the export";
   EXPECT_TRUE(Child<QLabel>(*window, "Label_ExportStatus")->text().endsWith("when it is done."));
   QTest::mouseClick(Child<QPushButton>(*window, "Button_Cancel"), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
+  EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
   EXPECT_FALSE(window->Exporting());
   EXPECT_EQ(FilesInFolder(), QStringList{});
 }
@@ -320,7 +322,8 @@ TEST_F(AnimateWindowTest, ANameWithoutAnEndingGetsTheFormatBoxsType) {
   Child<QComboBox>(*window, "cbFormat")->setCurrentText("MP4 video");
   ExportAs(*window, "clip");
   auto* status = Child<QLabel>(*window, "Label_ExportStatus");
-  QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith("Saved"), 60000);
+  ASSERT_TRUE(WaitUntil([&] { return status->text().startsWith("Saved"); }))
+      << status->text().toStdString();
   EXPECT_EQ(FilesInFolder(), QStringList{"clip.mp4"});
 }
 

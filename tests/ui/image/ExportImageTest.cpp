@@ -43,7 +43,7 @@ class ExportImageTest : public ::testing::Test {
   // No export of one test runs on into the next.
   void TearDown() override {
     TfrmExports::Instance().CancelAll();
-    QTRY_COMPARE_WITH_TIMEOUT(TfrmExports::Instance().Pending(), 0, 60000);
+    EXPECT_TRUE(WaitUntil([] { return TfrmExports::Instance().Pending() == 0; }));
   }
 
   TTestPopulation Population;
@@ -88,7 +88,7 @@ class ExportImageTest : public ::testing::Test {
 
   // Waits for the next export to end; returns how.
   static TExportEnd WaitForEnd(QSignalSpy& ended) {
-    EXPECT_TRUE(ended.count() > 0 || ended.wait(60000));
+    EXPECT_TRUE(WaitForSignal(ended));
     if (ended.isEmpty()) return TExportEnd::eeFailed;
     return ended.takeFirst().at(1).value<TExportEnd>();
   }
@@ -159,7 +159,9 @@ TEST_F(ExportImageTest, CancelLeavesNoFile) {
   });
   TfrmExports& exports = TfrmExports::Instance();
   // The progress shows before the first band is done.
-  QTRY_VERIFY_WITH_TIMEOUT(exports.lbExportFile->text().startsWith("Exporting large.png"), 5000);
+  EXPECT_TRUE(WaitUntil([&] {
+    return exports.lbExportFile->text().startsWith("Exporting large.png");
+  })) << exports.lbExportFile->text().toStdString();
   EXPECT_TRUE(exports.Button_CancelExport->isEnabled());
   QTest::mouseClick(exports.Button_CancelExport, Qt::LeftButton);
   ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeCancelled);

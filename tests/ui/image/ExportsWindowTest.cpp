@@ -33,7 +33,7 @@ class ExportsWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
     Exports.CancelAll();
-    QTRY_COMPARE_WITH_TIMEOUT(Exports.Pending(), 0, 60000);
+    EXPECT_TRUE(WaitUntil([this] { return Exports.Pending() == 0; }));
     TfrmExports::SetFolderOpener({});
   }
 
@@ -65,12 +65,11 @@ class ExportsWindowTest : public ::testing::Test {
     return captions;
   }
   bool Running(const QString& shortName) {
-    return QTest::qWaitFor(
-        [&] { return Find<QLabel>("lbExportFile")->text().startsWith("Exporting " + shortName); },
-        60000);
+    return WaitUntil(
+        [&] { return Find<QLabel>("lbExportFile")->text().startsWith("Exporting " + shortName); });
   }
   static TExportEnd WaitForEnd(QSignalSpy& ended) {
-    EXPECT_TRUE(ended.count() > 0 || ended.wait(60000));
+    EXPECT_TRUE(WaitForSignal(ended));
     if (ended.isEmpty()) return TExportEnd::eeFailed;
     return ended.takeFirst().at(1).value<TExportEnd>();
   }
@@ -126,7 +125,7 @@ TEST_F(ExportsWindowTest, AFailureShowsInTheWindowBeforeItsBoxOpens) {
   // Nobody, not even root, can make a file in /sys.
   Exports.Add(Job("/sys/rings.png", 32, 24));
   ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeFailed);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return boxShown; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return boxShown; }));
   EXPECT_EQ(fileLabel, "No export is running");
   EXPECT_FALSE(cancelEnabled);
   EXPECT_TRUE(lastExport.startsWith("Failed: rings.png (no file written)"))

@@ -371,7 +371,7 @@ TEST_F(GodModeTest, TabRunsFromTheFirstSliderDownThenTheButtonThenTheText) {
     };
     // Focus events, which scroll a slider into view, reach active windows only.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitLimitMilliseconds));
     std::vector<QWidget*> expectedOrder;
     for (int innovation = 0; innovation < 12; ++innovation)
       expectedOrder.push_back(Slider(*window, innovation));
@@ -654,7 +654,7 @@ TEST_F(GodModeUndoTest, CtrlZAndCtrlShiftZStepBackAndForthThroughTheSliderChange
   auto window = NewWindow();
   WhileOpen(*window, *genotype, [&] {
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitLimitMilliseconds));
     EXPECT_FALSE(Button(*window, "Button_Undo")->isEnabled()) << "the opening is no step";
     EXPECT_FALSE(Button(*window, "Button_Redo")->isEnabled());
     Press(*window, Qt::Key_Right);
@@ -720,6 +720,27 @@ TEST_F(GodModeUndoTest, ADragIsOneStep) {
   });
 }
 
+// A step whose preview fails to draw has still set its weight: it is undone
+// and redone like any other, and each failure is shown.
+TEST_F(GodModeUndoTest, AStepWhosePreviewFailsIsUndoneAndRedoneLikeAnyOther) {
+  auto genotype = Make("C 0 : 0 -> 4 1\n");
+  auto window = NewWindow();
+  WhileOpen(*window, *genotype, [&] {
+    genotype->InputNodes.Clear();
+    const TErrorBoxes boxes;
+    Slider(*window, 0)->setValue(80);
+    ASSERT_EQ(genotype->FindConnect(0)->Weight, 0.8);
+    QTest::mouseClick(Button(*window, "Button_Undo"), Qt::LeftButton);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 1);
+    EXPECT_EQ(Slider(*window, 0)->value(), LinkSliderPosition(1));
+    QTest::mouseClick(Button(*window, "Button_Redo"), Qt::LeftButton);
+    EXPECT_EQ(genotype->FindConnect(0)->Weight, 0.8);
+    EXPECT_EQ(Slider(*window, 0)->value(), 80);
+    EXPECT_EQ(boxes.Texts.size(), 3) << boxes.Texts.join("\n").toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  });
+}
+
 // The opening cuts 0.567 to the slider's 0.56; Reset puts back 0.567 itself,
 // so that the genotype leaves the window exactly as it came.
 TEST_F(GodModeUndoTest, ResetPutsBackTheWeightsOfTheOpeningExactlyAsOneStep) {
@@ -729,7 +750,7 @@ TEST_F(GodModeUndoTest, ResetPutsBackTheWeightsOfTheOpeningExactlyAsOneStep) {
   auto window = NewWindow();
   WhileOpen(*window, *genotype, [&] {
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitLimitMilliseconds));
     QPushButton* reset = Button(*window, "Button_Reset");
     ASSERT_NE(reset, nullptr);
     EXPECT_EQ(reset->text(), "&Reset");

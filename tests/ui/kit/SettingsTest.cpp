@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "uSettings.h"
+#include "uWaitLimit.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(Settings, AWindowComesBackWhereItWasAndAsLarge) {
     EXPECT_FALSE(WindowPlaceRemembered(window));
     window.setGeometry(left);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, WaitLimitMilliseconds));
     window.hide();
   }
   QWidget window;
@@ -116,7 +117,7 @@ TEST(Settings, AWindowThatKeepsOnlyItsSizeIsPlacedByItsOwner) {
     KeepWindowPlace(window, TKeptPlace::kpSize);
     window.setGeometry(200, 150, 500, 333);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, WaitLimitMilliseconds));
     window.close();
   }
   QWidget window;

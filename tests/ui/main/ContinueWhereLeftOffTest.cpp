@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int Patience = 30000;
-
 class ContinueWhereLeftOff : public MainWindowFixture {
  protected:
   // The program started again on the file, as the user starts it.
@@ -73,7 +71,7 @@ TEST_F(ContinueWhereLeftOff, AfterContinueEnterBreedsTheNextGeneration) {
   Relaunch(file);
   Window->show();
   Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), WaitLimitMilliseconds));
   ASSERT_TRUE(ContinueOffered());
   Click(Window->Button_Continue);
   ASSERT_EQ(Window->Model().GenerationNumber(), 2);
@@ -150,8 +148,7 @@ TEST_F(ContinueWhereLeftOff, ALongHistoryMessageCanBeReadWhole) {
   // A taller window shows more of a long one.
   Window->Label_HistoryStatus->setText(message);
   Window->resize(Window->width(), 1400);
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return Window->Label_HistoryStatus->ShowsWholeText(); }, Patience));
+  EXPECT_TRUE(WaitUntil([&] { return Window->Label_HistoryStatus->ShowsWholeText(); }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,7 +59,7 @@ TEST_F(ErrorBoundary, AFailingTimerIsShownAndTheWindowCarriesOn) {
     fired = true;
     throw EConvertError("'abc' is not a valid integer value");
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fired && !boxes.Texts.isEmpty(); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return fired && !boxes.Texts.isEmpty(); }));
   ASSERT_EQ(boxes.Texts.size(), 1);
   EXPECT_EQ(boxes.Texts[0], "'abc' is not a valid integer value");
   ExpectProgramAnswers();
@@ -69,7 +70,7 @@ TEST_F(ErrorBoundary, AFailingPaintIsShownAndTheWindowCarriesOn) {
   TFailingPaint failing;
   failing.resize(50, 50);
   failing.show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return !boxes.Texts.isEmpty(); }));
   ASSERT_EQ(boxes.Texts.size(), 1);
   EXPECT_EQ(boxes.Texts[0], "paint failed");
   failing.hide();
@@ -79,20 +80,39 @@ TEST_F(ErrorBoundary, AFailingPaintIsShownAndTheWindowCarriesOn) {
 TEST_F(ErrorBoundary, FailuresWhileABoxIsOpenDoNotStackBoxes) {
   int boxesOpenAtOnce = 0;
   QStringList texts;
+  bool laterFailuresQueued = false;
+  int laterFailures = 0;
+  bool answered = false;
   QTimer::singleShot(0, [] { throw EListError("first"); });
-  // These fail while the first box waits for its answer.
-  QTimer::singleShot(50, [] { throw EListError("second"); });
-  QTimer::singleShot(60, [] { throw EListError("third"); });
-  QTimer::singleShot(200, [&] {
+  // Runs inside the loop of whichever box is open.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    boxesOpenAtOnce = std::max(boxesOpenAtOnce, TErrorBoxes::OpenBoxes());
+    if (answered || TErrorBoxes::OpenBoxes() == 0) return;
+    // These fail while the first box waits for its answer.
+    if (!laterFailuresQueued) {
+      laterFailuresQueued = true;
+      QTimer::singleShot(0, [&] {
+        ++laterFailures;
+        throw EListError("second");
+      });
+      QTimer::singleShot(0, [&] {
+        ++laterFailures;
+        throw EListError("third");
+      });
+    }
+    if (laterFailures < 2) return;
+    answered = true;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(widget);
       if (!box || !box->isVisible()) continue;
-      ++boxesOpenAtOnce;
       texts << box->text();
       box->button(QMessageBox::Ok)->click();
     }
   });
-  QTest::qWait(400);
+  watch.start(5);
+  EXPECT_TRUE(WaitUntil([&] { return answered && TErrorBoxes::OpenBoxes() == 0; }));
+  watch.stop();
   EXPECT_EQ(boxesOpenAtOnce, 1);
   EXPECT_EQ(texts, QStringList({"first"}));
   ExpectProgramAnswers();

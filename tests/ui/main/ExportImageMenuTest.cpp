@@ -67,7 +67,7 @@ TEST_F(ExportImageMenu, ThePopUpMenuExportsTheImageUnderThePointer) {
   QAction* item = Window->PopupMenu_Image->findChild<QAction*>("ExportImage1");
   ASSERT_NE(item, nullptr);
   ChooseFromContextMenu(&View(5), item);
-  ASSERT_TRUE(ended.count() > 0 || ended.wait(20000));
+  ASSERT_TRUE(WaitForSignal(ended));
   EXPECT_EQ(Bytes(name.toStdString()), Expected(5));
 }
 
@@ -80,7 +80,7 @@ TEST_F(ExportImageMenu, TheZoomWindowExportsItsImage) {
   QAction* item = zoom->PopupMenu_Zoomed->findChild<QAction*>("ExportImage1");
   ASSERT_NE(item, nullptr);
   item->trigger();
-  ASSERT_TRUE(ended.count() > 0 || ended.wait(20000));
+  ASSERT_TRUE(WaitForSignal(ended));
   EXPECT_EQ(Bytes(name.toStdString()), Expected(2));
   zoom->close();
 }

@@ -127,7 +127,7 @@ TEST_F(GridFollowsTheWindow, TheArrowKeysScrollTheImageTheyMoveToIntoSight) {
   RestartAt(QSize(1400, 900));
   Window->resize(771, 581);
   Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), WaitLimitMilliseconds));
   View(0).setFocus(Qt::TabFocusReason);
   const int rows = [&] {
     int count = 1;

@@ -20,7 +20,7 @@ class GridKeyboard : public MainWindowFixture {
   void SetUp() override {
     MainWindowFixture::SetUp();
     Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), WaitLimitMilliseconds));
   }
 
   // Gives the grid the focus as Tab does, on view Index.
@@ -124,14 +124,16 @@ class GridMenuKey : public GridKeyboard,
 TEST_P(GridMenuKey, OpensTheFocusedImagesMenu) {
   FocusView(6);
   QMenu* shownMenu = nullptr;
+  bool looked = false;
   QTimer::singleShot(0, [&] {
+    looked = true;
     shownMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (shownMenu) shownMenu->activateWindow();
     if (shownMenu) Window->RaiseFitness1->trigger();
     if (shownMenu) shownMenu->close();
   });
   Press(GetParam().first, GetParam().second);
-  QTest::qWait(50);
+  EXPECT_TRUE(WaitUntil([&] { return looked; }));
   EXPECT_EQ(shownMenu, Window->PopupMenu_Image);
   EXPECT_TRUE(View(6).geometry().contains(View(6).parentWidget()->mapFromGlobal(shownMenu ? shownMenu->pos() : QPoint())));
   EXPECT_EQ(View(6).Tag, 1) << "the menu acts on the focused image";
@@ -149,10 +151,10 @@ TEST_F(GridKeyboard, FitnessMonitorComesBackFromTheButtonAndTheShortcut) {
   EXPECT_TRUE(monitor->isVisible());
   monitor->hide();
   Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), WaitLimitMilliseconds));
   QTest::keyClick(Window->windowHandle(), Qt::Key_M, Qt::ControlModifier);
   // A button's shortcut presses it visibly, which takes a moment.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->isVisible(); }, 2000));
+  EXPECT_TRUE(WaitUntil([&] { return monitor->isVisible(); }));
 }
 
 TEST_F(GridKeyboard, AboutNamesTheProgramItsVersionAndLicence) {

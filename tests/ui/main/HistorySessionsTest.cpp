@@ -39,7 +39,7 @@ class HistorySessions : public MainWindowFixture {
     QTest::keyClick(Window->windowHandle(), Qt::Key_H, Qt::ControlModifier);
     TfrmHistory* history = Window->HistoryWindow();
     if (!history) throw std::runtime_error("Ctrl+H opened no History window");
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(history));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(history, WaitLimitMilliseconds));
     return *history;
   }
   // The first session: 1-2-3, Back to 2 and a branch 4 beside 3.
@@ -90,7 +90,7 @@ TEST_F(HistorySessions, TheEarlierSessionIsATreeOfItsOwnAndAClickOnANodeMakesItT
         history.Canvas()->grab().toImage().pixelColor(cell.topLeft() + QPoint(52, 35));
     return centre != QColor(Qt::gray) && centre != history.palette().mid().color();
   };
-  EXPECT_TRUE(QTest::qWaitFor(drawn, 2000)) << "a grid of the earlier session has its thumbnail";
+  EXPECT_TRUE(WaitUntil(drawn)) << "a grid of the earlier session has its thumbnail";
   QTest::mouseClick(history.Canvas(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(Window->Model().CurrentNode(), node);
   EXPECT_EQ(Grid(), second->second);
@@ -145,9 +145,13 @@ TEST_F(HistorySessions, ZoomedOutThumbnailsAreDrawnAFewAtATime) {
   for (int node = 0; node < Window->Model().History().Count(); ++node)
     if (visible.intersects(history.NodeRect(node))) ++shown;
   ASSERT_GT(shown, 50);
-  // The next paints draw the rest, without being asked.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return history.ThumbnailRenders() >= shown; }, 5000))
-      << history.ThumbnailRenders() << " of " << shown;
+  // The next paints draw the rest, without being asked: each one some more,
+  // however slowly they come.
+  while (history.ThumbnailRenders() < shown) {
+    const int drawn = history.ThumbnailRenders();
+    ASSERT_TRUE(WaitUntil([&] { return history.ThumbnailRenders() > drawn; }))
+        << "the drawing stopped at " << drawn << " of " << shown;
+  }
 }
 
 }  // namespace

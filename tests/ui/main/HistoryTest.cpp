@@ -29,11 +29,14 @@ class History : public MainWindowFixture {
     for (const TGenotype* genotype : Genotypes()) genes.push_back(genotype->AsText());
     return genes;
   }
-  // A button's shortcut presses it visibly, which takes a moment.
+  // A button's shortcut presses it visibly, which takes a moment: the
+  // button is down from the key until its click.
   bool KeyShows(int key, Qt::KeyboardModifiers modifiers,
                 const std::vector<std::string>& grid) const {
     QTest::keyClick(Window->windowHandle(), static_cast<Qt::Key>(key), modifiers);
-    return QTest::qWaitFor([&] { return Grid() == grid; }, 2000);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return !Window->Button_Back->isDown() && !Window->Button_Forward->isDown(); }));
+    return Grid() == grid;
   }
 };
 
@@ -59,7 +62,7 @@ TEST_F(History, BackShowsTheRatedGridAndPressingAgainBreedsTheSameOne) {
 
   // The keys: Ctrl+Z back, Ctrl+Y and Ctrl+Shift+Z forward.
   Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), WaitLimitMilliseconds));
   EXPECT_TRUE(KeyShows(Qt::Key_Z, Qt::ControlModifier, first));
   EXPECT_TRUE(KeyShows(Qt::Key_Y, Qt::ControlModifier, second));
   EXPECT_TRUE(KeyShows(Qt::Key_Z, Qt::ControlModifier, first));
@@ -140,8 +143,7 @@ TEST_F(History, CtrlZInGodModeUndoesTheSliderNotTheGrid) {
     godMode.activateWindow();
     // Not qWaitForWindowActive: a window whose transient parent is active
     // counts as active there, and the main window is.
-    const bool active =
-        QTest::qWaitFor([&] { return QApplication::activeWindow() == &godMode; }, 30000);
+    const bool active = WaitUntil([&] { return QApplication::activeWindow() == &godMode; });
     auto* slider = qobject_cast<QScrollBar*>(godMode.focusWidget());
     EXPECT_TRUE(active && slider) << "God Mode is active with a slider focused";
     if (!active || !slider) return godMode.reject();

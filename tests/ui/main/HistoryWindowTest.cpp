@@ -44,7 +44,7 @@ class HistoryWindow : public MainWindowFixture {
     QTest::keyClick(Window->windowHandle(), Qt::Key_H, Qt::ControlModifier);
     TfrmHistory* history = Window->HistoryWindow();
     if (!history) throw std::runtime_error("Ctrl+H opened no History window");
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(history));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(history, WaitLimitMilliseconds));
     return *history;
   }
   QAction* MenuItem(const char* name) const { return Window->findChild<QAction*>(name); }
@@ -224,12 +224,9 @@ TEST_F(HistoryWindow, ZoomedInThumbnailsAreDrawnAtTheZoomsSize) {
   const auto shown = [&] {
     return history.Canvas()->grab(inner).toImage().convertToFormat(QImage::Format_RGB32);
   };
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        return shown() == wanted.copy(inner.translated(-cell.topLeft() - QPoint(margin, margin)));
-      },
-      30000))
-      << "the thumbnail at the zoom's size";
+  EXPECT_TRUE(WaitUntil([&] {
+    return shown() == wanted.copy(inner.translated(-cell.topLeft() - QPoint(margin, margin)));
+  })) << "the thumbnail at the zoom's size";
   // Every zoom draws its own again, a few at each paint.
   const int renders = history.ThumbnailRenders();
   history.SetZoom(1.5);

@@ -21,7 +21,7 @@ class QuitDuringExports : public MainWindowFixture {
  protected:
   void TearDown() override {
     Exports().CancelAll();
-    QTRY_COMPARE_WITH_TIMEOUT(Exports().Pending(), 0, 60000);
+    EXPECT_TRUE(WaitUntil([] { return Exports().Pending() == 0; }));
     MainWindowFixture::TearDown();
   }
 
@@ -43,14 +43,9 @@ class QuitDuringExports : public MainWindowFixture {
   }
   void QueueLarge(const QString& name) { Queue(name, 12000, 4); }
   bool Running(const QString& name) {
-    return QTest::qWaitFor(
-        [&] {
-          return Exports()
-              .findChild<QLabel*>("lbExportFile")
-              ->text()
-              .startsWith("Exporting " + name);
-        },
-        60000);
+    return WaitUntil([&] {
+      return Exports().findChild<QLabel*>("lbExportFile")->text().startsWith("Exporting " + name);
+    });
   }
   // Closes the main window as the user does and gives Answer to its
   // question; returns whether it closed.
@@ -100,7 +95,7 @@ TEST_F(QuitDuringExports, CancelAndQuitQuitsAtOnceAndLeavesNoFile) {
   EXPECT_TRUE(CloseAnswering(QMessageBox::Discard));
   EXPECT_EQ(Asked, QStringList{"2 exports are still running or waiting their turn."});
   EXPECT_EQ(closed.count(), 1);
-  QTRY_COMPARE_WITH_TIMEOUT(Exports().Pending(), 0, 60000);
+  EXPECT_TRUE(WaitUntil([] { return Exports().Pending() == 0; }));
   EXPECT_TRUE(Files().isEmpty()) << Files().join(", ").toStdString();
 }
 
@@ -119,7 +114,7 @@ TEST_F(QuitDuringExports, WaitQuitsWhenTheLastExportIsDone) {
   EXPECT_EQ(closed.count(), 0);
 
   QTest::mouseClick(InExports<QPushButton>("Button_CancelExport"), Qt::LeftButton);
-  ASSERT_TRUE(closed.count() > 0 || closed.wait(60000));
+  ASSERT_TRUE(WaitForSignal(closed));
   EXPECT_EQ(Files(), QStringList{"small.png"});
   EXPECT_EQ(Exports().Pending(), 0);
 }
@@ -141,7 +136,7 @@ TEST_F(QuitDuringExports, DontQuitWhileWaitingBringsTheWindowsBack) {
   EXPECT_FALSE(InExports<QLabel>("lbQuitWhenDone")->isVisible());
   // The export ending now quits nothing.
   QTest::mouseClick(InExports<QPushButton>("Button_CancelExport"), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(Exports().Pending(), 0, 60000);
+  EXPECT_TRUE(WaitUntil([] { return Exports().Pending() == 0; }));
   EXPECT_EQ(closed.count(), 0);
   EXPECT_TRUE(Window->isVisible());
 }
@@ -154,7 +149,7 @@ TEST_F(QuitDuringExports, TheExportsWindowComesBackFromTheMainWindow) {
   Exports().close();
   ASSERT_FALSE(Exports().isVisible());
   Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == Window.get(); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == Window.get(); }));
   QTest::keyClick(Window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
   EXPECT_TRUE(Exports().isVisible());
   EXPECT_EQ(InExports<QLabel>("lbWaitingExport")->text(), "small.png (40 × 40 PNG)");

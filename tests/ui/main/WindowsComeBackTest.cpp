@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int Patience = 30000;
-
 // Opens the button's menu as a click does and chooses the item once the
 // menu shows.
 void ChooseFromButtonMenu(QPushButton* button, QAction* item) {
@@ -70,11 +68,11 @@ class AMinimisedWindow : public MainWindowFixture, public ::testing::WithParamIn
     MainWindowFixture::SetUp();
     Window->show();
     Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), WaitLimitMilliseconds));
   }
   void RunCommand() {
     Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), WaitLimitMilliseconds));
     GetParam().Command(*Window);
   }
 };
@@ -83,21 +81,20 @@ TEST_P(AMinimisedWindow, ComesBackRaisedAndActive) {
   RunCommand();
   QWidget* shown = GetParam().Window(*Window);
   ASSERT_NE(shown, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }, Patience));
+  ASSERT_TRUE(WaitUntil([&] { return shown->isVisible(); }));
   for (int time = 0; time < 2; ++time) {
     shown->showMinimized();
     ASSERT_TRUE(shown->isMinimized());
     RunCommand();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isMinimized(); }, Patience)) << time;
+    EXPECT_TRUE(WaitUntil([&] { return !shown->isMinimized(); })) << time;
     EXPECT_TRUE(shown->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shown; }, Patience))
-        << time;
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == shown; })) << time;
   }
   // A maximised window comes back maximised.
   shown->showMaximized();
   shown->showMinimized();
   RunCommand();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isMinimized(); }, Patience));
+  EXPECT_TRUE(WaitUntil([&] { return !shown->isMinimized(); }));
   EXPECT_TRUE(shown->isMaximized());
 }
 

@@ -134,11 +134,13 @@ class TPaintSpy : public QObject {
 
 TEST_F(ZoomWindow, ShowsTheCoarsePassBeforeTheFullPass) {
   TfrmZoomImage* zoom = OpenZoom(1);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(zoom));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(zoom, WaitLimitMilliseconds));
   QCoreApplication::processEvents();
   TPaintSpy spy(zoom->Image);
   Click(zoom->Button_Redraw);
-  QCoreApplication::processEvents();
+  // The coarse pass is painted at once, the full pass when the window
+  // system next paints.
+  EXPECT_TRUE(WaitUntil([&] { return spy.LastColumnDrawn.size() >= 2; }));
   // 561 is no multiple of 8: the coarse pass leaves the last column to the full pass.
   ASSERT_GE(spy.LastColumnDrawn.size(), 2u);
   EXPECT_FALSE(spy.LastColumnDrawn.front());

@@ -8,8 +8,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -424,19 +424,18 @@ TEST_F(FitnessMonitorWindowTest, HistogramDuringAndAfterARun) {
 TEST_F(FitnessMonitorWindowTest, StartAndStopABatch) {
   Population.GenerationsToRun = 2;
   Population.OnCalculateFitness = [](TNEATPopulation&, TGenotype&) { return 1.0; };
-  // Stops the batch once it has finished a few runs, or after a while, so that
-  // a batch that finishes none fails instead of hanging.
+  // Stops the batch once it has finished a few runs, or after the wait limit,
+  // so that a batch that finishes none fails instead of hanging.
   QTimer stopper;
-  QElapsedTimer running;
+  const QDeadlineTimer givingUp(WaitLimitMilliseconds);
   stopper.callOnTimeout([&] {
-    if (Window->RunsDone < 3 && running.elapsed() < 10000) return;
+    if (Window->RunsDone < 3 && !givingUp.hasExpired()) return;
     stopper.stop();
     EXPECT_TRUE(Population.Running);
     EXPECT_TRUE(Find<QAction>("Action_StopRun")->isEnabled()) << "running";
     EXPECT_FALSE(Find<QAction>("Action_StartRun")->isEnabled()) << "running";
     QTest::mouseClick(Find<QToolButton>("ToolButton2"), Qt::LeftButton);
   });
-  running.start();
   stopper.start(5);
   QTest::mouseClick(Find<QToolButton>("ToolButton1"), Qt::LeftButton);
 

@@ -20,6 +20,7 @@
 
 #include "fFitnessMonitor.h"
 #include "fVisaro.h"
+#include "uGuiTestSupport.h"
 #include "uImageView.h"
 #include "uMonitorTestSupport.h"
 #include "uNEATRandom.h"
@@ -175,7 +176,7 @@ TEST_P(RunButtonBesideMainWindow, LeavesThePopulationThatTheGridShows) {
   EXPECT_FALSE(button->isEnabled());
   QTest::mouseClick(button, Qt::LeftButton);
   Find<QAction>(GetParam().Action)->trigger();
-  QTest::qWait(50);
+  ProcessEventsAndDeletes();
 
   EXPECT_FALSE(Window->Population().Running);
   EXPECT_EQ(GenotypeTexts(), before);

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "uWaitLimit.h"
+
 // The child of Window with that object name; a missing one fails the test.
 template <class T>
 T* FindNamed(const QWidget& window, const char* name) {
@@ -21,5 +23,5 @@ T* FindNamed(const QWidget& window, const char* name) {
 inline void WaitForTheMonitorView(const QWidget& monitor) {
   auto* refresh = monitor.findChild<QTimer*>(QStringLiteral("ViewRefreshTimer"));
   ASSERT_NE(refresh, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([refresh] { return !refresh->isActive(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([refresh] { return !refresh->isActive(); }, WaitLimitMilliseconds));
 }

@@ -4,7 +4,6 @@
 // the user goes on. At most one box is open at a time, the population is the
 // one before or a whole new one, and the window answers afterwards.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -117,7 +116,7 @@ TEST_P(GenerationFailure, LeavesTheOldPopulationOrAWholeNewOne) {
   TErrorBoxes boxes;
   Click(Window->Button_NewGeneration);
   // A box opened from inside the evaluation is answered there.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return !boxes.Texts.isEmpty(); }));
   EXPECT_EQ(boxes.Texts, QStringList{row.Text});
   EXPECT_EQ(boxes.MostOpenAtOnce, 1);
 
@@ -181,24 +180,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TFailureCase>& row) { return std::string(row.param.Name); });
 
 TEST_F(ExceptionsUnderLoad, ATimerFailingEveryTenMillisecondsShowsOneBoxAtATime) {
-  constexpr int LoadMilliseconds = 2000;
-  // A slow build (the sanitizers) spends the two seconds in a few
-  // generations; the load goes on until the timer has failed this often.
-  constexpr int LeastFailures = 20;
+  // The load goes on until the timer has failed this often, the user has
+  // bred this many generations and several boxes came and went, however
+  // long that takes.
+  constexpr int LeastFailures = 30;
+  constexpr int LeastGenerations = 5;
   TErrorBoxes boxes;
-  QElapsedTimer clock;
-  clock.start();
   QTimer failing;
   int failures = 0;
+  int generations = 0;
   QObject::connect(&failing, &QTimer::timeout, [&] {
     ++failures;
-    if (clock.elapsed() >= LoadMilliseconds && failures >= LeastFailures) failing.stop();
+    if (failures >= LeastFailures && generations >= LeastGenerations && boxes.Texts.size() > 1)
+      failing.stop();
     FailAssertion();
   });
   failing.start(10);
   // Meanwhile the user goes on: clicks, a failing button, a failing paint
   // and generations.
-  int generations = 0;
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
     ClickView(generations % ViewCount());
@@ -213,10 +212,10 @@ TEST_F(ExceptionsUnderLoad, ATimerFailingEveryTenMillisecondsShowsOneBoxAtATime)
   FailingPaint.resize(40, 40);
   FailingPaint.show();
   user.start(100);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !failing.isActive(); }, 30 * LoadMilliseconds));
+  EXPECT_TRUE(WaitUntil([&] { return !failing.isActive(); }));
   user.stop();
   FailingPaint.hide();
-  QTest::qWait(50);
+  EXPECT_TRUE(WaitUntil([] { return TErrorBoxes::OpenBoxes() == 0; }));
 
   RecordProperty("Boxes", static_cast<int>(boxes.Texts.size()));
   RecordProperty("Generations", generations);
