@@ -28,12 +28,15 @@ std::string AnimateHelp() {
              "         | --morph FIRST SECOND [--store FILE]\n"
              "         [--frames N] [--fps F] [--ease linear|smooth|ping-pong] [--loop]\n"
              "         [--size WxH] [--step N] [--color | --no-color] [--coords | --no-coords]\n"
-             "         [--perlin | --no-perlin] [--modify-perlin] [--iterations K]\n"
+             "         [--perlin | --no-perlin] [--modify-perlin | --no-modify-perlin]\n"
+             "         [--iterations K] [--no-genes]\n"
              "\n"
              "Draws the frames of an animation and writes them to OUT: a name ending in\n"
              ".webp gives an animated WebP, .mp4 an H.264 video (even width and height).\n"
              "Ctrl-C, SIGTERM or SIGHUP stop it at once; a stopped or failed run leaves no\n"
-             "file under that name (a file already there stays as it was).\n"
+             "file under that name (a file already there stays as it was). The file carries\n"
+             "the genes of the network (of a morph, the first one): in a WebP as a picture\n"
+             "does, in an MP4 as its comment.\n"
              "\n"
              "GENOTYPE is --collection NAME --entry NAME (with --store FILE) or\n"
              "--genotype FILE, as for render.\n"
@@ -61,15 +64,18 @@ std::string AnimateHelp() {
          ProgramStoreHelp + ")\n" +
          "  --collection NAME  the first collection of that name\n"
          "  --entry NAME       its first entry of that name\n"
-         "  --genotype FILE    a file whose root element is a Genotype element instead\n"
+         "  --genotype FILE    a picture with genes or a network's XML file instead\n"
          "  --size WxH         frame size in pixels, up to 3840x2160 (default 640x480)\n"
          "  --step N           block size in pixels, 1 to 1000 (default 1)\n"
          "  --color, --no-color    colour or grey\n"
          "  --coords, --no-coords  feed the coordinate inputs or not\n"
          "  --perlin, --no-perlin  feed the Perlin noise inputs or not\n"
          "                     (default: the genotype's stored options; a morph takes FIRST's)\n"
-         "  --modify-perlin    let the first link's weight shift the noise\n"
-         "  --iterations K     network iterations per block, 1 to 1000 (default 4)\n"
+         "  --modify-perlin, --no-modify-perlin  let the first link's weight shift the\n"
+         "                     noise or not (default: as stored, else off)\n"
+         "  --iterations K     network iterations per block, 1 to 1000 (default 4, or what\n"
+         "                     the genes say)\n"
+         "  --no-genes         leave the genes out of the file\n"
          "\n"
          "On a terminal, standard error shows the frames done and the time left.\n";
 }
@@ -211,11 +217,15 @@ TGenotypeSource MorphSource(const std::string& text, const std::string& storePat
 
 // The frames of a morph from FIRST to SECOND, with FIRST's stored options
 // and the command line's on top of them.
+// Stored and Picture are what FIRST's genes say and the options drawn with.
 std::unique_ptr<TFrameSource> MorphFrames(const TAnimateRequest& request, TGenotype& first,
-                                          TGenotype& second, const TNoise& noise) {
+                                          TGenotype& second, const TNoise& noise,
+                                          TGenesInfo& stored, TPictureOptions& picture) {
   const std::string store = StorePathOf(request.Source);
-  const TRenderOptions firstStored = LoadGenotype(MorphSource(request.MorphFirst, store), first);
-  const TRenderOptions secondStored = LoadGenotype(MorphSource(request.MorphSecond, store), second);
+  stored = LoadGenotype(MorphSource(request.MorphFirst, store), first);
+  const TRenderOptions firstStored = stored.Options.Render;
+  const TRenderOptions secondStored =
+      LoadGenotype(MorphSource(request.MorphSecond, store), second).Options.Render;
   const std::string firstName = PrintableText(request.MorphFirst);
   const std::string secondName = PrintableText(request.MorphSecond);
   if (first.InputNodes.Count() != second.InputNodes.Count())
@@ -224,9 +234,11 @@ std::unique_ptr<TFrameSource> MorphFrames(const TAnimateRequest& request, TGenot
                              "': " + InputsOf(first, firstStored) + "; '" + secondName +
                              "': " + InputsOf(second, secondStored) +
                              "); a morph needs two networks drawn with the same options");
-  const TRenderOptions options = ApplySettings(request.Settings, firstStored);
+  picture = ApplySettings(request.Settings, stored.Options);
+  const TRenderOptions& options = picture.Render;
   CheckRenderable(first, options, firstName);
   CheckRenderable(second, options, secondName);
+  first.Population().ActivationIterations = picture.ActivationIterations;
   return MakeMorphFrames(first, second, noise, options);
 }
 
@@ -255,23 +267,26 @@ int RunAnimate(const std::vector<std::string>& arguments) {
 
   RegisterAllTransferFunctions();
   TNEATPopulation population(nullptr);
-  population.ActivationIterations = request.Settings.Iterations;
   const TNoise noise(ImageNoiseSeed);
   TGenotype first(&population);
   TGenotype second(&population);
   std::unique_ptr<TFrameSource> frames;
+  TGenesInfo stored;
+  TPictureOptions picture;
   if (*request.Kind == akMorph) {
     try {
-      frames = MorphFrames(request, first, second, noise);
+      frames = MorphFrames(request, first, second, noise, stored, picture);
     } catch (const EUsageError& error) {
       std::fprintf(stderr, "visaro-cli animate: %s\n", PrintableText(error.what()).c_str());
       return ExitUsage;
     }
   } else {
     const std::string name = SourceName(request.Source);
-    const TRenderOptions options =
-        ApplySettings(request.Settings, LoadGenotype(request.Source, first));
+    stored = LoadGenotype(request.Source, first);
+    picture = ApplySettings(request.Settings, stored.Options);
+    const TRenderOptions& options = picture.Render;
     CheckRenderable(first, options, name);
+    population.ActivationIterations = picture.ActivationIterations;
     try {
       frames = *request.Kind == akSweep
                    ? MakeSweepFrames(first, request.SweepLink, request.SweepFrom, request.SweepTo,
@@ -288,6 +303,7 @@ int RunAnimate(const std::vector<std::string>& arguments) {
   exportRequest.Height = request.Settings.Height;
   exportRequest.Step = request.Settings.Step;
   exportRequest.Timing = request.Timing;
+  exportRequest.Genes = GenesOf(request.Settings, first, picture, stored.Lineage);
   const bool showProgress = request.Settings.Progress.value_or(isatty(STDERR_FILENO) == 1);
   if (showProgress) exportRequest.Progress = ShowProgress;
   SetStopLine("visaro-cli animate: stopped; " + PrintableText(request.Output) + " was not written");

@@ -18,13 +18,14 @@
 #include "uImageFiles.h"
 #include "uImageProgram.h"
 #include "uPatternRenderer.h"
+#include "uPictureGenes.h"
 
 namespace {
 
 constexpr const char* HistoryHelp =
     "Usage: visaro-cli history list [--history FILE]\n"
     "       visaro-cli history render (--generation N [--session S] | --node ID) -o DIR\n"
-    "                                 [--history FILE] [--size WxH]\n"
+    "                                 [--history FILE] [--size WxH] [--no-genes]\n"
     "\n"
     "The generations the program recorded: every grid a restart or \"New Generation\"\n"
     "made, in sessions, with their branches.\n"
@@ -33,7 +34,8 @@ constexpr const char* HistoryHelp =
     "                     branches, and its last generation; then one line per generation\n"
     "                     (ID, the generation it was bred from, generation number, clicks)\n"
     "  render             writes the images of one generation as DIR/image-01.png and on,\n"
-    "                     in grid order, with the options they were bred with\n"
+    "                     in grid order, with the options they were bred with; each\n"
+    "                     carries its genes and its place in the history\n"
     "  --history FILE     the history file (default: history.sqlite in the program's data\n"
     "                     folder, $XDG_DATA_HOME/Visaro or ~/.local/share/Visaro)\n"
     "  --generation N     the generation numbered N, as the History window and list show\n"
@@ -42,7 +44,8 @@ constexpr const char* HistoryHelp =
     "  --session S        only generation N of session S\n"
     "  --node ID          the generation whose ID list shows\n"
     "  -o DIR             the folder to write into; made when missing\n"
-    "  --size WxH         picture size in pixels, each from 1 to 4000 (default 420x256)\n";
+    "  --size WxH         picture size in pixels, each from 1 to 4000 (default 420x256)\n"
+    "  --no-genes         write the pixels only, without the genes\n";
 
 constexpr int MaxSide = 4000;
 
@@ -60,6 +63,7 @@ struct THistoryRequest {
   std::string Output;
   int Width = 2 * 210;
   int Height = 2 * 128;
+  bool Genes = true;
 };
 
 long long NumberIn(const std::string& text, long long low, long long high,
@@ -97,6 +101,8 @@ THistoryRequest ParseRequest(const std::vector<std::string>& arguments) {
       request.Session = NumberIn(value(), 1, INT64_MAX, option);
     } else if (option == "--node" && request.Action == "render") {
       request.Node = NumberIn(value(), 1, INT64_MAX, option);
+    } else if (option == "--no-genes" && request.Action == "render") {
+      request.Genes = false;
     } else if ((option == "-o" || option == "--output") && request.Action == "render") {
       request.Output = value();
     } else if (option == "--size" && request.Action == "render") {
@@ -136,6 +142,21 @@ int ListHistory(const THistoryDatabase& database) {
   return 0;
 }
 
+// Where the generation sits in the history, for its images' genes.
+THistoryLineage LineageOf(const THistoryDatabase& database, std::int64_t id,
+                          const TRecordedGeneration& grid) {
+  THistoryLineage lineage;
+  lineage.Generation = id;
+  lineage.Number = grid.GenerationNumber;
+  for (const THistorySession& session : database.Sessions())
+    for (const THistoryGeneration& generation : database.Generations(session.Id))
+      if (generation.Id == id) {
+        lineage.Session = generation.Session;
+        lineage.Parent = generation.Parent;
+      }
+  return lineage;
+}
+
 // The folder to write into, made when missing.
 void MakeOutputFolder(const std::string& folder) {
   std::error_code error;
@@ -165,6 +186,10 @@ int RenderGeneration(const THistoryDatabase& database, const THistoryRequest& re
   const TNoise noise(ImageNoiseSeed);
   TNEATPopulation population(nullptr);
   population.ActivationIterations = ImageActivationIterations;
+  TPictureLineage lineage;
+  lineage.History = LineageOf(database, node, grid);
+  TPictureOptions options;
+  options.Render = grid.RenderOptions;
   int image = 0;
   for (const auto& genotype : grid.Genotypes.Unpack(&population)) {
     TPixelBuffer bitmap(request.Width, request.Height);
@@ -172,7 +197,9 @@ int RenderGeneration(const THistoryDatabase& database, const THistoryRequest& re
     RenderGenotype(*genotype, bitmap, 1, noise, grid.RenderOptions);
     char name[32];
     std::snprintf(name, sizeof name, "image-%02d.png", ++image);
-    SaveImage(bitmap, (std::filesystem::path(request.Output) / name).string());
+    lineage.History->Image = image;
+    SaveImage(bitmap, (std::filesystem::path(request.Output) / name).string(),
+              request.Genes ? NetworkXml(*genotype, options, lineage) : std::string());
   }
   std::printf("%d images of generation %d (ID %lld) written to %s\n", image, grid.GenerationNumber,
               static_cast<long long>(node), PrintableText(request.Output).c_str());

@@ -1,5 +1,3 @@
-#include <strings.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +5,6 @@
 
 #include "uCliCommands.h"
 #include "uFavoritesStore.h"
-#include "uNEATToXML.h"
 #include "uRenderArguments.h"
 
 namespace {
@@ -48,8 +45,8 @@ std::string InputsText(const TRenderOptions& options) {
   return text;
 }
 
-// Reads the favourite into Genotype and returns the entry's input options.
-TRenderOptions LoadFavorite(const TGenotypeSource& source, TGenotype& genotype) {
+// Reads the favourite into Genotype and returns the entry's options.
+TGenesInfo LoadFavorite(const TGenotypeSource& source, TGenotype& genotype) {
   const std::string path = StorePathOf(source);
   if (!std::filesystem::exists(path))
     throw std::runtime_error(path + ": the store file does not exist");
@@ -68,32 +65,24 @@ TRenderOptions LoadFavorite(const TGenotypeSource& source, TGenotype& genotype) 
     throw std::runtime_error(path + ", entry '" + *source.Entry + "' of collection '" +
                              *source.Collection + "': " + error.what());
   }
-  TRenderOptions options;
-  options.Coords = entry.ReadBool("Coords", false);
-  options.PerlinNoise = entry.ReadBool("PerlinNoise", false);
-  options.UseColor = entry.ReadBool("UseColor", false);
-  return options;
+  TGenesInfo info;
+  info.Source = TGenesSource::gsStoreElement;
+  info.Options.Render.Coords = entry.ReadBool("Coords", false);
+  info.Options.Render.PerlinNoise = entry.ReadBool("PerlinNoise", false);
+  info.Options.Render.UseColor = entry.ReadBool("UseColor", false);
+  info.Lineage.Favorite = TFavoriteLineage{*source.Collection, *source.Entry};
+  return info;
 }
 
-// Reads the genotype file into Genotype; UseColor, Coords and PerlinNoise
-// children, as an entry cut from a store has them, give its options.
-TRenderOptions LoadGenotypeFile(const std::string& path, TGenotype& genotype) {
-  TXmlDocument document;
-  document.LoadFromFile(path);
-  const TXmlNode root = document.Root();
-  const std::string rootName = root.Name();
-  if (strcasecmp(rootName.c_str(), "Genotype") != 0)
-    throw std::runtime_error(path + ": the root element is '" + rootName + "', not 'Genotype'");
+// A picture without genes names the file; every other failure does itself.
+TGenesInfo LoadGenotypeFile(const std::string& path, TGenotype& genotype) {
   try {
-    XMLToGenotype(genotype, root);
-  } catch (const std::exception& error) {
-    throw std::runtime_error(path + ": " + error.what());
+    return ReadGenesFromFile(path, genotype);
+  } catch (const ENoPictureGenes& error) {
+    throw std::runtime_error(
+        path + ": " + error.what() +
+        (error.Format() == TPictureFormat::pfBMP ? " (a BMP file has no place for one)" : ""));
   }
-  TRenderOptions options;
-  options.Coords = root.ReadBool("Coords", true);
-  options.PerlinNoise = root.ReadBool("PerlinNoise", false);
-  options.UseColor = root.ReadBool("UseColor", false);
-  return options;
 }
 
 }  // namespace
@@ -155,6 +144,9 @@ bool ReadRenderSetting(TArgumentReader& reader, TRenderSettings& settings) {
   const std::string& option = reader.Option();
   if (option == "--size") {
     ParseSize(reader.Value(), settings);
+  } else if (option == "--no-genes") {
+    reader.NoValue();
+    settings.Genes = false;
   } else if (option == "--step") {
     settings.Step = IntegerIn(reader.Value(), 1, MaxStep, option);
   } else if (option == "--iterations") {
@@ -169,9 +161,9 @@ bool ReadRenderSetting(TArgumentReader& reader, TRenderSettings& settings) {
   } else if (option == "--color" || option == "--no-color") {
     reader.NoValue();
     settings.UseColor = option == "--color";
-  } else if (option == "--modify-perlin") {
+  } else if (option == "--modify-perlin" || option == "--no-modify-perlin") {
     reader.NoValue();
-    settings.ModifyPerlin = true;
+    settings.ModifyPerlin = option == "--modify-perlin";
   } else if (option == "--coords" || option == "--no-coords") {
     reader.NoValue();
     settings.Coords = option == "--coords";
@@ -216,17 +208,25 @@ std::string SourceName(const TGenotypeSource& source) {
   return source.Collection.value_or("") + "/" + source.Entry.value_or("");
 }
 
-TRenderOptions LoadGenotype(const TGenotypeSource& source, TGenotype& genotype) {
+TGenesInfo LoadGenotype(const TGenotypeSource& source, TGenotype& genotype) {
   return source.GenotypeFile.empty() ? LoadFavorite(source, genotype)
                                      : LoadGenotypeFile(source.GenotypeFile, genotype);
 }
 
-TRenderOptions ApplySettings(const TRenderSettings& settings, TRenderOptions stored) {
-  stored.Coords = settings.Coords.value_or(stored.Coords);
-  stored.PerlinNoise = settings.PerlinNoise.value_or(stored.PerlinNoise);
-  stored.UseColor = settings.UseColor.value_or(stored.UseColor);
-  stored.ModifyPerlin = settings.ModifyPerlin;
-  return stored;
+TPictureOptions ApplySettings(const TRenderSettings& settings, const TPictureOptions& stored) {
+  TPictureOptions options = stored;
+  TRenderOptions& render = options.Render;
+  render.Coords = settings.Coords.value_or(render.Coords);
+  render.PerlinNoise = settings.PerlinNoise.value_or(render.PerlinNoise);
+  render.UseColor = settings.UseColor.value_or(render.UseColor);
+  render.ModifyPerlin = settings.ModifyPerlin.value_or(render.ModifyPerlin);
+  options.ActivationIterations = settings.Iterations.value_or(options.ActivationIterations);
+  return options;
+}
+
+std::string GenesOf(const TRenderSettings& settings, const TGenotype& genotype,
+                    const TPictureOptions& options, const TPictureLineage& lineage) {
+  return settings.Genes ? NetworkXml(genotype, options, lineage) : std::string();
 }
 
 void CheckRenderable(const TGenotype& genotype, const TRenderOptions& options,

@@ -1,5 +1,6 @@
 // visaro-cli render: draws one favourite, or a genotype file, into an image
-// file with the renderer of the program's windows, a band of rows at a time.
+// file with the renderer of the program's windows, a band of rows at a time;
+// a PNG or JPEG carries the genes.
 #include <unistd.h>
 
 #include <chrono>
@@ -23,22 +24,26 @@ std::string RenderHelp() {
   return std::string(
              "Usage: visaro-cli render -o OUT\n"
              "         (--store FILE --collection NAME --entry NAME | --genotype FILE)\n"
-             "         [--size WxH] [--step N] [--supersample K] [--quality Q] [--color | "
-             "--no-color]\n"
-             "         [--coords | --no-coords] [--perlin | --no-perlin] [--modify-perlin]\n"
-             "         [--iterations K] [--progress | --no-progress]\n"
+             "         [--size WxH] [--step N] [--supersample K] [--quality Q]\n"
+             "         [--color | --no-color] [--coords | --no-coords] [--perlin | --no-perlin]\n"
+             "         [--modify-perlin | --no-modify-perlin] [--iterations K]\n"
+             "         [--progress | --no-progress] [--no-genes]\n"
              "\n"
              "Renders one genotype into OUT; a name ending in .jpg or .jpeg gives JPEG, .png\n"
              "PNG, anything else a 32-bit BMP. The picture is drawn and written a band of rows\n"
              "at a time, so memory stays small at any size. x runs over +-W/H and y over +-1:\n"
-             "a wide picture shows more of the pattern instead of stretching it.\n"
+             "a wide picture shows more of the pattern instead of stretching it. A PNG or\n"
+             "JPEG carries its network, its options and where it came from (its genes), so\n"
+             "that it can be drawn again exactly; a BMP file has no place for them.\n"
              "\n"
              "  -o OUT             the image file to write\n"
              "  --store FILE       the favourites store (default: ") +
          ProgramStoreHelp + ")\n" +
          "  --collection NAME  the first collection of that name\n"
          "  --entry NAME       its first entry of that name\n"
-         "  --genotype FILE    a file whose root element is a Genotype element instead\n"
+         "  --genotype FILE    a picture with genes (PNG, JPEG, WebP, MP4) or a network's\n"
+         "                     XML file instead: what visaro-cli info shows, or a Genotype\n"
+         "                     element\n"
          "  --size WxH         picture size in pixels, each from 1 to 65535 (default 1600x1200;\n"
          "                     JPEG at most 65500, BMP at most 4 GB of pixels)\n"
          "  --step N           block size in pixels, 1 to 1000 (default 1)\n"
@@ -48,16 +53,20 @@ std::string RenderHelp() {
          "  --color, --no-color    colour or grey\n"
          "  --coords, --no-coords  feed the coordinate inputs or not\n"
          "  --perlin, --no-perlin  feed the Perlin noise inputs or not\n"
-         "                     (default: the entry's Use Color, Coords and Perlin Noise; with\n"
-         "                     --genotype the file's UseColor, Coords and PerlinNoise elements, "
-         "else\n"
-         "                     grey, Coords on and Perlin Noise off)\n"
-         "  --modify-perlin    let the first link's weight shift the noise\n"
+         "  --modify-perlin, --no-modify-perlin  let the first link's weight shift the\n"
+         "                     noise or not\n"
+         "                     (default: the options of a picture's genes or of a network's\n"
+         "                     XML file; the entry's Use Color, Coords and Perlin Noise; with\n"
+         "                     a Genotype element its UseColor, Coords and PerlinNoise\n"
+         "                     children, else grey, Coords on and Perlin Noise off; Modify\n"
+         "                     Perlin off)\n"
          "  --iterations K     network iterations per block, 1 to 1000 (default 4); 0 runs one\n"
          "                     pass fewer than the genotype's MaxNodeDepth, -1 runs until no\n"
-         "                     value changes, at most 20 passes\n"
+         "                     value changes, at most 20 passes (default with a picture or a\n"
+         "                     network's XML file: the count its genes say)\n"
          "  --progress, --no-progress  show the progress on standard error or not\n"
          "                     (default: shown when standard error is a terminal)\n"
+         "  --no-genes         write the pixels only, without the genes\n"
          "\n"
          "Ctrl-C, SIGTERM or SIGHUP stop it at once and leave no part of OUT; a file\n"
          "already under that name stays as it was.\n";
@@ -159,12 +168,15 @@ int RunRender(const std::vector<std::string>& arguments) {
 
   RegisterAllTransferFunctions();
   TNEATPopulation population(nullptr);
-  population.ActivationIterations = request.Settings.Iterations;
   TGenotype genotype(&population);
-  const TRenderOptions options =
-      ApplySettings(request.Settings, LoadGenotype(request.Source, genotype));
+  const TGenesInfo stored = LoadGenotype(request.Source, genotype);
+  const TPictureOptions picture = ApplySettings(request.Settings, stored.Options);
+  population.ActivationIterations = picture.ActivationIterations;
+  const TRenderOptions& options = picture.Render;
   CheckRenderable(genotype, options, SourceName(request.Source));
   SetStopLine("visaro-cli render: stopped; " + PrintableText(request.Output) + " was not written");
+  TImageExportSettings settings = ExportSettingsOf(request);
+  settings.Genes = GenesOf(request.Settings, genotype, picture, stored.Lineage);
 
   // The windows' noise, which makes a favourite look the same here.
   const TNoise noise(ImageNoiseSeed);
@@ -174,7 +186,7 @@ int RunRender(const std::vector<std::string>& arguments) {
     progress = [&](double fraction) { progressLine.Show(fraction); };
   // Pixels right of and below the last whole block are opaque black.
   try {
-    ExportImage(genotype, noise, options, ExportSettingsOf(request), request.Output, progress);
+    ExportImage(genotype, noise, options, settings, request.Output, progress);
   } catch (...) {
     // The error's line starts on a line of its own.
     progressLine.End();

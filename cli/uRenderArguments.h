@@ -13,6 +13,7 @@
 #include "uImageProgram.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
+#include "uPictureGenes.h"
 
 // A bad command line; the message says what is wrong.
 class EUsageError : public std::runtime_error {
@@ -56,25 +57,31 @@ struct TRenderSettings {
   int Width = 1600;
   int Height = 1200;
   int Step = 1;
-  int Iterations = ImageActivationIterations;
+  // Unless given, what the genotype's genes say (ImageActivationIterations
+  // for a favourite).
+  std::optional<int> Iterations;
   // Smoothing and JPEG quality, for still images.
   int Supersample = 1;
   std::optional<int> Quality;
   // The progress on standard error; by default when that is a terminal.
   std::optional<bool> Progress;
   std::optional<bool> UseColor;
-  bool ModifyPerlin = false;
+  std::optional<bool> ModifyPerlin;
   std::optional<bool> Coords;
   std::optional<bool> PerlinNoise;
+  // The pictures carry their genes unless --no-genes.
+  bool Genes = true;
 };
 
 // Takes the reader's option when it is one of the render options
 // (--size, --step, --iterations, --supersample, --quality, --progress,
-// --no-progress, --color, --no-color, --modify-perlin, --coords,
-// --no-coords, --perlin, --no-perlin); false for any other.
+// --no-progress, --color, --no-color, --modify-perlin, --no-modify-perlin,
+// --coords, --no-coords, --perlin, --no-perlin, --no-genes); false for any
+// other.
 bool ReadRenderSetting(TArgumentReader& reader, TRenderSettings& settings);
 
-// A favourite of the store, or a genotype file.
+// A favourite of the store, or a genotype file: a picture with genes, a
+// network's XML file or a Genotype element.
 struct TGenotypeSource {
   std::string StorePath;
   std::optional<std::string> Collection;
@@ -93,13 +100,19 @@ std::string StorePathOf(const TGenotypeSource& source);
 // How messages name the genotype: its file, or COLLECTION/ENTRY.
 std::string SourceName(const TGenotypeSource& source);
 
-// Reads the genotype into Genotype and returns the options stored with it:
-// an entry's Use Color, Coords and Perlin Noise, or a file's UseColor,
-// Coords and PerlinNoise elements.
-TRenderOptions LoadGenotype(const TGenotypeSource& source, TGenotype& genotype);
+// Reads the genotype into Genotype and returns what is stored with it: an
+// entry's options (Use Color, Coords and Perlin Noise) and its place in the
+// store, or what a file's genes say (a Genotype element's UseColor, Coords
+// and PerlinNoise children).
+TGenesInfo LoadGenotype(const TGenotypeSource& source, TGenotype& genotype);
 
 // The stored options with the command line's on top.
-TRenderOptions ApplySettings(const TRenderSettings& settings, TRenderOptions stored);
+TPictureOptions ApplySettings(const TRenderSettings& settings, const TPictureOptions& stored);
+
+// The genes the pictures carry: the network XML of the genotype drawn with
+// these options, with its lineage; empty with --no-genes.
+std::string GenesOf(const TRenderSettings& settings, const TGenotype& genotype,
+                    const TPictureOptions& options, const TPictureLineage& lineage);
 
 // Throws when the genotype cannot be drawn with these options; the message
 // begins with Name.

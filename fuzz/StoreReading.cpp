@@ -17,13 +17,6 @@ namespace {
 constexpr int RenderWidth = 16;
 constexpr int RenderHeight = 12;
 
-// A genotype the reader must leave alone when it refuses an element.
-constexpr const char* PreviousGenotype =
-    "<Genotype MaxNodeDepth=\"2\"><Node ID=\"0\" TransferFunction=\"Sigmoid\" "
-    "NodeType=\"input\"/><Node ID=\"1\" TransferFunction=\"Sigmoid\" NodeType=\"output\"/>"
-    "<Link InnovationID=\"0\"><Weight>0.5</Weight><HeadNodeID>1</HeadNodeID>"
-    "<TailNodeID>0</TailNodeID></Link></Genotype>";
-
 [[noreturn]] void Finding(const std::string& what) {
   throw EFuzzFinding(what);
 }

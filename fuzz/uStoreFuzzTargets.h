@@ -20,6 +20,13 @@ class EFuzzFinding : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// A genotype the readers must leave alone when they refuse an input.
+inline constexpr const char* PreviousGenotype =
+    "<Genotype MaxNodeDepth=\"2\"><Node ID=\"0\" TransferFunction=\"Sigmoid\" "
+    "NodeType=\"input\"/><Node ID=\"1\" TransferFunction=\"Sigmoid\" NodeType=\"output\"/>"
+    "<Link InnovationID=\"0\"><Weight>0.5</Weight><HeadNodeID>1</HeadNodeID>"
+    "<TailNodeID>0</TailNodeID></Link></Genotype>";
+
 // Registers what the reader looks up and pins the decimal separator; may be
 // called any number of times.
 void PrepareStoreFuzzing();

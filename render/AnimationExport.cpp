@@ -97,9 +97,9 @@ void DrawFrames(TFrameSource& frames, const TAnimationExportRequest& request, TF
 }
 
 void EncodeFrames(TFrameSource& frames, const TAnimationExportRequest& request, int descriptor) {
-  const auto encoder = MakeVideoEncoder(VideoFormatOfName(request.FileName), descriptor,
-                                        request.Width, request.Height,
-                                        request.Timing.FramesPerSecond);
+  const auto encoder =
+      MakeVideoEncoder(VideoFormatOfName(request.FileName), descriptor, request.Width,
+                       request.Height, request.Timing.FramesPerSecond, request.Genes);
   TFrameRing ring(request.Width, request.Height);
   std::thread drawing([&] { DrawFrames(frames, request, ring); });
   struct TJoin {

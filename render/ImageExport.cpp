@@ -237,11 +237,13 @@ std::unique_ptr<TBandEncoder> MakeEncoder(TDescriptorWriter& writer,
                                           const TImageExportSettings& settings) {
   switch (settings.Format) {
     case TImageFileFormat::ifJPEG:
-      return MakeJpegEncoder(writer, settings.Width, settings.Height, settings.JpegQuality);
+      return MakeJpegEncoder(writer, settings.Width, settings.Height, settings.JpegQuality,
+                             settings.Genes);
     case TImageFileFormat::ifPNG:
       return settings.SingleStreamPng
-                 ? MakeSingleStreamPngEncoder(writer, settings.Width, settings.Height)
-                 : MakePngEncoder(writer, settings.Width, settings.Height);
+                 ? MakeSingleStreamPngEncoder(writer, settings.Width, settings.Height,
+                                              settings.Genes)
+                 : MakePngEncoder(writer, settings.Width, settings.Height, settings.Genes);
     case TImageFileFormat::ifBMP:
       return MakeBmpEncoder(writer, settings.Width, settings.Height);
   }

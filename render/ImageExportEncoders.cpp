@@ -24,6 +24,7 @@
 #include "uImageExportEncoders.h"
 #include "uPatternRenderer.h"
 #include "uPatternRendererThreads.h"
+#include "uPictureGenesChunks.h"
 #include "uRenderKernels.h"
 #include "uSafeFile.h"
 
@@ -32,6 +33,17 @@ namespace export_detail {
 namespace {
 
 constexpr std::size_t WriteBufferSize = std::size_t{1} << 20;
+
+// The genes as the format carries them; too large to carry is a failure of
+// the export, before anything is written.
+template <class TMake>
+auto GenesChunk(TMake make, const std::string& genes) {
+  try {
+    return make(genes);
+  } catch (const EPictureGenesError& error) {
+    throw EEncoderFailure(error.what(), 0);
+  }
+}
 
 void ToRgb(const std::uint32_t* pixels, int width, unsigned char* rgb) {
   for (int x = 0; x < width; ++x) {
@@ -90,7 +102,7 @@ struct TPngSlice {
 // the cores.
 class TPngEncoder : public TBandEncoder {
  public:
-  TPngEncoder(TDescriptorWriter& writer, int width, int height)
+  TPngEncoder(TDescriptorWriter& writer, int width, int height, const std::string& genes)
       : FWriter(writer), FWidth(width), FRowBytes(3 * static_cast<std::size_t>(width)) {
     static const unsigned char Signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     FWriter.Write(Signature, sizeof Signature);
@@ -99,6 +111,10 @@ class TPngEncoder : public TBandEncoder {
     PutBigEndian(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive, no interlace
     WriteChunk("IHDR", header.data(), header.size());
+    if (!genes.empty()) {
+      const std::string chunk = GenesChunk(PngGenesChunkData, genes);
+      WriteChunk("iTXt", reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size());
+    }
     // Deflate, 32 KB window; the check bits make 0x7801 (fastest).
     FPending.insert(FPending.end(), {0x78, 0x01});
     FRowsPerSlice = std::max<std::size_t>(1, (std::size_t{256} << 10) / (FRowBytes + 1));
@@ -265,8 +281,10 @@ void JpegTermDestination(j_compress_ptr info) {
 
 class TJpegEncoder : public TBandEncoder {
  public:
-  TJpegEncoder(TDescriptorWriter& writer, int width, int height, int quality)
+  TJpegEncoder(TDescriptorWriter& writer, int width, int height, int quality,
+               const std::string& genes)
       : FRgb(3 * static_cast<std::size_t>(width)) {
+    if (!genes.empty()) FGenesSegments = GenesChunk(JpegGenesSegments, genes);
     // Everything before goes out first; libjpeg writes the descriptor itself.
     writer.Flush();
     FDestination = std::make_unique<TJpegDestination>();
@@ -302,6 +320,9 @@ class TJpegEncoder : public TBandEncoder {
     if (setjmp(FErrors.Jump)) Fail();
     if (!FStarted) {
       jpeg_start_compress(&FInfo, TRUE);
+      for (const std::string& segment : FGenesSegments)
+        jpeg_write_marker(&FInfo, JpegGenesMarker, reinterpret_cast<const JOCTET*>(segment.data()),
+                          static_cast<unsigned>(segment.size()));
       FStarted = true;
     }
     const std::size_t width = FRgb.size() / 3;
@@ -322,6 +343,7 @@ class TJpegEncoder : public TBandEncoder {
   TJpegErrors FErrors{};
   std::unique_ptr<TJpegDestination> FDestination;
   std::vector<unsigned char> FRgb;
+  std::vector<std::string> FGenesSegments;
   bool FCreated = false;
   bool FStarted = false;
 
@@ -365,8 +387,10 @@ void LibpngFlush(png_structp) {}
 
 class TSingleStreamPngEncoder : public TBandEncoder {
  public:
-  TSingleStreamPngEncoder(TDescriptorWriter& writer, int width, int height)
+  TSingleStreamPngEncoder(TDescriptorWriter& writer, int width, int height,
+                          const std::string& genes)
       : FRgb(3 * static_cast<std::size_t>(width)) {
+    if (!genes.empty()) FGenesChunk = GenesChunk(PngGenesChunkData, genes);
     FState.Writer = &writer;
     FPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &FState, LibpngError, LibpngWarning);
     if (FPng) FInfo = png_create_info_struct(FPng);
@@ -380,6 +404,9 @@ class TSingleStreamPngEncoder : public TBandEncoder {
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(FPng, FInfo);
+    if (!FGenesChunk.empty())
+      png_write_chunk(FPng, reinterpret_cast<png_const_bytep>("iTXt"),
+                      reinterpret_cast<png_const_bytep>(FGenesChunk.data()), FGenesChunk.size());
   }
 
   ~TSingleStreamPngEncoder() override { png_destroy_write_struct(&FPng, &FInfo); }
@@ -403,6 +430,7 @@ class TSingleStreamPngEncoder : public TBandEncoder {
   png_structp FPng = nullptr;
   png_infop FInfo = nullptr;
   std::vector<unsigned char> FRgb;
+  std::string FGenesChunk;
 
   [[noreturn]] void Fail() {
     png_destroy_write_struct(&FPng, &FInfo);
@@ -463,18 +491,19 @@ class TBmpEncoder : public TBandEncoder {
 
 }  // namespace
 
-std::unique_ptr<TBandEncoder> MakePngEncoder(TDescriptorWriter& writer, int width, int height) {
-  return std::make_unique<TPngEncoder>(writer, width, height);
+std::unique_ptr<TBandEncoder> MakePngEncoder(TDescriptorWriter& writer, int width, int height,
+                                             const std::string& genes) {
+  return std::make_unique<TPngEncoder>(writer, width, height, genes);
 }
 
 std::unique_ptr<TBandEncoder> MakeSingleStreamPngEncoder(TDescriptorWriter& writer, int width,
-                                                         int height) {
-  return std::make_unique<TSingleStreamPngEncoder>(writer, width, height);
+                                                         int height, const std::string& genes) {
+  return std::make_unique<TSingleStreamPngEncoder>(writer, width, height, genes);
 }
 
 std::unique_ptr<TBandEncoder> MakeJpegEncoder(TDescriptorWriter& writer, int width, int height,
-                                              int quality) {
-  return std::make_unique<TJpegEncoder>(writer, width, height, quality);
+                                              int quality, const std::string& genes) {
+  return std::make_unique<TJpegEncoder>(writer, width, height, quality, genes);
 }
 
 std::unique_ptr<TBandEncoder> MakeBmpEncoder(TDescriptorWriter& writer, int width, int height) {

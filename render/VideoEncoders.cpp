@@ -9,6 +9,7 @@
 
 #include "uAnimationExport.h"
 #include "uNEATStrFunctions.h"
+#include "uPictureGenesChunks.h"
 #include "uSafeFile.h"
 
 extern "C" {
@@ -31,10 +32,46 @@ void WriteOrThrow(int descriptor, std::string_view bytes) {
     throw ESafeFileError(std::strerror(error), error);
 }
 
+// The genes as the chunk VGEN; too large to carry is a failure before any
+// frame is drawn.
+std::string WebPGenesChunk(const std::string& genes) {
+  if (genes.empty()) return {};
+  try {
+    return WebPGenesChunkData(genes);
+  } catch (const EPictureGenesError& error) {
+    throw EAnimationError(error.what());
+  }
+}
+
+// The assembled file with the genes' chunk added through libwebp's mux,
+// which keeps every other chunk as it was.
+void AddGenesChunk(WebPData& file, const std::string& chunk) {
+  WebPMux* mux = WebPMuxCreate(&file, 1);
+  if (mux == nullptr) throw EAnimationError("libwebp could not reopen the animation");
+  struct TDelete {
+    WebPMux* Mux;
+    ~TDelete() { WebPMuxDelete(Mux); }
+  } remove{mux};
+  const WebPData data{reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()};
+  WebPData assembled;
+  WebPDataInit(&assembled);
+  if (WebPMuxSetChunk(mux, WebPGenesFourcc, &data, 0) != WEBP_MUX_OK ||
+      WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK) {
+    WebPDataClear(&assembled);
+    throw EAnimationError("libwebp could not add the genes to the animation");
+  }
+  WebPDataClear(&file);
+  file = assembled;
+}
+
 class TWebPEncoder : public TVideoEncoder {
  public:
-  TWebPEncoder(int descriptor, int width, int height, int framesPerSecond)
-      : FDescriptor(descriptor), FWidth(width), FHeight(height), FFramesPerSecond(framesPerSecond) {
+  TWebPEncoder(int descriptor, int width, int height, int framesPerSecond, const std::string& genes)
+      : FDescriptor(descriptor),
+        FWidth(width),
+        FHeight(height),
+        FFramesPerSecond(framesPerSecond),
+        FGenesChunk(WebPGenesChunk(genes)) {
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options))
       throw EAnimationError("This libwebp does not match the one the program was built with");
@@ -84,6 +121,7 @@ class TWebPEncoder : public TVideoEncoder {
       WebPData& Data;
       ~TFree() { WebPDataClear(&Data); }
     } free{data};
+    if (!FGenesChunk.empty()) AddGenesChunk(data, FGenesChunk);
     WriteOrThrow(FDescriptor,
                  std::string_view(reinterpret_cast<const char*>(data.bytes), data.size));
   }
@@ -93,6 +131,7 @@ class TWebPEncoder : public TVideoEncoder {
   int FWidth;
   int FHeight;
   int FFramesPerSecond;
+  std::string FGenesChunk;
   int FFrameCount = 0;
   WebPAnimEncoder* FEncoder = nullptr;
   WebPConfig FConfig{};
@@ -121,8 +160,8 @@ const AVCodec* H264Encoder() {
 int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
   const int descriptor = *static_cast<int*>(opaque);
   const int error = WriteAllBytes(
-      descriptor, std::string_view(reinterpret_cast<const char*>(buffer),
-                                   static_cast<std::size_t>(size)));
+      descriptor,
+      std::string_view(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size)));
   return error == 0 ? size : AVERROR(error);
 }
 
@@ -135,7 +174,7 @@ std::int64_t SeekDescriptor(void* opaque, std::int64_t offset, int whence) {
 
 class TMp4Encoder : public TVideoEncoder {
  public:
-  TMp4Encoder(int descriptor, int width, int height, int framesPerSecond)
+  TMp4Encoder(int descriptor, int width, int height, int framesPerSecond, const std::string& genes)
       : FDescriptor(descriptor), FWidth(width), FHeight(height) {
     // The encoder's statistics would fill a terminal; failures come back as
     // error codes anyway.
@@ -188,6 +227,9 @@ class TMp4Encoder : public TVideoEncoder {
             "FFmpeg could not describe the video stream");
     FStream->time_base = FCodec->time_base;
 
+    // The genes as the file's comment (©cmt), which players show and
+    // ffprobe prints.
+    if (!genes.empty()) av_dict_set(&FFormat->metadata, "comment", genes.c_str(), 0);
     AVDictionary* muxing = nullptr;
     if (!seekable) av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov", 0);
     const int written = avformat_write_header(FFormat, &muxing);
@@ -267,10 +309,11 @@ class TMp4Encoder : public TVideoEncoder {
 }  // namespace
 
 std::unique_ptr<TVideoEncoder> MakeVideoEncoder(TVideoFormat format, int descriptor, int width,
-                                                int height, int framesPerSecond) {
+                                                int height, int framesPerSecond,
+                                                const std::string& genes) {
   if (format == vfWebP)
-    return std::make_unique<TWebPEncoder>(descriptor, width, height, framesPerSecond);
-  return std::make_unique<TMp4Encoder>(descriptor, width, height, framesPerSecond);
+    return std::make_unique<TWebPEncoder>(descriptor, width, height, framesPerSecond, genes);
+  return std::make_unique<TMp4Encoder>(descriptor, width, height, framesPerSecond, genes);
 }
 
 std::string Mp4EncoderName() {

@@ -28,9 +28,13 @@ class TVideoEncoder {
   virtual void Finish() = 0;
 };
 
-// Width and height must match every frame; an MP4 needs both even.
+// Width and height must match every frame; an MP4 needs both even. Genes,
+// when not empty (the network XML of store/uPictureGenes.h), go into a WebP
+// file as uPictureGenesChunks.h says, and into an MP4 file as its comment
+// tag.
 std::unique_ptr<TVideoEncoder> MakeVideoEncoder(TVideoFormat format, int descriptor, int width,
-                                                int height, int framesPerSecond);
+                                                int height, int framesPerSecond,
+                                                const std::string& genes = {});
 
 // The name of the H.264 encoder this build uses (libx264 on Debian).
 std::string Mp4EncoderName();
@@ -52,6 +56,9 @@ struct TAnimationExportRequest {
   std::function<void(const TAnimationProgress&)> Progress;
   // Set from any thread to stop; checked before every frame.
   const std::atomic<bool>* Cancel = nullptr;
+  // The genes of the animation's network, as MakeVideoEncoder takes them;
+  // empty for none.
+  std::string Genes;
 };
 
 // Returns false when cancelled. Throws EAnimationError for a bad request and

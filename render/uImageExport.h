@@ -37,6 +37,10 @@ struct TImageExportSettings {
   // PNG in one deflate stream through libpng, row by row: the very bytes
   // SaveImage writes, where the parallel streams would differ. Slower.
   bool SingleStreamPng = false;
+  // The picture's genes (the network XML of store/uPictureGenes.h), written
+  // into a PNG or JPEG file as SaveImage writes them; empty for none. BMP
+  // has no place for them.
+  std::string Genes;
 };
 
 // Bad settings, a name that does not fit the format, or a file that could

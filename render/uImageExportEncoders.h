@@ -45,12 +45,14 @@ class TBandEncoder {
   virtual void Finish() = 0;
 };
 
-std::unique_ptr<TBandEncoder> MakePngEncoder(TDescriptorWriter& writer, int width, int height);
+// Genes, when not empty, go in as SaveImage writes them (uImageFiles.h).
+std::unique_ptr<TBandEncoder> MakePngEncoder(TDescriptorWriter& writer, int width, int height,
+                                             const std::string& genes = {});
 // One stream through libpng with its default settings, as SaveImage writes.
 std::unique_ptr<TBandEncoder> MakeSingleStreamPngEncoder(TDescriptorWriter& writer, int width,
-                                                         int height);
+                                                         int height, const std::string& genes = {});
 std::unique_ptr<TBandEncoder> MakeJpegEncoder(TDescriptorWriter& writer, int width, int height,
-                                              int quality);
+                                              int quality, const std::string& genes = {});
 std::unique_ptr<TBandEncoder> MakeBmpEncoder(TDescriptorWriter& writer, int width, int height);
 
 }  // namespace export_detail

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "uNEATStrFunctions.h"
+#include "uPictureGenesChunks.h"
 #include "uSafeFile.h"
 
 namespace {
@@ -65,7 +67,8 @@ void JpegErrorExit(j_common_ptr info) {
 }
 
 // Returns an empty text on success, otherwise libjpeg's reason.
-std::string WriteJpeg(std::FILE* file, const TPixelBuffer& bitmap) {
+std::string WriteJpeg(std::FILE* file, const TPixelBuffer& bitmap,
+                      const std::vector<std::string>& genesSegments) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(bitmap.Width()) * 3);
   jpeg_compress_struct info;
   TJpegErrorManager errors;
@@ -85,6 +88,9 @@ std::string WriteJpeg(std::FILE* file, const TPixelBuffer& bitmap) {
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, JpegQuality, TRUE);
   jpeg_start_compress(&info, TRUE);
+  for (const std::string& segment : genesSegments)
+    jpeg_write_marker(&info, JpegGenesMarker, reinterpret_cast<const JOCTET*>(segment.data()),
+                      static_cast<unsigned>(segment.size()));
   while (info.next_scanline < info.image_height) {
     RowToRgb(bitmap, static_cast<int>(info.next_scanline), rgb);
     JSAMPROW row = rgb.data();
@@ -107,7 +113,7 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-std::string WritePng(std::FILE* file, const TPixelBuffer& bitmap) {
+std::string WritePng(std::FILE* file, const TPixelBuffer& bitmap, const std::string& genesChunk) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(bitmap.Width()) * 3);
   TPngErrorState state;
   state.Message[0] = '\0';
@@ -127,6 +133,10 @@ std::string WritePng(std::FILE* file, const TPixelBuffer& bitmap) {
                static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  // Right after IHDR, where a reader finds it at once.
+  if (!genesChunk.empty())
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("iTXt"),
+                    reinterpret_cast<png_const_bytep>(genesChunk.data()), genesChunk.size());
   for (int y = 0; y < bitmap.Height(); ++y) {
     RowToRgb(bitmap, y, rgb);
     png_write_row(png, rgb.data());
@@ -179,11 +189,40 @@ std::string WriteBmp(std::FILE* file, const TPixelBuffer& bitmap) {
   return {};
 }
 
+// The genes as the format carries them, made before the file is opened.
+struct TGenesInsert {
+  std::string PngChunk;
+  std::vector<std::string> JpegSegments;
+};
+
+// Throws EPictureGenesError for genes too large to carry.
+TGenesInsert GenesInsertFor(TImageFileFormat format, std::string_view genes) {
+  TGenesInsert insert;
+  if (genes.empty()) return insert;
+  if (format == TImageFileFormat::ifPNG) insert.PngChunk = PngGenesChunkData(genes);
+  if (format == TImageFileFormat::ifJPEG) insert.JpegSegments = JpegGenesSegments(genes);
+  return insert;
+}
+
+// Returns the image library's reason for a failure, or an empty text.
+std::string WriteImageTo(std::FILE* file, const TPixelBuffer& bitmap, TImageFileFormat format,
+                         const TGenesInsert& genes) {
+  switch (format) {
+    case TImageFileFormat::ifJPEG:
+      return WriteJpeg(file, bitmap, genes.JpegSegments);
+    case TImageFileFormat::ifPNG:
+      return WritePng(file, bitmap, genes.PngChunk);
+    case TImageFileFormat::ifBMP:
+      return WriteBmp(file, bitmap);
+  }
+  return "unknown image format";
+}
+
 // Writes the image through a stdio stream on a copy of Descriptor, which
 // the safe-file writer keeps open and flushes; returns 0 or the errno value,
 // with the image library's words for the failure in Reason.
 int WriteImage(int descriptor, const TPixelBuffer& bitmap, TImageFileFormat format,
-               std::string& reason) {
+               const TGenesInsert& genes, std::string& reason) {
   const int copy = dup(descriptor);
   if (copy < 0) return errno;
   std::FILE* file = fdopen(copy, "wb");
@@ -193,17 +232,7 @@ int WriteImage(int descriptor, const TPixelBuffer& bitmap, TImageFileFormat form
     return error;
   }
   errno = 0;
-  switch (format) {
-    case TImageFileFormat::ifJPEG:
-      reason = WriteJpeg(file, bitmap);
-      break;
-    case TImageFileFormat::ifPNG:
-      reason = WritePng(file, bitmap);
-      break;
-    case TImageFileFormat::ifBMP:
-      reason = WriteBmp(file, bitmap);
-      break;
-  }
+  reason = WriteImageTo(file, bitmap, format, genes);
   const int error = errno;
   if (std::fclose(file) != 0 && reason.empty()) return errno;
   if (reason.empty()) return 0;
@@ -219,17 +248,48 @@ TImageFileFormat ImageFileFormatFor(const std::string& fileName) {
   return TImageFileFormat::ifBMP;
 }
 
-void SaveImage(const TPixelBuffer& bitmap, const std::string& fileName) {
+void SaveImage(const TPixelBuffer& bitmap, const std::string& fileName, std::string_view genes) {
   const TImageFileFormat format = ImageFileFormatFor(fileName);
   if (format != TImageFileFormat::ifBMP && bitmap.Empty())
     RaiseImageFileError(fileName, "the image has no pixels");
+  TGenesInsert insert;
+  try {
+    insert = GenesInsertFor(format, genes);
+  } catch (const EPictureGenesError& error) {
+    RaiseImageFileError(fileName, error.what());
+  }
 
   std::string reason;
   try {
     WriteFileSafely(fileName, [&](int descriptor) {
-      return WriteImage(descriptor, bitmap, format, reason);
+      return WriteImage(descriptor, bitmap, format, insert, reason);
     });
   } catch (const ESafeFileError& error) {
     RaiseImageFileError(fileName, reason.empty() ? error.what() : reason);
   }
+}
+
+std::string EncodeImage(const TPixelBuffer& bitmap, TImageFileFormat format,
+                        std::string_view genes) {
+  const auto fail = [](const std::string& reason) {
+    throw EImageFileError("Cannot encode the image: " + reason);
+  };
+  if (format != TImageFileFormat::ifBMP && bitmap.Empty()) fail("the image has no pixels");
+  TGenesInsert insert;
+  try {
+    insert = GenesInsertFor(format, genes);
+  } catch (const EPictureGenesError& error) {
+    fail(error.what());
+  }
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = open_memstream(&buffer, &size);
+  if (!file) fail(std::strerror(errno));
+  const std::string reason = WriteImageTo(file, bitmap, format, insert);
+  const bool closed = std::fclose(file) == 0;
+  std::string bytes(buffer != nullptr ? buffer : "", buffer != nullptr ? size : 0);
+  std::free(buffer);
+  if (!reason.empty()) fail(reason);
+  if (!closed) fail("out of memory");
+  return bytes;
 }

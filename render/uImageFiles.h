@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "uPixelBuffer.h"
 
@@ -24,4 +25,14 @@ TImageFileFormat ImageFileFormatFor(const std::string& fileName);
 // temporary one, the file keeps its mode, a link keeps pointing at it, and
 // a FIFO or device (/dev/stdout) is written directly. Throws
 // EImageFileError.
-void SaveImage(const TPixelBuffer& bitmap, const std::string& fileName);
+//
+// Genes, when given (the network XML of store/uPictureGenes.h), go into the
+// PNG or JPEG file as uPictureGenesChunks.h says; the rest of the file is
+// the same bytes as without them. A BMP file has no place for them.
+void SaveImage(const TPixelBuffer& bitmap, const std::string& fileName,
+               std::string_view genes = {});
+
+// The bytes SaveImage would write in that format, in memory (for the
+// clipboard). Throws EImageFileError.
+std::string EncodeImage(const TPixelBuffer& bitmap, TImageFileFormat format,
+                        std::string_view genes = {});

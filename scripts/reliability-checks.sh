@@ -5,13 +5,16 @@
 #  2. the render tests and the window tests built with clang's ThreadSanitizer
 #     (build-tsan/): the renderer's worker threads against every caller;
 #     any report fails it;
-#  3. the store and history fuzzers built with clang and libFuzzer
+#  3. the store, history and picture fuzzers built with clang and libFuzzer
 #     (build-fuzz/), each run for VISARO_FUZZ_SECONDS (60) on a copy of its
 #     corpus and regressions, as many at once as there are jobs.
 # A fuzzer's finding is kept in build-fuzz/findings/. VISARO_JOBS sets the
 # number of parallel jobs (default: the number of cores).
 # Usage: scripts/reliability-checks.sh [sanitizers|tsan|fuzz|all]
 set -euo pipefail
+# A fuzzer that has found nothing yet has no regressions folder (git keeps no
+# empty one): its pattern then expands to nothing.
+shopt -s nullglob
 cd "$(dirname "$0")/.."
 
 what=${1:-all}
@@ -70,13 +73,13 @@ run_fuzzers() {
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DVISARO_FUZZ=ON -DBUILD_TESTING=OFF -DVISARO_BUILD_BENCHMARKS=OFF
   cmake --build build-fuzz --parallel "$jobs" --target visaro_fuzz_store_bytes visaro_fuzz_store_structure \
-    visaro_fuzz_history
+    visaro_fuzz_history visaro_fuzz_pictures
 
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mkdir -p build-fuzz/findings
   # Each fuzzer runs for its time on one core, so several run at once.
-  local harnesses=(bytes structure history) harness
+  local harnesses=(bytes structure history pictures) harness
   for harness in "${harnesses[@]}"; do
     while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
     (
@@ -110,6 +113,7 @@ run_fuzzer() {
   if [[ $harness == bytes ]]; then options+=(-dict=fuzz/store.dict); fi
   local program=build-fuzz/bin/visaro_fuzz_store_$harness
   if [[ $harness == history ]]; then program=build-fuzz/bin/visaro_fuzz_history; fi
+  if [[ $harness == pictures ]]; then program=build-fuzz/bin/visaro_fuzz_pictures; fi
   "$program" "${options[@]}" "$work/$harness" >"$work/$harness.log" 2>&1
 }
 

@@ -139,6 +139,16 @@ std::string XmlFloatText(double value) {
   return written;
 }
 
+std::string XmlExactFloatText(double value) {
+  if (!std::isfinite(value))
+    throw EConvertError(Format("%g is not a finite number and cannot be stored", value));
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  if (const std::size_t e = text.find('e'); e != std::string::npos) text[e] = 'E';
+  return text;
+}
+
 TXmlFloatParse ParseXmlFloat(std::string_view text, double& value) {
   std::string normalized(Trimmed(text));
   const std::size_t comma = normalized.find(',');

@@ -26,9 +26,11 @@ void CheckFinite(double value, const std::string& what) {
         Format("%s is %g, which is not a finite number and cannot be stored", what, value));
 }
 
+enum TGenesForm { gfStore, gfLossless };
+
 // Everything the writer would refuse, found before the element changes.
-void CheckWritable(const TGenotype& genotype) {
-  CheckFinite(genotype.Fitness, "The genotype's Fitness");
+void CheckWritable(const TGenotype& genotype, TGenesForm form) {
+  if (form == gfStore) CheckFinite(genotype.Fitness, "The genotype's Fitness");
   for (const TNode* node : genotype.NodeList) {
     NEATAssert(node->TransferFunction != nullptr,
                Format("Node %d has no transfer function!", node->ID), NEATToXMLUnitName);
@@ -36,7 +38,7 @@ void CheckWritable(const TGenotype& genotype) {
     CheckFinite(node->YPos, Format("YPos of node %d", node->ID));
   }
   for (const TConnect* connect : genotype.ConnectList)
-    if (connect->Enabled)
+    if (connect->Enabled || form == gfLossless)
       CheckFinite(connect->Weight, Format("Weight of link %d", connect->InnovationID));
 }
 
@@ -57,6 +59,7 @@ struct TNodeGene {
   double YPos = 0;
   bool IsInput = false;
   bool IsOutput = false;
+  bool IsBias = false;
 };
 
 struct TLinkGene {
@@ -64,6 +67,8 @@ struct TLinkGene {
   std::int32_t HeadNodeID = 0;
   std::int32_t TailNodeID = 0;
   double Weight = 0;
+  bool Enabled = true;
+  std::int32_t Delay = 0;
 };
 
 struct TGenes {
@@ -87,6 +92,18 @@ std::int32_t IdentifierAttribute(TXmlNode element, const char* name, const std::
     throw EConvertError(Format("%s, attribute %s: %d is out of range (-1, or 0 to %d)", where, name,
                                value, LargestID));
   return value;
+}
+
+// An attribute of the lossless form; Default when the element has none.
+bool BoolAttribute(TXmlNode element, const char* name, bool defaultValue,
+                   const std::string& where) {
+  if (!element.HasAttribute(name)) return defaultValue;
+  const std::string text = element.Attribute(name);
+  const std::optional<bool> value = ParseXmlBool(text);
+  if (!value)
+    throw EConvertError(where + ", attribute " + name + ": '" + text +
+                        "' is neither True nor False");
+  return *value;
 }
 
 double FiniteChildValue(TXmlNode element, const char* name, const std::string& where) {
@@ -149,6 +166,7 @@ class TGeneReader {
     const std::string nodeType = element.Attribute("NodeType");
     gene.IsInput = SameTextIgnoringCase(nodeType, "input");
     gene.IsOutput = !gene.IsInput && SameTextIgnoringCase(nodeType, "output");
+    gene.IsBias = BoolAttribute(element, "Bias", false, where);
     return gene;
   }
 
@@ -163,6 +181,13 @@ class TGeneReader {
       throw EListError(Format("%s: InnovationID %d is given twice. Duplicates are not allowed!",
                               where, gene.InnovationID));
     FNextInnovation = std::max(FNextInnovation, gene.InnovationID + 1);
+    gene.Enabled = BoolAttribute(element, "Enabled", true, where);
+    if (element.HasAttribute("Delay")) {
+      gene.Delay = IntegerAttribute(element, "Delay", where);
+      if (gene.Delay < 0 || gene.Delay > TConnect::MaxDelay)
+        throw EConvertError(Format("%s, attribute Delay: %d is out of range (0 to %d)", where,
+                                   gene.Delay, TConnect::MaxDelay));
+    }
     return gene;
   }
 
@@ -183,6 +208,7 @@ void ApplyGenes(TGenotype& genotype, const TGenes& genes) {
     node->YPos = gene.YPos;
     node->IsInput = gene.IsInput;
     node->IsOutput = gene.IsOutput;
+    node->IsBias = gene.IsBias;
     population.NextNodeID = std::max(population.NextNodeID, id + 1);
   }
   for (const TLinkGene& gene : genes.Links) {
@@ -191,7 +217,8 @@ void ApplyGenes(TGenotype& genotype, const TGenes& genes) {
     connect->TailNodeID = gene.TailNodeID;
     connect->Weight = gene.Weight;
     connect->InnovationID = gene.InnovationID;
-    connect->Enabled = true;
+    connect->Enabled = gene.Enabled;
+    connect->SetDelay(gene.Delay);
     genotype.ConnectList.Add(connect);
     population.NextInnovation = std::max(population.NextInnovation, gene.InnovationID + 1);
   }
@@ -199,29 +226,49 @@ void ApplyGenes(TGenotype& genotype, const TGenes& genes) {
   genotype.PreparePhenotype();
 }
 
-}  // namespace
-
-void GenotypeToXML(const TGenotype& genotype, TXmlNode element) {
-  CheckWritable(genotype);
+void WriteGenes(const TGenotype& genotype, TXmlNode element, TGenesForm form) {
+  CheckWritable(genotype, form);
+  const bool lossless = form == gfLossless;
+  const auto writeFloat = [lossless](TXmlNode target, const char* name, double value) {
+    if (lossless)
+      target.WriteString(name, XmlExactFloatText(value));
+    else
+      target.WriteFloat(name, value);
+  };
   element.SetName("Genotype");
   element.SetAttribute("MaxNodeDepth", genotype.MaxNodeDepth);
-  element.WriteFloat("Fitness", genotype.Fitness);
+  if (!lossless) element.WriteFloat("Fitness", genotype.Fitness);
   for (const TNode* node : genotype.NodeList) {
     TXmlNode child = element.AddChild("Node");
     child.SetAttribute("ID", node->ID);
     child.SetAttribute("TransferFunction", node->TransferFunction->Name);
     child.SetAttribute("NodeType", NodeTypeText(*node));
-    child.WriteFloat("XPos", node->XPos);
-    child.WriteFloat("YPos", node->YPos);
+    if (lossless && node->IsBias) child.SetAttribute("Bias", XmlBoolText(true));
+    writeFloat(child, "XPos", node->XPos);
+    writeFloat(child, "YPos", node->YPos);
   }
   for (const TConnect* connect : genotype.ConnectList) {
-    if (!connect->Enabled) continue;
+    if (!connect->Enabled && !lossless) continue;
     TXmlNode child = element.AddChild("Link");
     child.SetAttribute("InnovationID", connect->InnovationID);
-    child.WriteFloat("Weight", connect->Weight);
+    if (lossless) {
+      child.SetAttribute("Enabled", XmlBoolText(connect->Enabled));
+      child.SetAttribute("Delay", connect->Delay);
+    }
+    writeFloat(child, "Weight", connect->Weight);
     child.WriteInteger("HeadNodeID", connect->HeadNodeID);
     child.WriteInteger("TailNodeID", connect->TailNodeID);
   }
+}
+
+}  // namespace
+
+void GenotypeToXML(const TGenotype& genotype, TXmlNode element) {
+  WriteGenes(genotype, element, gfStore);
+}
+
+void GenotypeToLosslessXML(const TGenotype& genotype, TXmlNode element) {
+  WriteGenes(genotype, element, gfLossless);
 }
 
 void XMLToGenotype(TGenotype& genotype, TXmlNode element) {

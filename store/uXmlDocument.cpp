@@ -327,8 +327,9 @@ void TXmlDocument::LoadFromFile(const std::string& fileName) {
 }
 
 void TXmlDocument::LoadFromText(std::string_view bytes, const std::string& sourceName) {
-  Parse(DecodeXmlBytes(bytes, sourceName), [&] { return DecodeXmlBytes(bytes, sourceName); },
-        sourceName);
+  Parse(
+      DecodeXmlBytes(bytes, sourceName), [&] { return DecodeXmlBytes(bytes, sourceName); },
+      sourceName);
 }
 
 void TXmlDocument::Parse(std::string text, const std::function<std::string()>& originalText,
@@ -378,6 +379,11 @@ std::string TXmlDocument::SaveToText() const {
   const pugi::xml_node root = FDocument->document_element();
   if (!root || *root.name() == '\0') throw EXmlError("The document has no root element to save");
   return ReadableLayoutText(root);
+}
+
+std::string TXmlDocument::SaveToUtf8Text() const {
+  const std::string text = DecodeXmlBytes(SaveToText(), "the document");
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + text.substr(text.find("\r\n"));
 }
 
 void TXmlDocument::SaveToFile(const std::string& fileName) const {

@@ -41,6 +41,11 @@ class EXmlError : public std::runtime_error {
 // for a value that is not finite.
 std::string XmlFloatText(double value);
 
+// The shortest text that reads back to exactly Value, always with a full
+// stop, like 0.1, -2.5E-7 or 0.30000000000000004. Throws EConvertError for a
+// value that is not finite.
+std::string XmlExactFloatText(double value);
+
 enum class TXmlFloatParse { xfpValid, xfpInvalid, xfpNotFinite };
 // Reads a float after turning the first comma into a full stop; surrounding
 // white space is ignored. xfpNotFinite: the text names infinity or NaN, or
@@ -153,6 +158,9 @@ class TXmlDocument {
   // level, CR LF line ends, Windows-1252 text with numeric character
   // references for what that code page cannot hold.
   std::string SaveToText() const;
+  // The same layout as UTF-8 text, its declaration saying so: for documents
+  // that travel outside a store (a picture's genes, the clipboard).
+  std::string SaveToUtf8Text() const;
   // Writes SaveToText() to a temporary file beside FileName, flushes it to
   // disk and renames it over FileName, so that a failure (EXmlError) leaves
   // the previous file as it was.

@@ -15,6 +15,7 @@
 #include "uImageProgram.h"
 #include "uNEATRandom.h"
 #include "uPatternRenderer.h"
+#include "uPictureGenes.h"
 #include "uScratchFolder.h"
 #include "uTransferFunctionClasses.h"
 
@@ -50,14 +51,15 @@ class CliHistoryTest : public ::testing::Test {
   }
 
   // out/image-05.png, 42 x 26, is the last grid's genotype 5 as this process
-  // draws it.
-  void ExpectImageFiveAsTheGridShowsIt() {
+  // draws it, and its genes beside it; returns that picture.
+  TPixelBuffer ExpectImageFiveAsTheGridShowsIt() {
     TPixelBuffer expected(42, 26);
     expected.Clear(Color32(0, 0, 0));
     Model.Render(Model.Genotype(4), expected, 1);
     SaveImage(expected, Folder.File("expected.png"));
-    EXPECT_EQ(ReadBytes(Folder.Path() / "out" / "image-05.png"),
+    EXPECT_EQ(WithoutPictureGenes(ReadBytes(Folder.Path() / "out" / "image-05.png")),
               ReadBytes(Folder.File("expected.png")));
+    return expected;
   }
 
   TScratchFolder Folder;
@@ -82,7 +84,26 @@ TEST_F(CliHistoryTest, RenderWritesTheImagesOfAGenerationAsTheGridShowsThem) {
                                std::to_string(LastId), "-o", "out", "--size", "42x26"});
   ASSERT_EQ(run.ExitCode, 0) << run.Error;
   EXPECT_EQ(FolderEntries(Folder.Path() / "out").size(), static_cast<std::size_t>(GridImages));
-  ExpectImageFiveAsTheGridShowsIt();
+  const TPixelBuffer expected = ExpectImageFiveAsTheGridShowsIt();
+  // The genes with the image's place in the history draw it again.
+  const std::string written = (Folder.Path() / "out" / "image-05.png").string();
+  TNEATPopulation population(nullptr);
+  population.ActivationIterations = ImageActivationIterations;
+  TGenotype genotype(&population);
+  const TGenesInfo genes = ReadGenesFromFile(written, genotype);
+  ASSERT_TRUE(genes.Lineage.History);
+  EXPECT_EQ(*genes.Lineage.History, (THistoryLineage{1, LastId, 2, 1, 5}));
+  TPixelBuffer again(42, 26);
+  again.Clear(Color32(0, 0, 0));
+  RenderGenotype(genotype, again, 1, TNoise(ImageNoiseSeed), genes.Options.Render);
+  EXPECT_TRUE(std::equal(again.Bits(), again.Bits() + 42 * 26, expected.Bits()));
+
+  const TCliRun plain =
+      History({"render", "--history", HistoryFile(), "--node", std::to_string(LastId), "-o",
+               "plain", "--size", "42x26", "--no-genes"});
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Error;
+  EXPECT_EQ(ReadBytes(Folder.Path() / "plain" / "image-05.png"),
+            ReadBytes(Folder.File("expected.png")));
 }
 
 // --generation is the number the History window and list show. Generation

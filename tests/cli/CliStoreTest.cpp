@@ -13,6 +13,7 @@
 #include "uImageProgram.h"
 #include "uNEATToXML.h"
 #include "uPatternRenderer.h"
+#include "uPictureGenesChunks.h"
 
 namespace {
 
@@ -323,7 +324,8 @@ TEST_F(CliStoreTest, TheStoreIsTheOneTheProgramUsesWhereTheCommandStarts) {
 }
 
 // The banded export writes what the whole-picture render and SaveImage
-// wrote before it: the same bytes for BMP and JPEG, the same pixels for PNG.
+// wrote before it: the same bytes for BMP and JPEG, the same pixels for PNG,
+// and beside them the genes.
 TEST_F(CliStoreTest, RenderWritesWhatTheWholePictureWrites) {
   struct TCase {
     const char* File;
@@ -365,7 +367,12 @@ TEST_F(CliStoreTest, RenderWritesWhatTheWholePictureWrites) {
     RenderGenotype(genotype, bitmap, c.Step, TNoise(1024), c.Render);
     const std::string expected = (Folder / (std::string("expected-") + c.File)).string();
     SaveImage(bitmap, expected);
-    EXPECT_EQ(ReadBytes(Folder / c.File), ReadBytes(expected)) << c.File;
+    // The genes are a chunk of their own, and every other byte is the same.
+    const std::string written = ReadBytes(Folder / c.File);
+    if (ImageFileFormatFor(c.File) != TImageFileFormat::ifBMP) {
+      EXPECT_TRUE(FindPictureGenes(TPictureMemory(written)).Genes) << c.File;
+    }
+    EXPECT_EQ(WithoutPictureGenes(written), ReadBytes(expected)) << c.File;
   }
 }
 

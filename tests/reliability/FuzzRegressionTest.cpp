@@ -1,4 +1,4 @@
-// Every input the store and history fuzzers start from or once failed on, run
+// Every input the store, history and picture fuzzers start from or once failed on, run
 // through the fuzzers' own code with the normal build: fuzz/corpus/ holds the seeds,
 // fuzz/regressions/ the inputs of every fault found and fixed.
 #include <gtest/gtest.h>
@@ -8,13 +8,14 @@
 
 #include "uFileBytes.h"
 #include "uHistoryFuzzTargets.h"
+#include "uPictureFuzzTargets.h"
 #include "uStoreFuzzTargets.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class TReader { StoreBytes, GeneratedStore, History };
+enum class TReader { StoreBytes, GeneratedStore, History, Pictures };
 
 struct TInputFolder {
   const char* Folder;
@@ -44,9 +45,18 @@ TEST_P(FuzzInputs, PassEveryCheck) {
     const std::string bytes = ReadBytes(file);
     try {
       switch (GetParam().Reader) {
-        case TReader::StoreBytes: ReadStoreBytes(bytes); break;
-        case TReader::GeneratedStore: ReadGeneratedStore(bytes); break;
-        case TReader::History: ReadHistoryBytes(bytes); break;
+        case TReader::StoreBytes:
+          ReadStoreBytes(bytes);
+          break;
+        case TReader::GeneratedStore:
+          ReadGeneratedStore(bytes);
+          break;
+        case TReader::History:
+          ReadHistoryBytes(bytes);
+          break;
+        case TReader::Pictures:
+          ReadPictureBytes(bytes);
+          break;
       }
     } catch (const std::exception& error) {
       ADD_FAILURE() << file.filename() << ": " << error.what()
@@ -63,14 +73,15 @@ std::string FolderName(const ::testing::TestParamInfo<TInputFolder>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, FuzzInputs,
-                         ::testing::Values(TInputFolder{"corpus/bytes", TReader::StoreBytes},
-                                           TInputFolder{"corpus/structure", TReader::GeneratedStore},
-                                           TInputFolder{"corpus/history", TReader::History},
-                                           TInputFolder{"regressions/bytes", TReader::StoreBytes},
-                                           TInputFolder{"regressions/structure",
-                                                        TReader::GeneratedStore},
-                                           TInputFolder{"regressions/history", TReader::History}),
-                         FolderName);
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FuzzInputs,
+    ::testing::Values(TInputFolder{"corpus/bytes", TReader::StoreBytes},
+                      TInputFolder{"corpus/structure", TReader::GeneratedStore},
+                      TInputFolder{"corpus/history", TReader::History},
+                      TInputFolder{"corpus/pictures", TReader::Pictures},
+                      TInputFolder{"regressions/bytes", TReader::StoreBytes},
+                      TInputFolder{"regressions/structure", TReader::GeneratedStore},
+                      TInputFolder{"regressions/history", TReader::History}),
+    FolderName);
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "uGuard.h"
 #include "uImageEvolution.h"
 #include "uImageView.h"
+#include "uPictureGenes.h"
 #include "uSettings.h"
 
 namespace {
@@ -668,5 +669,12 @@ void TfrmFavorites::BixsGodMode1Click() {
 
 void TfrmFavorites::SaveImage1Click() {
   if (!FPreviewLoaded) return;
-  FHost.SaveImage(Image->Bitmap());
+  TPictureLineage lineage;
+  if (FPreviewedEntry) {
+    const TStorePlace place = Document.PlaceOf(FPreviewedEntry);
+    lineage.Favorite = TFavoriteLineage{place.CollectionName, place.EntryName};
+  }
+  FHost.SaveImage(
+      Image->Bitmap(),
+      NetworkXml(*PreviewGenotype, PictureOptionsOf(*PreviewGenotype, FPreviewOptions), lineage));
 }

@@ -3,6 +3,8 @@
 // main window implements it; the tests give the browser a fake.
 #pragma once
 
+#include <string>
+
 #include "Noise.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
@@ -25,6 +27,7 @@ class TFavoritesHost {
   // over for the new inputs, undrawn while the browser is open.
   virtual void SwitchInputs(const TRenderOptions& options) = 0;
   virtual void RedrawAllImages() = 0;
-  // Asks for a file name and writes the image there.
-  virtual void SaveImage(const TPixelBuffer& bitmap) = 0;
+  // Asks for a file name and writes the image there, with its genes (the
+  // network XML of uPictureGenes.h).
+  virtual void SaveImage(const TPixelBuffer& bitmap, const std::string& genes) = 0;
 };

@@ -17,6 +17,7 @@
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uImageView.h"
+#include "uPictureGenes.h"
 #include "uSafeFile.h"
 #include "uSaveFileDialog.h"
 #include "uSettings.h"
@@ -345,6 +346,8 @@ void TfrmAnimate::StartExport(const std::string& fileName) {
   // Built here: a frame source takes nodes and links from the engine's
   // cache, which belongs to this thread.
   FExportFrames = MakeFrames();
+  // A morph's file carries its first network.
+  request.Genes = NetworkXml(*FFirst, PictureOptionsOf(*FFirst, FOptions));
   FCancel = false;
   FExportDone = false;
   request.Cancel = &FCancel;

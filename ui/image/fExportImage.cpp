@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "uGuard.h"
+#include "uPictureGenes.h"
 #include "uSaveFileDialog.h"
 #include "uSettings.h"
 
@@ -297,6 +298,7 @@ void TfrmExportImage::Button_ExportClick() {
   job.Noise = &FNoise;
   job.Options = FOptions;
   job.Settings = settings;
+  job.Settings.Genes = NetworkXml(*FGenotype, PictureOptionsOf(*FGenotype, FOptions));
   job.FileName = LocalName(name);
   TfrmExports::Instance().Add(std::move(job), parentWidget());
   accept();

@@ -16,6 +16,7 @@
 #include "uAnchors.h"
 #include "uGuard.h"
 #include "uImageFiles.h"
+#include "uPictureGenes.h"
 #include "uSaveFileDialog.h"
 #include "uSettings.h"
 
@@ -201,9 +202,13 @@ void TfrmZoomImage::SetResolution_Click(QAction& item) {
   RenderCoarseThenFull();
 }
 
-void TfrmZoomImage::SaveImage1Click() { ExecuteSaveImageDialog(this, Image->Bitmap()); }
+void TfrmZoomImage::SaveImage1Click() {
+  ExecuteSaveImageDialog(
+      this, Image->Bitmap(),
+      NetworkXml(*FZoomGenotype, PictureOptionsOf(*FZoomGenotype, FRenderOptions)));
+}
 
-void ExecuteSaveImageDialog(QWidget* parent, const TPixelBuffer& bitmap) {
+void ExecuteSaveImageDialog(QWidget* parent, const TPixelBuffer& bitmap, const std::string& genes) {
   // The name as typed decides the format; nothing is appended to it.
   const QString fileName = ExecuteSaveFileDialog(
       parent, {"SaveDialog_SaveImage",
@@ -211,5 +216,5 @@ void ExecuteSaveImageDialog(QWidget* parent, const TPixelBuffer& bitmap) {
                "*.jpg",
                QString()});
   if (fileName.isEmpty()) return;
-  SaveImage(bitmap, QFile::encodeName(fileName).toStdString());
+  SaveImage(bitmap, QFile::encodeName(fileName).toStdString(), genes);
 }

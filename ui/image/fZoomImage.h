@@ -73,6 +73,7 @@ class TfrmZoomImage : public QWidget {
 };
 
 // Asks for a file name (JPEG, BMP or PNG, by the typed extension) and writes
-// the buffer there; a cancelled dialog writes nothing. The dialog leaves the
-// current folder alone and does not ask before overwriting.
-void ExecuteSaveImageDialog(QWidget* parent, const TPixelBuffer& bitmap);
+// the buffer there, with the genes (store/uPictureGenes.h's network XML; empty
+// for none) in a JPEG or PNG; a cancelled dialog writes nothing. The dialog
+// leaves the current folder alone and does not ask before overwriting.
+void ExecuteSaveImageDialog(QWidget* parent, const TPixelBuffer& bitmap, const std::string& genes);

@@ -140,8 +140,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void RenderGenotype(TGenotype& genotype, TPixelBuffer& bitmap, int step);
   // Sizes the view's buffer to the view, clears it and draws; the caller repaints.
   void RenderGenotypeToView(TGenotype& genotype, TImageView& view, int step);
-  // Asks for a file name and writes the buffer there.
-  void SaveImage(const TPixelBuffer& bitmap) override;
+  // Asks for a file name and writes the buffer there, with the genes.
+  void SaveImage(const TPixelBuffer& bitmap, const std::string& genes) override;
   TGenotype& GenotypeOfView(const TImageView& view) const;
   // Checked access to the grid.
   TImageView& ImageView(int index) const;
@@ -243,6 +243,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void Action_QuitExecute();
   void Action_AnimateExecute();
   void Action_ManualExecute();
+  // Save Image of the view's picture, with its genes.
+  void SaveImageOf(const TImageView& view);
   void ExportImageOf(const TImageView& view);
   void AnimateImage(const TImageView& view);
   void CreateHistoryControls();

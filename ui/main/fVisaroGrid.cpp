@@ -213,4 +213,6 @@ void TfrmVisaro::RenderGenotypeToView(TGenotype& genotype, TImageView& view, int
   RenderGenotype(genotype, view.Bitmap(), step);
 }
 
-void TfrmVisaro::SaveImage(const TPixelBuffer& bitmap) { ExecuteSaveImageDialog(this, bitmap); }
+void TfrmVisaro::SaveImage(const TPixelBuffer& bitmap, const std::string& genes) {
+  ExecuteSaveImageDialog(this, bitmap, genes);
+}

@@ -18,6 +18,7 @@
 #include "fGodMode.h"
 #include "fZoomImage.h"
 #include "uFavoritesStore.h"
+#include "uPictureGenes.h"
 #include "uRaiseWindow.h"
 
 namespace {
@@ -219,7 +220,12 @@ void TfrmVisaro::SaveGenotype1Click() {
 }
 
 void TfrmVisaro::SaveImage1Click() {
-  if (HoveredImage) SaveImage(HoveredImage->Bitmap());
+  if (HoveredImage) SaveImageOf(*HoveredImage);
+}
+
+void TfrmVisaro::SaveImageOf(const TImageView& view) {
+  const TGenotype& genotype = GenotypeOfView(view);
+  SaveImage(view.Bitmap(), NetworkXml(genotype, PictureOptionsOf(genotype, RenderOptions())));
 }
 
 void TfrmVisaro::ZoomImage1Click() { OpenZoom(); }

@@ -118,7 +118,7 @@ void TfrmVisaro::ShowChosenImage() {
 }
 
 void TfrmVisaro::Action_SaveImageExecute() {
-  if (TImageView* view = ChosenImage()) SaveImage(view->Bitmap());
+  if (TImageView* view = ChosenImage()) SaveImageOf(*view);
 }
 
 void TfrmVisaro::Action_ExportImageExecute() {

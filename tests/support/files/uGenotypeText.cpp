@@ -1,6 +1,7 @@
 #include "uGenotypeText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +15,11 @@ TTransferFunction* FunctionNamed(const std::string& name) {
   TTransferFunction* function = TransferFunctionList->FindByName(name);
   if (!function) throw std::invalid_argument("no transfer function named " + name);
   return function;
+}
+
+std::string Exact(double value) {
+  char buffer[64];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 void AddNodeLine(TGenotype& genotype, char kind, std::istringstream& line) {
@@ -34,8 +40,10 @@ void AddLinkLine(TGenotype& genotype, std::istringstream& line) {
   std::string colon, arrow;
   TConnect* connect = CacheHandler.GetConnect(&genotype);
   connect->Enabled = true;
-  line >> connect->InnovationID >> colon >> connect->TailNodeID >> arrow >> connect->HeadNodeID >> connect->Weight;
-  if (colon != ":" || arrow != "->") throw std::invalid_argument("link lines read 'C id : tail -> head weight'");
+  line >> connect->InnovationID >> colon >> connect->TailNodeID >> arrow >> connect->HeadNodeID >>
+      connect->Weight;
+  if (colon != ":" || arrow != "->")
+    throw std::invalid_argument("link lines read 'C id : tail -> head weight'");
   std::string option;
   while (line >> option) {
     if (option == "off")
@@ -84,4 +92,22 @@ TSeededRandom::TSeededRandom(std::uint32_t seed) : FSavedState(RandomGenerator.S
   RandomGenerator.SetSeed(seed);
 }
 
-TSeededRandom::~TSeededRandom() { RandomGenerator.SetSeed(FSavedState); }
+TSeededRandom::~TSeededRandom() {
+  RandomGenerator.SetSeed(FSavedState);
+}
+
+std::string ExactGenesText(const TGenotype& genotype) {
+  std::string text = "depth " + std::to_string(genotype.MaxNodeDepth) + "\n";
+  for (const TNode* node : genotype.NodeList)
+    text += "N " + std::to_string(node->ID) + " " +
+            (node->TransferFunction ? node->TransferFunction->Name : "none") +
+            (node->IsInput ? " input" : "") + (node->IsOutput ? " output" : "") +
+            (node->IsBias ? " bias" : "") + " x=" + Exact(node->XPos) + " y=" + Exact(node->YPos) +
+            "\n";
+  for (const TConnect* connect : genotype.ConnectList)
+    text += "C " + std::to_string(connect->InnovationID) + " : " +
+            std::to_string(connect->TailNodeID) + " -> " + std::to_string(connect->HeadNodeID) +
+            " " + Exact(connect->Weight) + " d=" + std::to_string(connect->Delay) +
+            (connect->Enabled ? "" : " off") + "\n";
+  return text;
+}

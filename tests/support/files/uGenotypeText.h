@@ -13,11 +13,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "uNeatClasses.h"
 
 std::unique_ptr<TGenotype> GenotypeFromText(TNEATPopulation& population, std::string_view text);
+
+// Every gene with every bit of its floats (shortest exact text), one line
+// each, for comparing two genotypes gene for gene: nodes with their
+// transfer function, kind, bias mark and positions, links with weight,
+// delay and Enabled, and MaxNodeDepth.
+std::string ExactGenesText(const TGenotype& genotype);
 
 // A population as the engine's tests want it: no monitor, no owner.
 class TTestPopulation : public TNEATPopulation {

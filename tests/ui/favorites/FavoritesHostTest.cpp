@@ -32,7 +32,7 @@ class TFakeHost : public TFavoritesHost {
     FOptions = options;
   }
   void RedrawAllImages() override { ++Redraws; }
-  void SaveImage(const TPixelBuffer&) override {}
+  void SaveImage(const TPixelBuffer&, const std::string&) override {}
 
   std::vector<TRenderOptions> Switched;
   int Redraws = 0;

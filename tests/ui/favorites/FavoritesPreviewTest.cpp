@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "fZoomImage.h"
+#include "uCarriedGenes.h"
 #include "uFavoritesFixture.h"
 #include "uImageView.h"
 #include "uPatternRenderer.h"
@@ -376,6 +377,22 @@ TEST_F(FavoritesPreviewTest, ThePreviewsCommandsActOnThePreviewedGenotype) {
   browser->close();
   EXPECT_TRUE(zooms[0]->isVisible());
   zooms[0]->close();
+}
+
+// Save Image of the preview: a PNG carries the favourite's genes, its
+// options and the favourite it is.
+TEST_F(FavoritesPreviewTest, SaveImageWritesTheFavouritesGenesAndName) {
+  TModalScript boxes;
+  const QString savedAs = QDir::current().filePath("preview.png");
+  boxes.ChooseFile(savedAs);
+  const auto browser = OpenBrowser();
+  ClickItem(browser->lvImages, "Rings");
+  browser->SaveImage1->trigger();
+  EXPECT_EQ(boxes.Seen, QStringList{"QFileDialog"});
+  TPictureLineage lineage;
+  lineage.Favorite = TFavoriteLineage{"Mixed", "Rings"};
+  EXPECT_EQ(CarriedGenes(savedAs.toStdString()),
+            GenesOfPicture(*browser->PreviewGenotype, browser->PreviewOptions(), lineage));
 }
 
 // The previewed entry is in another collection than the one the question

@@ -23,6 +23,7 @@
 
 #include "fAnimate.h"
 #include "fGodMode.h"
+#include "uCarriedGenes.h"
 #include "uGenotypeText.h"
 #include "uGuiTestSupport.h"
 #include "uImageView.h"
@@ -314,6 +315,38 @@ TEST_F(AnimateWindowTest, TheNextWindowStartsWithTheseSettings) {
 
 // The format box chooses the file dialog's type, and so the ending a name
 // without one gets.
+// A WebP or an MP4 carries the genes of the network it animates; of a
+// morph, the first one.
+struct TGenesClipCase {
+  const char* Name;
+  TAnimationKind Kind;
+};
+void PrintTo(const TGenesClipCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class AnimateWindowGenesTest : public AnimateWindowTest,
+                               public ::testing::WithParamInterface<TGenesClipCase> {};
+
+TEST_P(AnimateWindowGenesTest, TheFileCarriesTheGenesOfTheFirstNetwork) {
+  auto first = GenotypeFromText(Population, ThreeLinks);
+  auto second = GenotypeFromText(Population, ThreeLinks);
+  second->FindConnect(1)->Weight = 0.75;
+  const bool morph = GetParam().Kind == akMorph;
+  auto window = Open({first.get(), morph ? second.get() : nullptr, 2, GetParam().Kind});
+  Child<QDoubleSpinBox>(*window, "seDuration")->setValue(0.2);
+  Child<QComboBox>(*window, "cbSize")->setCurrentText("320x200");
+  ExportAs(*window, GetParam().Name);
+  QTRY_VERIFY_WITH_TIMEOUT(Child<QLabel>(*window, "Label_ExportStatus")->text().startsWith("Saved"),
+                           60000);
+  EXPECT_EQ(CarriedGenes(QDir(Folder.path()).filePath(GetParam().Name).toStdString()),
+            GenesOfPicture(*first, Options));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, AnimateWindowGenesTest,
+                         ::testing::Values(TGenesClipCase{"sweep.webp", akSweep},
+                                           TGenesClipCase{"morph.mp4", akMorph}));
+
 TEST_F(AnimateWindowTest, ANameWithoutAnEndingGetsTheFormatBoxsType) {
   auto genotype = GenotypeFromText(Population, ThreeLinks);
   auto window = Open({genotype.get(), nullptr, 2, akSweep});

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "fExportImage.h"
+#include "uCarriedGenes.h"
 #include "uGenotypeText.h"
 #include "uGuiTestSupport.h"
 #include "uSaveFileDialog.h"
@@ -130,6 +131,30 @@ TEST_F(ExportImageTest, ASmallExportWritesThePicture) {
   EXPECT_EQ(image.size(), QSize(120, 80));
   EXPECT_TRUE(TfrmExports::Instance().lbLastExport->text().contains("Written: rings.png"));
 }
+
+// A PNG or a JPEG export carries the genes it was drawn from, with its
+// options: here 7 network iterations per block.
+class ExportImageGenesTest : public ExportImageTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ExportImageGenesTest, TheExportCarriesTheGenesAndOptionsItWasDrawnWith) {
+  Population.ActivationIterations = 7;
+  QSignalSpy ended(&TfrmExports::Instance(), &TfrmExports::ExportEnded);
+  InDialog([&](TfrmExportImage& dialog) {
+    Choose(dialog.cbSize, "Custom");
+    TypeNumber(dialog.seWidth, 64);
+    TypeNumber(dialog.seHeight, 40);
+    Choose(dialog.cbFormat, GetParam());
+    TypeName(dialog, PathOf("rings"));
+    QTest::mouseClick(dialog.Button_Export, Qt::LeftButton);
+  });
+  ASSERT_EQ(WaitForEnd(ended), TExportEnd::eeWritten);
+  const QStringList written = QDir(Folder.path()).entryList(QDir::Files);
+  ASSERT_EQ(written.size(), 1);
+  EXPECT_EQ(CarriedGenes(PathOf(written[0]).toStdString()), GenesOfPicture(*Genotype, Options));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportImageGenesTest, ::testing::Values("PNG", "JPEG"));
 
 TEST_F(ExportImageTest, TheFormatGivesTheNameItsExtension) {
   QSignalSpy ended(&TfrmExports::Instance(), &TfrmExports::ExportEnded);

@@ -33,6 +33,7 @@
 #include "fExportImage.h"
 #include "fExports.h"
 #include "fManual.h"
+#include "uCarriedGenes.h"
 #include "uGuiTestSupport.h"
 #include "uMainWindowFixture.h"
 
@@ -368,6 +369,22 @@ TEST_F(MainMenu, SaveImageWritesTheChosenImageFromItsKey) {
     for (int x = 0; x < shown.Width(); ++x)
       differing += (saved.pixel(x, y) & 0xFFFFFFu) != (shown.Pixel(x, y) & 0xFFFFFFu);
   EXPECT_EQ(differing, 0);
+}
+
+// File > Save Image writes the chosen image's genes beside its pixels.
+TEST_F(MainMenu, SaveImageCarriesTheChosenImagesGenes) {
+  const QTemporaryDir folder;
+  AnswerModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.setDirectory(folder.path());
+    TypeFileName(dialog, "chosen.png");
+  });
+  Activate();
+  View(4).setFocus(Qt::TabFocusReason);
+  Press(Qt::Key_S, Qt::ControlModifier);
+  const QString file = folder.filePath("chosen.png");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(file); }, 30000));
+  EXPECT_EQ(CarriedGenes(QFile::encodeName(file).toStdString()),
+            GenesOfPicture(Window->GenotypeOfView(View(4)), Window->RenderOptions()));
 }
 
 TEST_F(MainMenu, AnimateOpensOnTheChosenImage) {

@@ -10,8 +10,12 @@
 #include <QTest>
 
 #include "fZoomImage.h"
+#include "uCarriedGenes.h"
+#include "uFileBytes.h"
 #include "uGuiTestSupport.h"
+#include "uImageFiles.h"
 #include "uMainWindowFixture.h"
+#include "uPictureGenesChunks.h"
 
 namespace {
 
@@ -181,7 +185,7 @@ TEST_P(SaveImageOverAFile, AsksBeforeReplacingIt) {
     stayedOpen = dialog.isVisible();
     if (stayedOpen) dialog.reject();
   });
-  Window->SaveImage(View(0).Bitmap());
+  Window->SaveImage(View(0).Bitmap(), std::string());
 
   EXPECT_TRUE(question.contains("old.bmp")) << question.toStdString();
   EXPECT_EQ(stayedOpen, !GetParam().Replaced);
@@ -201,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, SaveImageOverAFile,
 
 TEST_F(SaveImage, CancellingWritesNothing) {
   AnswerSaveDialog(QString());
-  Window->SaveImage(View(0).Bitmap());
+  Window->SaveImage(View(0).Bitmap(), std::string());
   EXPECT_TRUE(QDir(Folder.path()).entryList(QDir::Files).isEmpty());
 }
 
@@ -215,6 +219,45 @@ TEST_F(SaveImage, ZoomWindowSavesAtItsCurrentResolution) {
   EXPECT_EQ(written.Format, TWritten::PNG);
   EXPECT_EQ(written.Size, QSize(1024, 768));
 }
+
+// Save Image of the grid and of a zoom window: a PNG or a JPEG carries the
+// genes of the image it shows, and its other bytes are those of the picture
+// without them.
+struct TGenesSaveCase {
+  const char* Name;
+  TImageFileFormat Format;
+  bool FromZoom;
+};
+void PrintTo(const TGenesSaveCase& row, std::ostream* out) {
+  *out << (row.FromZoom ? "zoom " : "grid ") << row.Name;
+}
+
+class SaveImageWithGenes : public SaveImage,
+                           public ::testing::WithParamInterface<TGenesSaveCase> {};
+
+TEST_P(SaveImageWithGenes, ThePictureCarriesTheGenesOfTheImageItShows) {
+  const TGenotype& genotype = Window->GenotypeOfView(View(3));
+  AnswerSaveDialog(GetParam().Name);
+  TfrmZoomImage* zoom = nullptr;
+  if (GetParam().FromZoom) {
+    zoom = TfrmZoomImage::ShowZoom(genotype, Window->Noise(), Window->RenderOptions());
+    zoom->SaveImage1->trigger();
+  } else {
+    ChooseFromContextMenu(&View(3), Window->SaveImage1);
+  }
+  const std::string file = QFile::encodeName(Folder.filePath(GetParam().Name)).toStdString();
+  EXPECT_EQ(CarriedGenes(file), GenesOfPicture(genotype, Window->RenderOptions()));
+  const TPixelBuffer& shown = zoom ? zoom->Image->Bitmap() : View(3).Bitmap();
+  EXPECT_EQ(WithoutPictureGenes(ReadBytes(file)), EncodeImage(shown, GetParam().Format));
+  if (zoom) zoom->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveImageWithGenes,
+    ::testing::Values(TGenesSaveCase{"grid.png", TImageFileFormat::ifPNG, false},
+                      TGenesSaveCase{"grid.jpg", TImageFileFormat::ifJPEG, false},
+                      TGenesSaveCase{"zoom.png", TImageFileFormat::ifPNG, true},
+                      TGenesSaveCase{"zoom.jpg", TImageFileFormat::ifJPEG, true}));
 
 TEST_F(SaveImage, AFolderThatIsGoneIsReportedAndTheProgramCarriesOn) {
   TErrorBoxes boxes;
