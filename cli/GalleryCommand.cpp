@@ -26,11 +26,13 @@ constexpr const char* GalleryHelpStart =
     "       visaro-cli gallery -o FOLDER --history [FILE]\n"
     "                          [--generation N [--session S] | --node ID]\n"
     "                          [--size WxH] [--force] [--progress | --no-progress]\n"
+    "                          [--no-genes]\n"
     "\n"
     "Writes a gallery: a folder of web pages with an index of thumbnails and a page\n"
-    "per image (the picture as a PNG file, its network, its options). From the\n"
-    "history it shows the branch that leads to one generation, every image of every\n"
-    "grid on it, with the images each was bred from and into and a lineage page.\n"
+    "per image (the picture as a PNG file with its genes, its network, its options).\n"
+    "From the history it shows the branch that leads to one generation, every image\n"
+    "of every grid on it, with the images each was bred from and into and a lineage\n"
+    "page.\n"
     "Open FOLDER/index.html in a browser, or put the folder on any web host.\n"
     "\n"
     "  -o FOLDER          the folder to write; made when missing\n"
@@ -56,7 +58,8 @@ constexpr const char* GalleryHelpEnd =
     "                     earlier gallery wrote there are replaced or removed, and\n"
     "                     nothing is written while another file is in the way\n"
     "  --progress, --no-progress  show the progress on standard error or not\n"
-    "                     (default: shown when standard error is a terminal)\n";
+    "                     (default: shown when standard error is a terminal)\n"
+    "  --no-genes         write the pictures' pixels only, without their genes\n";
 
 constexpr int MinPictureSide = 16;
 constexpr int MaxPictureSide = 4000;
@@ -115,6 +118,9 @@ TGalleryRequest ParseRequest(const std::vector<std::string>& arguments) {
     } else if (option == "--progress" || option == "--no-progress") {
       reader.NoValue();
       request.Progress = option == "--progress";
+    } else if (option == "--no-genes") {
+      reader.NoValue();
+      request.Settings.Genes = false;
     } else {
       throw EUsageError("unknown option '" + reader.Argument() + "'");
     }

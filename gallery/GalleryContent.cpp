@@ -231,6 +231,7 @@ TGallery GalleryOfBranch(const THistoryDatabase& database, std::int64_t node) {
     TGalleryGeneration generation;
     generation.Node = row.Id;
     generation.Session = row.Session;
+    generation.Parent = row.Parent;
     generation.Number = row.Number;
     generation.SessionHeading = SessionHeading(row.SessionStarted);
     generation.Restart = step == 0;

@@ -13,6 +13,7 @@
 #include "uGalleryPages.h"
 #include "uImageExport.h"
 #include "uImageFiles.h"
+#include "uPictureGenes.h"
 #include "uPixelBuffer.h"
 #include "uSafeFile.h"
 
@@ -36,14 +37,40 @@ void WriteText(const std::string& folder, const std::string& relative, const std
   }
 }
 
+// Where the image comes from, for its genes.
+TPictureLineage LineageOf(const TGallery& gallery, const TGalleryImage& image) {
+  TPictureLineage lineage;
+  if (image.Generation < 0) {
+    lineage.Favorite = TFavoriteLineage{image.Collection, image.Title};
+    return lineage;
+  }
+  const TGalleryGeneration& generation =
+      gallery.Generations.at(static_cast<std::size_t>(image.Generation));
+  lineage.History = THistoryLineage{.Session = generation.Session,
+                                    .Generation = generation.Node,
+                                    .Number = generation.Number,
+                                    .Parent = generation.Parent,
+                                    .Image = image.Slot + 1};
+  return lineage;
+}
+
 // The one place the gallery writes a picture a visitor downloads: through
-// the program's image export, as every picture the program writes.
+// the program's image export, with its genes, as every picture the program
+// writes.
 void WritePicture(TGallery& gallery, TGalleryImage& image, const TGallerySettings& settings,
                   const std::string& path) {
   TImageExportSettings picture;
   picture.Width = settings.PictureWidth;
   picture.Height = settings.PictureHeight;
   picture.Format = TImageFileFormat::ifPNG;
+  if (settings.Genes) {
+    try {
+      picture.Genes = NetworkXml(*image.Genotype, PictureOptionsOf(*image.Genotype, image.Options),
+                                 LineageOf(gallery, image));
+    } catch (const std::exception& error) {
+      throw EGalleryError("the genes of " + image.Title + " cannot be written: " + error.what());
+    }
+  }
   try {
     ExportImage(*image.Genotype, *gallery.Noise, image.Options, picture, path);
   } catch (const EImageExportError& error) {

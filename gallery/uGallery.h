@@ -79,6 +79,9 @@ struct TGalleryGeneration {
   // Its ID in the history, as visaro-cli history list shows it.
   std::int64_t Node = 0;
   std::int64_t Session = 0;
+  // The ID of the generation it was bred from, as the history records it;
+  // 0 for a root.
+  std::int64_t Parent = 0;
   // The number the History window shows.
   int Number = 0;
   std::string SessionHeading;
@@ -136,6 +139,10 @@ struct TGallerySettings {
   // another's thumbnail, drawing and page are encoded and written. 1 writes
   // them strictly one after the other.
   int ImagesAtOnce = 2;
+  // Whether each full picture carries its genes (its network, options and
+  // place in the history or the favourites), as every picture the program
+  // writes does.
+  bool Genes = true;
 };
 
 // What the folder holds before a gallery is written into it.

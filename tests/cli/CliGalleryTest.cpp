@@ -51,6 +51,18 @@ TEST_F(CliGalleryTest, FavouritesOfTheStoreInTheCurrentFolder) {
   EXPECT_TRUE(fs::exists(Folder.Path() / "out" / "pictures" / "waves.png"));
 }
 
+TEST_F(CliGalleryTest, EachPictureCarriesItsGenesUnlessToldNot) {
+  ASSERT_EQ(Gallery({"-o", "with"}).ExitCode, 0);
+  const TCliRun info = RunCommand({{"info", "with/pictures/waves.png"}, Folder.Path()});
+  ASSERT_EQ(info.ExitCode, 0) << info.Error;
+  EXPECT_THAT(info.Out, HasSubstr("'Waves' of collection 'Mixed'"));
+
+  ASSERT_EQ(Gallery({"-o", "without", "--no-genes"}).ExitCode, 0);
+  const TCliRun plain = RunCommand({{"info", "without/pictures/waves.png"}, Folder.Path()});
+  EXPECT_NE(plain.ExitCode, 0);
+  EXPECT_THAT(plain.Error, HasSubstr("holds no Visaro network"));
+}
+
 TEST_F(CliGalleryTest, OneCollection) {
   const TCliRun run = Gallery({"--store", "Images.xml", "--collection", "Rings", "-o", "out"});
   ASSERT_EQ(run.ExitCode, 0) << run.Error;

@@ -15,6 +15,7 @@
 #include "uGalleryPages.h"
 #include "uImageExport.h"
 #include "uImageFiles.h"
+#include "uPictureGenes.h"
 #include "uSafeFile.h"
 #include "uScratchFolder.h"
 #include "uTransferFunctionClasses.h"
@@ -86,6 +87,8 @@ TEST_F(GalleryWriterTest, PicturesAreTheProgramsExportsAndThumbnailsTheGridsPict
   TImageExportSettings export_;
   export_.Width = 42;
   export_.Height = 26;
+  export_.Genes = NetworkXml(*image.Genotype, PictureOptionsOf(*image.Genotype, image.Options),
+                             {.Favorite = TFavoriteLineage{image.Collection, image.Title}});
   ExportImage(*image.Genotype, *again.Noise, image.Options, export_, Folder.File("export.png"));
   EXPECT_EQ(ReadBytes(Output / GalleryPicturePath(image)), ReadBytes(Folder.File("export.png")));
   TPixelBuffer thumbnail(21, 13);
@@ -98,6 +101,20 @@ TEST_F(GalleryWriterTest, PicturesAreTheProgramsExportsAndThumbnailsTheGridsPict
             GalleryImagePage(again, 1, SmallPictures()));
   EXPECT_EQ(ReadBytes(Output / GalleryNetworkPath(image)),
             GalleryNetworkDrawing(*image.Genotype, "The network of " + image.Title));
+}
+
+TEST_F(GalleryWriterTest, PicturesWithoutGenesAreThePlainExports) {
+  TGallery gallery = Favourites();
+  TGallerySettings settings = SmallPictures();
+  settings.Genes = false;
+  WriteGallery(gallery, Output.string(), settings, false);
+  TGallery again = Favourites();
+  const TGalleryImage& image = again.Images[1];
+  TImageExportSettings export_;
+  export_.Width = 42;
+  export_.Height = 26;
+  ExportImage(*image.Genotype, *again.Noise, image.Options, export_, Folder.File("export.png"));
+  EXPECT_EQ(ReadBytes(Output / GalleryPicturePath(image)), ReadBytes(Folder.File("export.png")));
 }
 
 TEST_F(GalleryWriterTest, ANonEmptyFolderIsWrittenIntoOnlyWhenAllowed) {
