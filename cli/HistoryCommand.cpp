@@ -13,6 +13,7 @@
 #include "Noise.h"
 #include "uCliCommands.h"
 #include "uCliSignals.h"
+#include "uHistoryArguments.h"
 #include "uHistoryDatabase.h"
 #include "uImageFiles.h"
 #include "uImageProgram.h"
@@ -156,42 +157,6 @@ THistoryLineage LineageOf(const THistoryDatabase& database, std::int64_t id,
   return lineage;
 }
 
-// The node of generation N (of session S), the one recorded last; the
-// others that hold that number are named on standard error.
-std::int64_t NodeOfGeneration(const THistoryDatabase& database, int number,
-                              std::optional<std::int64_t> session) {
-  std::vector<THistoryGeneration> matches;
-  bool sessionFound = false;
-  for (const THistorySession& each : database.Sessions()) {
-    if (session && each.Id != *session) continue;
-    sessionFound = true;
-    for (const THistoryGeneration& generation : database.Generations(each.Id))
-      if (generation.Number == number) matches.push_back(generation);
-  }
-  const std::string where = session ? " in session " + std::to_string(*session) : "";
-  if (session && !sessionFound)
-    throw std::runtime_error("there is no session " + std::to_string(*session) + " in " +
-                             database.FileName());
-  if (matches.empty())
-    throw std::runtime_error("there is no generation " + std::to_string(number) + where + " in " +
-                             database.FileName());
-  const THistoryGeneration chosen = *std::max_element(
-      matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
-  if (matches.size() > 1) {
-    std::string others;
-    for (const THistoryGeneration& generation : matches)
-      if (generation.Id != chosen.Id)
-        others += (others.empty() ? "" : ", ") + std::to_string(generation.Id) + " (session " +
-                  std::to_string(generation.Session) + ")";
-    std::fprintf(stderr,
-                 "visaro-cli history: generation %d%s is recorded %zu times; this is the last, "
-                 "ID %lld; --node ID renders another: %s\n",
-                 number, where.c_str(), matches.size(), static_cast<long long>(chosen.Id),
-                 others.c_str());
-  }
-  return chosen.Id;
-}
-
 // The folder to write into, made when missing.
 void MakeOutputFolder(const std::string& folder) {
   std::error_code error;
@@ -205,7 +170,8 @@ void MakeOutputFolder(const std::string& folder) {
 int RenderGeneration(const THistoryDatabase& database, const THistoryRequest& request) {
   const std::int64_t node = request.Node
                                 ? *request.Node
-                                : NodeOfGeneration(database, *request.Generation, request.Session);
+                                : GenerationNode(database, *request.Generation, request.Session,
+                                                 "visaro-cli history", "renders");
   TRecordedGeneration grid;
   try {
     grid = database.LoadGeneration(node);

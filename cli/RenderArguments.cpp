@@ -111,6 +111,13 @@ std::string TArgumentReader::Value() {
   return FArguments[FIndex];
 }
 
+std::optional<std::string> TArgumentReader::OptionalValue() {
+  if (FInlineValue) return Value();
+  if (FIndex + 1 < FArguments.size() && FArguments[FIndex + 1].rfind('-', 0) != 0)
+    return FArguments[++FIndex];
+  return std::nullopt;
+}
+
 void TArgumentReader::NoValue() const {
   if (FInlineValue) throw EUsageError(FOption + " takes no value");
 }

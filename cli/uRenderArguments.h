@@ -32,6 +32,9 @@ class TArgumentReader {
   const std::string& Option() const { return FOption; }
   const std::string& Argument() const { return FArguments[FIndex]; }
   std::string Value();
+  // For an option whose value may be left out: "--name=value", or the next
+  // argument when it is no option (does not begin with '-').
+  std::optional<std::string> OptionalValue();
   // For options without a value.
   void NoValue() const;
 

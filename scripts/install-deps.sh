@@ -10,6 +10,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libqt6ope
           librsvg2-bin help2man dpkg-dev file
           desktop-file-utils appstream lintian bash-completion
           imagemagick  # the export tests read the PNG files back with identify
+          chromium     # the gallery's pages are tested in a headless browser
           "$@")
 
 missing=()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "uDrawGenotype.h"
+#include "uDrawingNetworks.h"
 #include "uGenotypeText.h"
 #include "uNEATMisc.h"
 #include "uNEATRandom.h"
@@ -127,16 +128,6 @@ TEST_F(DrawGenotypeTest, LayoutExampleLandsOnTheCanvasAndInTheGenotype) {
                                            "brush white",
                                        }));
 }
-
-// Node 0 is the bias. The disabled link 2 leaves no trace.
-constexpr const char* SmallNetwork = R"(
-  I 0
-  I 1
-  O 2
-  C 0 : 0 -> 2 -2.7
-  C 1 : 1 -> 2 0
-  C 2 : 1 -> 2 1.5 off
-)";
 
 TEST_F(DrawGenotypeTest, WholeDrawingWithEveryLabel) {
   auto genotype = Make(SmallNetwork);
