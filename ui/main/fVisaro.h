@@ -262,6 +262,8 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   // when its inputs are not the window's; its lineage shows on the
   // generation label. Genes that cannot be read change nothing.
   void OpenGenes(const QString& sourceName, const TGenesReader& read);
+  // A picture Visaro wrote or a network's XML file.
+  void OpenFile(const QString& name);
   // A picture's bytes, a file, or network XML text.
   void OpenMimeData(const QMimeData& data, const QString& sourceName);
   // The node of the tree a network was opened into last; the generation

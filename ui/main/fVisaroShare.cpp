@@ -62,11 +62,11 @@ bool SameInputs(const TRenderOptions& a, const TRenderOptions& b) {
 }
 
 // A file a user dropped or pasted: a folder is refused by name.
-std::string DroppedFileName(const QUrl& url) {
+QString DroppedFileName(const QUrl& url) {
   const QString name = url.toLocalFile();
   if (QFileInfo(name).isDir())
     Slip(QString("\"%1\" is a folder; drop a Visaro picture or a network XML file").arg(name));
-  return name.toStdString();
+  return name;
 }
 
 std::optional<QUrl> FirstLocalFile(const QMimeData& data) {
@@ -84,6 +84,10 @@ void TfrmVisaro::Action_OpenExecute() {
   if (RefuseWhileGenerationRuns()) return;
   const QString name = OpenFileName(this);
   if (name.isEmpty()) return;
+  OpenFile(name);
+}
+
+void TfrmVisaro::OpenFile(const QString& name) {
   const std::string fileName = name.toStdString();
   OpenGenes(name,
             [fileName](TGenotype& genotype) { return ReadGenesFromFile(fileName, genotype); });
@@ -135,9 +139,7 @@ void TfrmVisaro::OpenMimeData(const QMimeData& data, const QString& sourceName) 
       return ReadGenesFromBytes(bytes, sourceName.toStdString(), genotype);
     });
   } else if (const std::optional<QUrl> url = FirstLocalFile(data)) {
-    const std::string fileName = DroppedFileName(*url);
-    OpenGenes(url->toLocalFile(),
-              [fileName](TGenotype& genotype) { return ReadGenesFromFile(fileName, genotype); });
+    OpenFile(DroppedFileName(*url));
   } else if (data.hasText()) {
     const std::string text = data.text().toStdString();
     OpenGenes(sourceName, [text, sourceName](TGenotype& genotype) {
@@ -178,8 +180,6 @@ void TfrmVisaro::dropEvent(QDropEvent* event) {
     if (RefuseWhileGenerationRuns()) return;
     const std::optional<QUrl> url = FirstLocalFile(*event->mimeData());
     if (!url) Slip("Drop a Visaro picture or a network XML file");
-    const std::string fileName = DroppedFileName(*url);
-    OpenGenes(url->toLocalFile(),
-              [fileName](TGenotype& genotype) { return ReadGenesFromFile(fileName, genotype); });
+    OpenFile(DroppedFileName(*url));
   });
 }
