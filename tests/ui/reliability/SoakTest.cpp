@@ -181,15 +181,25 @@ TEST_F(Soak, MemoryObjectsAndCacheStayFlatOverManyGenerations) {
 
   const TSample& first = samples.front();
   const TSample& last = samples.back();
-  RecordProperty("ResidentKBAfterWarmUp", static_cast<int>(first.ResidentKB));
+  // Early in the run the allocator gives freed memory back in waves (a
+  // restart frees a grid's networks), so resident memory swings by a few
+  // per cent from one sample to the next. The end is compared with the
+  // highest point of the first fifth of the run: a leak grows through the
+  // four fifths after it, a wave does not.
+  TSample earlyPeak = first;
+  for (const TSample& sample : samples)
+    if (sample.Generation <= generations / 5 && sample.ResidentKB > earlyPeak.ResidentKB)
+      earlyPeak = sample;
+  RecordProperty("ResidentKBAfterWarmUp", static_cast<int>(earlyPeak.ResidentKB));
   RecordProperty("ResidentKBAtEnd", static_cast<int>(last.ResidentKB));
   // AddressSanitizer keeps freed memory in quarantine and ThreadSanitizer
   // keeps the history of every access, so resident memory grows there by
   // design; LeakSanitizer watches the first build instead.
   if (!RunsUnderASanitizerThatHoldsMemory) {
-    EXPECT_LT(last.ResidentKB, first.ResidentKB * 105 / 100)
-        << "resident memory grew from " << first.ResidentKB << " kB at generation "
-        << first.Generation << " to " << last.ResidentKB << " kB at generation " << last.Generation;
+    EXPECT_LT(last.ResidentKB, earlyPeak.ResidentKB * 105 / 100)
+        << "resident memory grew from " << earlyPeak.ResidentKB << " kB at generation "
+        << earlyPeak.Generation << " to " << last.ResidentKB << " kB at generation "
+        << last.Generation;
   }
   for (const TSample& sample : samples) {
     // Qt's gesture manager lets go of a closed zoom window's gestures
