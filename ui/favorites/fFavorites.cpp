@@ -149,8 +149,7 @@ void TfrmFavorites::Wire(Sender* sender, Signal signal, void (TfrmFavorites::*ha
           [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
 
-TfrmFavorites::TfrmFavorites(TFavoritesHost& host)
-    : QDialog(&host.HostWindow()), FHost(host) {
+TfrmFavorites::TfrmFavorites(TFavoritesHost& host) : QDialog(&host.HostWindow()), FHost(host) {
   setObjectName("frmFavorites");
   // Which file the favourites come from: it depends on where Visaro started.
   setWindowTitle(QString("Favorites - %1").arg(QString::fromStdString(FavoritesStorePath())));
@@ -405,10 +404,7 @@ std::optional<TFavoriteEntry> TfrmFavorites::LoadSelectedGenotype(
       Document.LoadEntry(entry.Element, trial);
     }
     if (!InputsChanged) {
-      QMessageBox question(QMessageBox::Warning, "Warning", SwitchInputsWarning,
-                           QMessageBox::Ok | QMessageBox::Cancel, this);
-      question.setObjectName("SwitchInputsWarning");
-      if (question.exec() != QMessageBox::Ok) {
+      if (!AgreeToSwitchInputs(this)) {
         // The list shows again what the preview shows, once it has done
         // with the click or key that moved the selection: done now, the
         // list would move it on after, and ask again.
@@ -429,6 +425,13 @@ TRenderOptions TfrmFavorites::EntryRenderOptions(const TFavoriteEntry& entry) co
   options.Coords = entry.Coords;
   options.PerlinNoise = entry.PerlinNoise;
   return options;
+}
+
+bool AgreeToSwitchInputs(QWidget* parent) {
+  QMessageBox question(QMessageBox::Warning, "Warning", SwitchInputsWarning,
+                       QMessageBox::Ok | QMessageBox::Cancel, parent);
+  question.setObjectName("SwitchInputsWarning");
+  return question.exec() == QMessageBox::Ok;
 }
 
 void TfrmFavorites::SelectPreviewedEntry() {
@@ -647,8 +650,7 @@ void TfrmFavorites::Addcollection1Click() {
 void TfrmFavorites::ZoomImage1Click() {
   if (!FPreviewLoaded) return;
   const TRenderOptions options = FPreviewOptions;
-  TfrmZoomImage* zoom =
-      TfrmZoomImage::ShowZoom(*PreviewGenotype, FHost.Noise(), options);
+  TfrmZoomImage* zoom = TfrmZoomImage::ShowZoom(*PreviewGenotype, FHost.Noise(), options);
   // This modal window blocks every other window, the new zoom window too,
   // unless it belongs to this one while it is open.
   if (zoom->windowHandle()) zoom->windowHandle()->setTransientParent(windowHandle());

@@ -29,6 +29,10 @@ class TfrmZoomImage;
 // else are refused.
 inline constexpr const char* FavoriteEntryMimeType = "application/x-visaro-favorite-entry";
 
+// Asks, over Parent, whether a network with other inputs than the window's
+// may replace the population shown (the box "SwitchInputsWarning"); true for OK.
+bool AgreeToSwitchInputs(QWidget* parent);
+
 class TfrmFavorites : public QDialog {
   Q_OBJECT
 

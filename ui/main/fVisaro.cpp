@@ -39,7 +39,8 @@ constexpr double CompactFontPointSize = 8;
 constexpr QSize MinimumClientSize(337, 536);
 constexpr TAnchors akTopRight = akTop | akRight;
 
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption,
+                       const QRect& place) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
   // A focused button answers Enter itself, as buttons do in dialogs.
@@ -48,8 +49,8 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
   return button;
 }
 
-QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                       const QRect& place, TAnchors anchors) {
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption,
+                       const QString& hint, const QRect& place, TAnchors anchors) {
   auto* box = new QCheckBox(caption, parent);
   box->setObjectName(name);
   box->setToolTip(hint);
@@ -167,7 +168,8 @@ void TfrmVisaro::CreateControls() {
   Label_GenerationNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   PlaceAnchored(Label_GenerationNumber, {671, 4, 97, 17}, akTopRight);
 
-  Button_NewGeneration = NewButton(this, "Button_NewGeneration", "&New Generation", {671, 24, 97, 25});
+  Button_NewGeneration =
+      NewButton(this, "Button_NewGeneration", "&New Generation", {671, 24, 97, 25});
   Button_NewGeneration->setToolTip("Create a new generation of images");
   Button_NewGeneration->setDefault(true);
   Wire(Button_NewGeneration, &QPushButton::clicked, &TfrmVisaro::Button_NewGenerationClick);
@@ -200,7 +202,8 @@ void TfrmVisaro::CreateControls() {
   Wire(Button_GodMode, &QPushButton::clicked, &TfrmVisaro::Button_GodModeClick);
   Button_Favorites = NewButton(this, "Button_Favorites", "&Favorites", {671, 288, 97, 25});
   Wire(Button_Favorites, &QPushButton::clicked, &TfrmVisaro::Button_FavoritesClick);
-  Button_FitnessMonitor = NewButton(this, "Button_FitnessMonitor", "Fitness &Monitor", {671, 320, 97, 25});
+  Button_FitnessMonitor =
+      NewButton(this, "Button_FitnessMonitor", "Fitness &Monitor", {671, 320, 97, 25});
   // Ctrl+M is the key of View › Fitness Monitor, which presses the button.
   Button_FitnessMonitor->setToolTip("Show the fitness monitor window again (Ctrl+M)");
   Wire(Button_FitnessMonitor, &QPushButton::clicked, &TfrmVisaro::Button_FitnessMonitorClick);
@@ -209,6 +212,7 @@ void TfrmVisaro::CreateControls() {
   CreateHelpMenu();
   CreateHistoryControls();
   CreateMainMenu();
+  setAcceptDrops(true);
   Label1 = new TNoteLabel(this);
   Label1->setObjectName("Label1");
   // Right of the menu bar, short of the generation number on its right,
@@ -219,7 +223,8 @@ void TfrmVisaro::CreateControls() {
 }
 
 void TfrmVisaro::CreateOptionBoxes() {
-  cbUseColor = NewCheckBox(this, "cbUseColor", "Use Color", QString(), {671, 92, 97, 17}, akTopRight);
+  cbUseColor =
+      NewCheckBox(this, "cbUseColor", "Use Color", QString(), {671, 92, 97, 17}, akTopRight);
   // toggled, not clicked: a box set from code (the favourites window does)
   // must restart the population as a click does.
   Wire(cbUseColor, &QCheckBox::toggled, &TfrmVisaro::cbUseColorClick);
@@ -227,16 +232,19 @@ void TfrmVisaro::CreateOptionBoxes() {
   GroupBox1 = new QGroupBox("Inputs", this);
   GroupBox1->setObjectName("GroupBox1");
   PlaceAnchored(GroupBox1, {671, 116, 97, 90}, akTopRight);
-  cbCoords = NewCheckBox(GroupBox1, "cbCoords", "Coords", "Use coords (pixel x and y) as input to the neural network",
+  cbCoords = NewCheckBox(GroupBox1, "cbCoords", "Coords",
+                         "Use coords (pixel x and y) as input to the neural network",
                          {4, 22, 90, 17}, akLeft | akTop);
   cbCoords->setChecked(true);
   Wire(cbCoords, &QCheckBox::toggled, &TfrmVisaro::cbCoordsClick);
-  cbPerlinNoise = NewCheckBox(GroupBox1, "cbPerlinNoise", "Perlin Noise", "Use Noise as input to the neural network",
-                              {4, 44, 90, 17}, akLeft | akTop);
+  cbPerlinNoise =
+      NewCheckBox(GroupBox1, "cbPerlinNoise", "Perlin Noise",
+                  "Use Noise as input to the neural network", {4, 44, 90, 17}, akLeft | akTop);
   Wire(cbPerlinNoise, &QCheckBox::toggled, &TfrmVisaro::cbCoordsClick);
   cbModifyPerlin =
       NewCheckBox(GroupBox1, "cbModifyPerlin", "Modify P.",
-                  "Modify perlin noise so that it's different from genotype to genotype", {4, 66, 90, 17}, akLeft | akTop);
+                  "Modify perlin noise so that it's different from genotype to genotype",
+                  {4, 66, 90, 17}, akLeft | akTop);
   cbModifyPerlin->hide();
 }
 
@@ -318,7 +326,8 @@ bool TfrmVisaro::eventFilter(QObject* watched, QEvent* event) {
   bool consumed = false;
   Guarded([&] {
     if (!keyEvent.text().isEmpty()) FormKeyPress(keyEvent);
-    if (auto* view = qobject_cast<TImageView*>(firstReceiver); view && ImageKeyPress(*view, keyEvent)) {
+    if (auto* view = qobject_cast<TImageView*>(firstReceiver);
+        view && ImageKeyPress(*view, keyEvent)) {
       consumed = true;
       return;
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -15,18 +16,22 @@
 
 #include "Noise.h"
 #include "fHistory.h"
-#include "uImageEvolution.h"
 #include "uFavoritesHost.h"
 #include "uGuard.h"
 #include "uHistoryDatabase.h"
+#include "uImageEvolution.h"
 #include "uImageEvolutionModel.h"
 #include "uImageView.h"
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
+#include "uPictureGenes.h"
 #include "uQtPlatform.h"
 #include "uStatusLabel.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -198,6 +203,9 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // A Visaro picture or a network XML file dropped opens as File › Open does.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   TQtPlatform FPlatform;
@@ -243,6 +251,24 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   void Action_QuitExecute();
   void Action_AnimateExecute();
   void Action_ManualExecute();
+  // Open, Copy and Paste (fVisaroShare.cpp).
+  void Action_OpenExecute();
+  void Action_CopyExecute();
+  void Action_PasteExecute();
+  // Reads genes into a genotype of the population, as the readers of
+  // uPictureGenes.h do.
+  using TGenesReader = std::function<TGenesInfo(TGenotype&)>;
+  // The network Read gives goes into the first image, after the question
+  // when its inputs are not the window's; its lineage shows on the
+  // generation label. Genes that cannot be read change nothing.
+  void OpenGenes(const QString& sourceName, const TGenesReader& read);
+  // A picture Visaro wrote or a network's XML file.
+  void OpenFile(const QString& name);
+  // A picture's bytes, a file, or network XML text.
+  void OpenMimeData(const QMimeData& data, const QString& sourceName);
+  // The node of the tree a network was opened into last; the generation
+  // label says where it came from while that grid is shown.
+  int FOpenedNode = TGenerationTree::NoNode;
   // Save Image of the view's picture, with its genes.
   void SaveImageOf(const TImageView& view);
   void ExportImageOf(const TImageView& view);
@@ -287,6 +313,9 @@ void TfrmVisaro::Wire(Sender* sender, Signal signal, void (TfrmVisaro::*handler)
   connect(sender, signal, this,
           [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
+
+// The next File › Open chooses FileName without showing its dialog: for the tests.
+void SetNextOpenFileName(const QString& fileName);
 
 // The main window while it exists.
 extern TfrmVisaro* frmVisaro;

@@ -83,6 +83,8 @@ void TfrmVisaro::ShowHistoryState() {
   Button_Back->setEnabled(FModel->CanGoBack() && fits(FModel->BackNode()));
   Button_Forward->setEnabled(FModel->CanGoForward() && fits(FModel->ForwardNode()));
   Label_GenerationNumber->setText(QString("Generation %1").arg(FModel->GenerationNumber()));
+  // Where an opened network came from holds for the grid it was opened into.
+  if (FModel->CurrentNode() != FOpenedNode) Label_GenerationNumber->setToolTip({});
   Back1->setEnabled(Button_Back->isEnabled());
   Forward1->setEnabled(Button_Forward->isEnabled());
   // The menu bar comes after the history's controls.

@@ -62,6 +62,15 @@ void TfrmVisaro::CreateMainMenu() {
   QAction* exportImage = NewMainMenuAction("Action_ExportImage", "&Export Image…",
                                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
                                            &TfrmVisaro::Action_ExportImageExecute);
+  QAction* open =
+      NewMainMenuAction("Action_Open", "&Open…", QKeySequence::keyBindings(QKeySequence::Open),
+                        &TfrmVisaro::Action_OpenExecute);
+  QAction* copy =
+      NewMainMenuAction("Action_Copy", "&Copy", QKeySequence::keyBindings(QKeySequence::Copy),
+                        &TfrmVisaro::Action_CopyExecute);
+  QAction* paste =
+      NewMainMenuAction("Action_Paste", "&Paste", QKeySequence::keyBindings(QKeySequence::Paste),
+                        &TfrmVisaro::Action_PasteExecute);
   QAction* quit = NewMainMenuAction(
       "Action_Quit", "&Quit", KeysOf(QKeySequence::Quit, {QKeySequence(Qt::CTRL | Qt::Key_Q)}),
       &TfrmVisaro::Action_QuitExecute);
@@ -88,13 +97,14 @@ void TfrmVisaro::CreateMainMenu() {
   QAction* manual = NewMainMenuAction("Action_Manual", "Visaro &Manual",
                                       QKeySequence::keyBindings(QKeySequence::HelpContents),
                                       &TfrmVisaro::Action_ManualExecute);
-  FChosenImageActions = {saveImage, exportImage, animate};
+  FChosenImageActions = {saveImage, exportImage, animate, copy};
   for (QAction* action : FChosenImageActions)
     action->setStatusTip("Acts on the image with the focus frame, or the one right-clicked last");
 
   // "&File" would take Alt+F from "&Favorites".
-  AddMainMenuItems("Menu_File", "Fi&le", {saveImage, exportImage, nullptr, quit});
-  AddMainMenuItems("Menu_Edit", "&Edit", {FUndoAction, FRedoAction, nullptr, clearClicks});
+  AddMainMenuItems("Menu_File", "Fi&le", {open, saveImage, exportImage, nullptr, quit});
+  AddMainMenuItems("Menu_Edit", "&Edit",
+                   {FUndoAction, FRedoAction, nullptr, copy, paste, nullptr, clearClicks});
   AddMainMenuItems("Menu_View", "&View",
                    {HistoryWindow1, fitnessMonitor, favorites, ExportsWindow1, nullptr, animate});
   AddMainMenuItems("Menu_Help", "&Help", {manual, About1});

@@ -83,7 +83,8 @@ class MainMenu : public MainWindowFixture {
   }
   bool ImageCommandsOffered() const {
     bool offered = true;
-    for (const char* name : {"Action_SaveImage", "Action_ExportImage", "Action_Animate"})
+    for (const char* name :
+         {"Action_SaveImage", "Action_ExportImage", "Action_Animate", "Action_Copy"})
       offered = offered && Named(name)->isEnabled();
     return offered;
   }
@@ -126,12 +127,15 @@ TEST_F(MainMenu, ListsItsCommandsWithTheDesktopsKeys) {
         .toStdString();
   };
   EXPECT_EQ(ItemsOf(*Named<QMenu>("Menu_File")),
-            TItems({"Action_SaveImage=&Save Image [" + first(QKeySequence::Save) + "]",
+            TItems({"Action_Open=&Open… [" + first(QKeySequence::Open) + "]",
+                    "Action_SaveImage=&Save Image [" + first(QKeySequence::Save) + "]",
                     "Action_ExportImage=&Export Image… [Ctrl+Shift+E]", "-",
                     "Action_Quit=&Quit [" + first(QKeySequence::Quit, "Ctrl+Q") + "]"}));
   EXPECT_EQ(ItemsOf(*Named<QMenu>("Menu_Edit")),
             TItems({"Action_Undo=&Undo (Back) [" + first(QKeySequence::Undo) + "]",
                     "Action_Redo=&Redo (Forward) [" + first(QKeySequence::Redo) + "]", "-",
+                    "Action_Copy=&Copy [" + first(QKeySequence::Copy) + "]",
+                    "Action_Paste=&Paste [" + first(QKeySequence::Paste) + "]", "-",
                     "Action_ClearClicks=C&lear Clicks"}));
   EXPECT_EQ(
       ItemsOf(*Named<QMenu>("Menu_View")),
