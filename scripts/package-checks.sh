@@ -90,7 +90,7 @@ completions=$(bash -c '
   offer visaro-cli ""
   offer visaro-cli xor --selection ""
 ' _ "$usr/share/bash-completion/completions/visaro-cli")
-[[ $completions == $'animate history list render xor --help --version\nspecies fitprop tournament localtournament' ]] ||
+[[ $completions == $'animate gallery history info list render xor --help --version\nspecies fitprop tournament localtournament' ]] ||
   fail "the bash completion offers: $completions"
 
 if [[ $failures -ne 0 ]]; then
