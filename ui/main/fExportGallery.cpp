@@ -58,8 +58,15 @@ TfrmExportGallery::TfrmExportGallery(QWidget* parent, TGalleryBranch branch)
   folderRow->addWidget(Button_ChooseFolder);
   auto* form = new QFormLayout;
   form->setObjectName("GalleryForm");
-  form->addRow("&Images:", cbSource);
-  form->addRow("F&older:", folderRow);
+  auto* sourceLabel = new QLabel("&Images:", this);
+  sourceLabel->setObjectName("Label_Source");
+  sourceLabel->setBuddy(cbSource);
+  form->addRow(sourceLabel, cbSource);
+  // A row of a layout gets no buddy of its own: the label's key goes to the field.
+  auto* folderLabel = new QLabel("F&older:", this);
+  folderLabel->setObjectName("Label_Folder");
+  folderLabel->setBuddy(editFolder);
+  form->addRow(folderLabel, folderRow);
   auto* buttons = new QHBoxLayout;
   buttons->setObjectName("ButtonRow");
   buttons->addStretch(1);
@@ -71,8 +78,6 @@ TfrmExportGallery::TfrmExportGallery(QWidget* parent, TGalleryBranch branch)
   layout->addWidget(ProgressBar_Gallery);
   layout->addWidget(Label_GalleryStatus);
   layout->addLayout(buttons);
-  for (QLabel* label : findChildren<QLabel*>())
-    if (label->objectName().isEmpty()) label->setObjectName("Label_" + label->text().remove('&'));
 
   connect(Button_ChooseFolder, &QPushButton::clicked, this,
           [this] { Guarded([this] { ChooseFolder(); }); });
@@ -219,6 +224,14 @@ void TfrmExportGallery::Finished(const std::string& folder, const TGalleryWritte
           .arg(Plural(written.Images, "image", "images"), QDir::toNativeSeparators(index)),
       QMessageBox::Close, this);
   done.setObjectName("Message_GalleryWritten");
+  if (!FGallery->Skipped.empty()) {
+    done.setInformativeText(
+        QString("%1 left out.")
+            .arg(Plural(int(FGallery->Skipped.size()), "favourite was", "favourites were")));
+    QStringList skipped;
+    for (const std::string& reason : FGallery->Skipped) skipped << QString::fromStdString(reason);
+    done.setDetailedText(skipped.join('\n'));
+  }
   QPushButton* open = done.addButton("Open in &Browser", QMessageBox::AcceptRole);
   open->setObjectName("Button_OpenInBrowser");
   done.exec();
