@@ -67,6 +67,15 @@ class ExportGallery : public ::testing::Test {
   void ClickExport() const {
     QTest::mouseClick(Named<QPushButton>("Button_Export"), Qt::LeftButton);
   }
+  // Export with nothing to ask; the text of the message that says it is
+  // done, which is closed, or empty when none came.
+  QString ExportAndCloseTheMessage() const {
+    TDialogScript script;
+    script.Press(QMessageBox::Close);
+    ClickExport();
+    if (!WaitUntilWritten() || !WaitUntil([&] { return !script.Seen.isEmpty(); })) return {};
+    return script.Seen.front();
+  }
   bool WaitUntilWritten() const {
     return WaitUntil([this] { return !Dialog->Writing(); });
   }
@@ -92,13 +101,10 @@ TEST_F(ExportGallery, WritesTheFavouritesIndexAndAPagePerImage) {
   ChooseSource("All favourites");
   ChooseFolder(Folder);
   EXPECT_EQ(Named<QLineEdit>("editFolder")->text(), QDir::toNativeSeparators(Folder));
-  TDialogScript script;
-  script.Press(QMessageBox::Close);
-  ClickExport();
-  ASSERT_TRUE(WaitUntilWritten());
-  ASSERT_TRUE(WaitUntil([&] { return !script.Seen.isEmpty(); }));
-  EXPECT_TRUE(script.Seen.front().contains("is written")) << script.Seen.front().toStdString();
-  EXPECT_TRUE(script.Seen.front().contains("index.html"));
+  const QString message = ExportAndCloseTheMessage();
+  ASSERT_FALSE(message.isEmpty());
+  EXPECT_TRUE(message.contains("is written")) << message.toStdString();
+  EXPECT_TRUE(message.contains("index.html"));
   EXPECT_TRUE(Read(Folder + "/index.html").contains("</html>"));
   QStringList pages = FilesIn(Folder).filter(QRegularExpression("^pages/.*\\.html$"));
   EXPECT_GE(pages.size(), 3) << FilesIn(Folder).join(' ').toStdString();
@@ -110,19 +116,13 @@ TEST_F(ExportGallery, OneCollectionShowsOnlyItsFavourites) {
   ChooseSource("All favourites");
   ChooseFolder(Scratch.FilePath("all"));
   {
-    TDialogScript script;
-    script.Press(QMessageBox::Close);
-    ClickExport();
-    ASSERT_TRUE(WaitUntilWritten());
-    ASSERT_TRUE(WaitUntil([&] { return !script.Seen.isEmpty(); }));
+    const QString message = ExportAndCloseTheMessage();
+    ASSERT_FALSE(message.isEmpty());
   }
   ChooseSource("Favourites: Mixed");
   ChooseFolder(Folder);
-  TDialogScript script;
-  script.Press(QMessageBox::Close);
-  ClickExport();
-  ASSERT_TRUE(WaitUntilWritten());
-  ASSERT_TRUE(WaitUntil([&] { return !script.Seen.isEmpty(); }));
+  const QString message = ExportAndCloseTheMessage();
+  ASSERT_FALSE(message.isEmpty());
   const qsizetype all = FilesIn(Scratch.FilePath("all")).size();
   const qsizetype mixed = FilesIn(Folder).size();
   EXPECT_GT(mixed, 0);
@@ -184,11 +184,8 @@ TEST_F(ExportGallery, ASecondGalleryReplacesTheFirstsFilesOnly) {
   ChooseSource("All favourites");
   ChooseFolder(Folder);
   {
-    TDialogScript script;
-    script.Press(QMessageBox::Close);
-    ClickExport();
-    ASSERT_TRUE(WaitUntilWritten());
-    ASSERT_TRUE(WaitUntil([&] { return !script.Seen.isEmpty(); }));
+    const QString message = ExportAndCloseTheMessage();
+    ASSERT_FALSE(message.isEmpty());
   }
   const QStringList first = FilesIn(Folder);
   std::ofstream((Folder + "/notes.txt").toStdString()) << "mine";
@@ -249,13 +246,10 @@ TEST_F(ExportGallery, WritesTheBranchOfTheHistory) {
   Open({&database, branches.BranchTip, "generation 3"});
   ChooseSource("The history's branch to generation 3");
   ChooseFolder(Folder);
-  TDialogScript script;
-  script.Press(QMessageBox::Close);
-  ClickExport();
-  ASSERT_TRUE(WaitUntilWritten());
-  ASSERT_TRUE(WaitUntil([&] { return !script.Seen.isEmpty(); }));
-  EXPECT_TRUE(script.Seen.front().contains(QString("%1 images").arg(3 * FixtureGridImages)))
-      << script.Seen.front().toStdString();
+  const QString message = ExportAndCloseTheMessage();
+  ASSERT_FALSE(message.isEmpty());
+  EXPECT_TRUE(message.contains(QString("%1 images").arg(3 * FixtureGridImages)))
+      << message.toStdString();
   EXPECT_TRUE(QFile::exists(Folder + "/index.html"));
 }
 
