@@ -224,6 +224,8 @@ void TfrmExportImage::cbSizeChange() {
 void TfrmExportImage::cbFormatChange() {
   const TImageFileFormat format = Formats[cbFormat->currentIndex()];
   seQuality->setEnabled(format == TImageFileFormat::ifJPEG);
+  // A BMP file has no place for the genes.
+  cbIncludeGenes->setEnabled(format != TImageFileFormat::ifBMP);
   // A name with another format's extension follows the format.
   const QString name = edFileName->text();
   const QFileInfo info(name);
