@@ -71,8 +71,8 @@ int MorphPartner(const std::vector<int>& clicks, int image) {
   int best = -1;
   for (int step = 1; step < count; ++step) {
     const int candidate = (image + step) % count;
-    if (best < 0 || clicks[static_cast<std::size_t>(candidate)] >
-                        clicks[static_cast<std::size_t>(best)])
+    if (best < 0 ||
+        clicks[static_cast<std::size_t>(candidate)] > clicks[static_cast<std::size_t>(best)])
       best = candidate;
   }
   return best;
@@ -81,8 +81,8 @@ int MorphPartner(const std::vector<int>& clicks, int image) {
 QSize AnimationSizeOf(const QString& text) {
   static const QRegularExpression pattern(R"(^\s*(\d{1,5})\s*[xX]\s*(\d{1,5})\s*$)");
   const QRegularExpressionMatch match = pattern.match(text);
-  const QSize size = match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt())
-                                      : QSize();
+  const QSize size =
+      match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
   if (!match.hasMatch() || size.width() < GridImageSize.width() ||
       size.height() < GridImageSize.height() || size.width() > LargestSize.width() ||
       size.height() > LargestSize.height())
@@ -113,7 +113,7 @@ TfrmAnimate::TfrmAnimate(QWidget* parent, const TNoise& noise, const TRenderOpti
   if (subject.Second != nullptr) FSecond = PreparedClone(*subject.Second);
   CreateControls();
   AddKinds(subject);
-  RestoreControls(*this, {seDuration, seFps, cbEase, cbLoop, cbSize, cbFormat});
+  RestoreControls(*this, {seDuration, seFps, cbEase, cbLoop, cbSize, cbFormat, cbIncludeGenes});
   SetOuterSize(*this, DesignSize, true);
   KeepWindowPlace(*this);
   ShowSizeProblem();
@@ -134,7 +134,8 @@ void TfrmAnimate::CreateControls() {
   cbLink = Place(new QComboBox(this), "cbLink", 40);
   NewLabel(this, "Label_Link", "&Link", cbLink, 40);
   for (const TConnect* link : FFirst->ConnectList)
-    if (link->Enabled) cbLink->addItem(QString("Link %1").arg(link->InnovationID), link->InnovationID);
+    if (link->Enabled)
+      cbLink->addItem(QString("Link %1").arg(link->InnovationID), link->InnovationID);
   auto weightBox = [this](const char* name, int left, double value) {
     auto* box = new QDoubleSpinBox(this);
     box->setRange(-LinkSliderLimit / 100.0, LinkSliderLimit / 100.0);
@@ -175,6 +176,11 @@ void TfrmAnimate::CreateControls() {
   cbFormat->addItem("Animated WebP", static_cast<int>(vfWebP));
   cbFormat->addItem("MP4 video", static_cast<int>(vfMp4));
   NewLabel(this, "Label_Format", "For&mat", cbFormat, 236);
+  cbIncludeGenes = new QCheckBox("Include &genes", this);
+  cbIncludeGenes->setObjectName("cbIncludeGenes");
+  cbIncludeGenes->setGeometry(16, 276, 210, 22);
+  cbIncludeGenes->setChecked(true);
+  cbIncludeGenes->setToolTip("Writes the network of the first image into the file");
   // Told as the size is typed or the format chosen, not only at the export.
   Label_SizeProblem = new QLabel(this);
   Label_SizeProblem->setObjectName("Label_SizeProblem");
@@ -261,7 +267,8 @@ TAnimationKind TfrmAnimate::Kind() const {
 TAnimationTiming TfrmAnimate::Timing() const {
   TAnimationTiming timing;
   timing.FramesPerSecond = seFps->value();
-  timing.FrameCount = std::max(1, static_cast<int>(std::lround(seDuration->value() * seFps->value())));
+  timing.FrameCount =
+      std::max(1, static_cast<int>(std::lround(seDuration->value() * seFps->value())));
   timing.Ease = static_cast<TAnimationEase>(cbEase->currentData().toInt());
   timing.Loop = cbLoop->isChecked();
   return timing;
@@ -347,7 +354,8 @@ void TfrmAnimate::StartExport(const std::string& fileName) {
   // cache, which belongs to this thread.
   FExportFrames = MakeFrames();
   // A morph's file carries its first network.
-  request.Genes = NetworkXml(*FFirst, PictureOptionsOf(*FFirst, FOptions));
+  if (cbIncludeGenes->isChecked())
+    request.Genes = NetworkXml(*FFirst, PictureOptionsOf(*FFirst, FOptions));
   FCancel = false;
   FExportDone = false;
   request.Cancel = &FCancel;
@@ -441,7 +449,7 @@ void TfrmAnimate::reject() {
 }
 
 void TfrmAnimate::done(int result) {
-  SaveControls(*this, {seDuration, seFps, cbEase, cbLoop, cbSize, cbFormat});
+  SaveControls(*this, {seDuration, seFps, cbEase, cbLoop, cbSize, cbFormat, cbIncludeGenes});
   QDialog::done(result);
 }
 

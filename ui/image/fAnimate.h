@@ -104,6 +104,8 @@ class TfrmAnimate : public QDialog {
   QCheckBox* cbLoop = nullptr;
   QComboBox* cbSize = nullptr;
   QComboBox* cbFormat = nullptr;
+  // Unchecked, the clip is written without the network.
+  QCheckBox* cbIncludeGenes = nullptr;
   QLabel* Label_SizeProblem = nullptr;
   QPushButton* Button_Export = nullptr;
   QPushButton* Button_Cancel = nullptr;

@@ -1,5 +1,6 @@
 #include "fExportImage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,13 @@ void TfrmExportImage::CreateControls() {
   seQuality->setValue(DefaultJpegQuality);
   form->addRow("JPEG &quality:", seQuality);
 
+  cbIncludeGenes = new QCheckBox("Include &genes", this);
+  cbIncludeGenes->setObjectName("cbIncludeGenes");
+  cbIncludeGenes->setChecked(true);
+  cbIncludeGenes->setToolTip(
+      "Writes the network into the picture, so that Visaro can open it again");
+  form->addRow(QString(), cbIncludeGenes);
+
   auto* file = new QHBoxLayout();
   edFileName = new QLineEdit(this);
   edFileName->setObjectName("edFileName");
@@ -190,14 +198,15 @@ void TfrmExportImage::RestoreSettings() {
     cbSize->setCurrentIndex(preset >= 0 ? preset : cbSize->count() - 1);
   }
   if (seWidth->isEnabled()) RestoreControls(*this, {seWidth, seHeight});
-  RestoreControls(*this, {cbSmoothing, cbFormat, seQuality});
+  RestoreControls(*this, {cbSmoothing, cbFormat, seQuality, cbIncludeGenes});
   const QString folder = ReadSetting(*this, FolderName).toString();
   if (!folder.isEmpty() && QFileInfo(folder).isDir())
     edFileName->setText(AbbreviateHome(QDir(folder).absolutePath()) + QLatin1Char('/'));
 }
 
 void TfrmExportImage::SaveSettings(const QString& fileName) {
-  SaveControls(*this, {cbSize, seWidth, seHeight, cbSmoothing, cbFormat, seQuality});
+  SaveControls(*this,
+               {cbSize, seWidth, seHeight, cbSmoothing, cbFormat, seQuality, cbIncludeGenes});
   WriteSetting(*this, FolderName, QFileInfo(fileName).absolutePath());
 }
 
@@ -215,6 +224,8 @@ void TfrmExportImage::cbSizeChange() {
 void TfrmExportImage::cbFormatChange() {
   const TImageFileFormat format = Formats[cbFormat->currentIndex()];
   seQuality->setEnabled(format == TImageFileFormat::ifJPEG);
+  // A BMP file has no place for the genes.
+  cbIncludeGenes->setEnabled(format != TImageFileFormat::ifBMP);
   // A name with another format's extension follows the format.
   const QString name = edFileName->text();
   const QFileInfo info(name);
@@ -298,7 +309,8 @@ void TfrmExportImage::Button_ExportClick() {
   job.Noise = &FNoise;
   job.Options = FOptions;
   job.Settings = settings;
-  job.Settings.Genes = NetworkXml(*FGenotype, PictureOptionsOf(*FGenotype, FOptions));
+  if (cbIncludeGenes->isChecked())
+    job.Settings.Genes = NetworkXml(*FGenotype, PictureOptionsOf(*FGenotype, FOptions));
   job.FileName = LocalName(name);
   TfrmExports::Instance().Add(std::move(job), parentWidget());
   accept();

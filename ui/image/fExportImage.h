@@ -16,6 +16,7 @@
 #include "uNeatClasses.h"
 #include "uPatternRenderer.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -71,6 +72,8 @@ class TfrmExportImage : public QDialog {
   const TNoise& FNoise;
   TRenderOptions FOptions;
   std::vector<TExportSizePreset> FPresets;
+  // Unchecked, the file is the plain picture, without the network.
+  QCheckBox* cbIncludeGenes = nullptr;
 
   void CreateControls();
   void RestoreSettings();

@@ -156,6 +156,18 @@ TEST_P(ExportImageGenesTest, TheExportCarriesTheGenesAndOptionsItWasDrawnWith) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportImageGenesTest, ::testing::Values("PNG", "JPEG"));
 
+TEST_F(ExportImageTest, IncludeGenesIsOfferedForTheFormatsThatHoldThem) {
+  InDialog([&](TfrmExportImage& dialog) {
+    auto* genes = dialog.findChild<QCheckBox*>("cbIncludeGenes");
+    ASSERT_NE(genes, nullptr);
+    for (const auto& [format, offered] : {std::pair{"BMP", false}, {"PNG", true}, {"JPEG", true}}) {
+      Choose(dialog.cbFormat, format);
+      EXPECT_EQ(genes->isEnabled(), offered) << format;
+      EXPECT_TRUE(genes->isChecked()) << format;
+    }
+  });
+}
+
 TEST_F(ExportImageTest, TheFormatGivesTheNameItsExtension) {
   QSignalSpy ended(&TfrmExports::Instance(), &TfrmExports::ExportEnded);
   InDialog([&](TfrmExportImage& dialog) {
