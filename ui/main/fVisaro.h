@@ -248,6 +248,7 @@ class TfrmVisaro : public QWidget, public TFavoritesHost {
   // The menu bar's commands.
   void Action_SaveImageExecute();
   void Action_ExportImageExecute();
+  void Action_ExportGalleryExecute();
   void Action_QuitExecute();
   void Action_AnimateExecute();
   void Action_ManualExecute();

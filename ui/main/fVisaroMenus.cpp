@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "fAnimate.h"
+#include "fExportGallery.h"
 #include "fExportImage.h"
 #include "fManual.h"
 #include "fVisaro.h"
@@ -62,6 +63,8 @@ void TfrmVisaro::CreateMainMenu() {
   QAction* exportImage = NewMainMenuAction("Action_ExportImage", "&Export Image…",
                                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
                                            &TfrmVisaro::Action_ExportImageExecute);
+  QAction* exportGallery = NewMainMenuAction("Action_ExportGallery", "Export &Gallery…", {},
+                                             &TfrmVisaro::Action_ExportGalleryExecute);
   QAction* open =
       NewMainMenuAction("Action_Open", "&Open…", QKeySequence::keyBindings(QKeySequence::Open),
                         &TfrmVisaro::Action_OpenExecute);
@@ -102,7 +105,8 @@ void TfrmVisaro::CreateMainMenu() {
     action->setStatusTip("Acts on the image with the focus frame, or the one right-clicked last");
 
   // "&File" would take Alt+F from "&Favorites".
-  AddMainMenuItems("Menu_File", "Fi&le", {open, saveImage, exportImage, nullptr, quit});
+  AddMainMenuItems("Menu_File", "Fi&le",
+                   {open, saveImage, exportImage, exportGallery, nullptr, quit});
   AddMainMenuItems("Menu_Edit", "&Edit",
                    {FUndoAction, FRedoAction, nullptr, copy, paste, nullptr, clearClicks});
   AddMainMenuItems("Menu_View", "&View",
@@ -133,6 +137,16 @@ void TfrmVisaro::Action_SaveImageExecute() {
 
 void TfrmVisaro::Action_ExportImageExecute() {
   if (TImageView* view = ChosenImage()) ExportImageOf(*view);
+}
+
+void TfrmVisaro::Action_ExportGalleryExecute() {
+  TGalleryBranch branch;
+  if (FHistoryRecorder && FModel->CurrentNode() != TGenerationTree::NoNode) {
+    branch.Database = &FHistoryRecorder->Database();
+    branch.Node = FModel->History().Stored(FModel->CurrentNode());
+    branch.Caption = QString("generation %1").arg(FModel->GenerationNumber());
+  }
+  ExecuteExportGalleryDialog(this, branch);
 }
 
 void TfrmVisaro::Action_AnimateExecute() {

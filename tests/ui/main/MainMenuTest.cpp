@@ -129,7 +129,8 @@ TEST_F(MainMenu, ListsItsCommandsWithTheDesktopsKeys) {
   EXPECT_EQ(ItemsOf(*Named<QMenu>("Menu_File")),
             TItems({"Action_Open=&Open… [" + first(QKeySequence::Open) + "]",
                     "Action_SaveImage=&Save Image [" + first(QKeySequence::Save) + "]",
-                    "Action_ExportImage=&Export Image… [Ctrl+Shift+E]", "-",
+                    "Action_ExportImage=&Export Image… [Ctrl+Shift+E]",
+                    "Action_ExportGallery=Export &Gallery…", "-",
                     "Action_Quit=&Quit [" + first(QKeySequence::Quit, "Ctrl+Q") + "]"}));
   EXPECT_EQ(ItemsOf(*Named<QMenu>("Menu_Edit")),
             TItems({"Action_Undo=&Undo (Back) [" + first(QKeySequence::Undo) + "]",
@@ -433,6 +434,7 @@ TEST_P(MainMenuWindows, OpenTheirWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, MainMenuWindows,
                          ::testing::Values(TWindowCase{"Action_ExportImage", "TfrmExportImage"},
+                                           TWindowCase{"Action_ExportGallery", "TfrmExportGallery"},
                                            TWindowCase{"Action_Favorites", "TfrmFavorites"},
                                            TWindowCase{"About1", "QMessageBox"}));
 
