@@ -58,6 +58,16 @@ void TypeFileName(QFileDialog& dialog, const QString& name) {
   QTest::keyClick(nameField, Qt::Key_Return);
 }
 
+void AnswerFileDialog(const QString& folder, const QString& name) {
+  AnswerModal<QFileDialog>([folder, name](QFileDialog& dialog) {
+    dialog.setDirectory(folder);
+    auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr) << "the file dialog has no name field";
+    nameField->setText(name);
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+}
+
 TErrorBoxes::TErrorBoxes() {
   QObject::connect(&FPoller, &QTimer::timeout, [this] { Poll(); });
   FPoller.start(BoxPollMilliseconds);

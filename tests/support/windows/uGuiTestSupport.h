@@ -62,6 +62,11 @@ QTimer* AnswerModal(std::function<void(T&)> answer) {
 // focus, which the dialog gives it as soon as its window is active.
 void TypeFileName(QFileDialog& dialog, const QString& name);
 
+// Answers the next file dialog: in Folder, with Name set in its name field
+// at once, accepted. For tests about what is written rather than how the
+// name is typed (TypeFileName).
+void AnswerFileDialog(const QString& folder, const QString& name);
+
 // Answers every message box shown during its lifetime, in any modal loop,
 // with OK (Escape for a box without one), and records what each said.
 class TErrorBoxes {

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -86,13 +85,7 @@ class AnimateWindowTest : public ::testing::Test {
 
   // Clicks "Export...", types Name into the file dialog and accepts it.
   void ExportAs(QWidget& window, const QString& name) {
-    AnswerModal<QFileDialog>([this, name](QFileDialog& dialog) {
-      dialog.setDirectory(Folder.path());
-      auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(nameField, nullptr);
-      nameField->setText(name);
-      QMetaObject::invokeMethod(&dialog, "accept");
-    });
+    AnswerFileDialog(Folder.path(), name);
     QTest::mouseClick(Child<QPushButton>(window, "Button_Export"), Qt::LeftButton);
   }
 

@@ -21,22 +21,11 @@
 #include "uCarriedGenes.h"
 #include "uGenotypeText.h"
 #include "uGuiTestSupport.h"
+#include "uRingsNetwork.h"
 #include "uSaveFileDialog.h"
 #include "uSettings.h"
 
 namespace {
-
-// Four inputs (bias and coordinates) through a Gaussian: rings.
-constexpr const char* Rings = R"(
-  I 0
-  I 1
-  I 2
-  I 3
-  O 4 Gaussian
-  C 0 : 1 -> 4 2.5
-  C 1 : 2 -> 4 -1.75
-  C 2 : 3 -> 4 3
-)";
 
 class ExportImageTest : public ::testing::Test {
  protected:
@@ -51,7 +40,7 @@ class ExportImageTest : public ::testing::Test {
   TNoise Noise{1024};
   TRenderOptions Options;
   QTemporaryDir Folder;
-  std::unique_ptr<TGenotype> Genotype = GenotypeFromText(Population, Rings);
+  std::unique_ptr<TGenotype> Genotype = GenotypeFromText(Population, RingsNetworkText);
 
   QString PathOf(const QString& name) const { return Folder.filePath(name); }
 

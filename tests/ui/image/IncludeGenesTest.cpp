@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,20 +24,9 @@
 #include "uGenotypeText.h"
 #include "uGuiTestSupport.h"
 #include "uPictureGenesChunks.h"
+#include "uRingsNetwork.h"
 
 namespace {
-
-// Four inputs through a Gaussian: rings, with links to sweep.
-constexpr const char* Rings = R"(
-  I 0
-  I 1
-  I 2
-  I 3
-  O 4 Gaussian
-  C 0 : 1 -> 4 2.5
-  C 1 : 2 -> 4 -1.75
-  C 2 : 3 -> 4 3
-)";
 
 enum class TGenesDialog { gdExportImage, gdAnimate };
 
@@ -74,7 +62,7 @@ class IncludeGenesTest : public ::testing::TestWithParam<TIncludeGenesCase> {
   TNoise Noise{1024};
   TRenderOptions Options;
   QTemporaryDir Folder;
-  std::unique_ptr<TGenotype> Genotype = GenotypeFromText(Population, Rings);
+  std::unique_ptr<TGenotype> Genotype = GenotypeFromText(Population, RingsNetworkText);
 
   std::string PathOf(const QString& name) const {
     return QFile::encodeName(Folder.filePath(name)).toStdString();
@@ -147,13 +135,7 @@ class IncludeGenesTest : public ::testing::TestWithParam<TIncludeGenesCase> {
     Child<QDoubleSpinBox>(window, "seDuration")->setValue(0.2);
     Child<QComboBox>(window, "cbSize")->setCurrentText("320x200");
     SetBox(IncludeGenes(window), include);
-    AnswerModal<QFileDialog>([this, name](QFileDialog& dialog) {
-      dialog.setDirectory(Folder.path());
-      auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(nameField, nullptr);
-      nameField->setText(name);
-      QMetaObject::invokeMethod(&dialog, "accept");
-    });
+    AnswerFileDialog(Folder.path(), name);
     QTest::mouseClick(Child<QPushButton>(window, "Button_Export"), Qt::LeftButton);
     auto* status = Child<QLabel>(window, "Label_ExportStatus");
     ASSERT_TRUE(WaitUntil([&] { return status->text().startsWith("Saved"); }))
